@@ -1,0 +1,3 @@
+#include "platform/core/Ansi.h"
+
+#include <gtest/gtest.h>
