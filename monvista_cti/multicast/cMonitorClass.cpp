@@ -1,0 +1,116 @@
+#include "monvista_cti/multicast/cMonitorClass.h"
+
+#include <QDateTime>
+#include <QMessageBox>
+
+#include <exception>
+
+namespace {
+
+// The date and time at the head of each notification log line.
+QString now()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy/M/d H:mm:ss"));
+}
+
+} // namespace
+
+cMonitorClass::cMonitorClass(std::unique_ptr<LogService> notificationLog, QObject* parent)
+    : QObject(parent), m_notificationLog(std::move(notificationLog))
+{
+    if (m_notificationLog)
+        m_notificationLog->OpenLog(QStringLiteral("CTILOG"));
+    connect(&m_receiver, &platform::NotifyObject::OnDataArrive, this,
+            [this](const QByteArray& pbyte, int, const QString& bstrSourceIP, quint16) {
+                handleDatagram(pbyte, bstrSourceIP);
+            });
+}
+
+cMonitorClass::~cMonitorClass()
+{
+    m_receiver.StopReceive();
+}
+
+void cMonitorClass::SetLog()
+{
+    m_logSwitch = m_logSwitch == 1 ? 0 : 1;
+}
+
+void cMonitorClass::InitMultiCastAgent(const QString& vIP, qint32 vPortID)
+{
+    try {
+        if (m_receiver.StartReceive(vIP, vPortID, 0))
+            return;
+        if (m_messageBox)
+            m_messageBox(kInitFailedText);
+        else
+            QMessageBox::information(nullptr, QString(), QStringLiteral("监控初始化失败"));
+    } catch (const std::exception& error) {
+        if (m_hostMessage)
+            m_hostMessage(
+                QStringLiteral("[Monvista]-[InitMultiCast]:") + QString::fromLocal8Bit(error.what()), 0);
+    }
+}
+
+bool cMonitorClass::senderAllowed(const QString& sourceIp) const
+{
+    if (m_allowedSenders.isEmpty())
+        return true;
+    const QHostAddress source(sourceIp);
+    for (const QHostAddress& allowed : m_allowedSenders) {
+        if (allowed.isEqual(source, QHostAddress::TolerantConversion))
+            return true;
+    }
+    return false;
+}
+
+void cMonitorClass::handleDatagram(QByteArrayView data, const QString& sourceIp)
+{
+    if (!senderAllowed(sourceIp)) {
+        ++m_droppedSenders;
+        return;
+    }
+    const MonitorDatagram::Notice notice = MonitorDatagram::decode(data);
+    if (std::holds_alternative<std::monostate>(notice)) {
+        ++m_droppedDatagrams;
+        return;
+    }
+    std::visit(
+        [this](const auto& decoded) {
+            if constexpr (!std::is_same_v<std::decay_t<decltype(decoded)>, std::monostate>)
+                raise(decoded);
+        },
+        notice);
+}
+
+void cMonitorClass::log(const QString& line)
+{
+    if (m_logSwitch == 1 && m_notificationLog)
+        m_notificationLog->WriteLine(line);
+}
+
+void cMonitorClass::raise(const MonitorDatagram::ChangeAgent& notice)
+{
+    log(now() + QStringLiteral("-Staff---DN") + notice.extension + QStringLiteral("  AgentID:") +
+        notice.agentId + QStringLiteral(" ANI:") + notice.ani + QStringLiteral("  DNIS:") + notice.dnis +
+        QStringLiteral("   ReportID:") + QString::number(notice.reportId));
+    Q_EMIT ChangeAgentID(notice.agentId, notice.extension, notice.ani, notice.dnis, notice.reportId);
+}
+
+void cMonitorClass::raise(const MonitorDatagram::Record& notice)
+{
+    const QString flag = QString::number(notice.reportId);
+    const QString channel = QString::number(notice.channelId);
+    log(now() + QStringLiteral("-Reocrd---AgentID:") + notice.agentId + QStringLiteral(" ChannelID:") +
+        channel + QStringLiteral("  Exte:") + notice.dn + QStringLiteral("   ReportID:") + flag +
+        QStringLiteral(" ANI:") + notice.ani + QStringLiteral(" DNIS:") + notice.dnis +
+        QStringLiteral(" RecordGUID:") + notice.recordGuid);
+    Q_EMIT RecordAgentID(notice.agentId, flag, channel, notice.dn, notice.ani, notice.dnis,
+                         notice.recordGuid);
+}
+
+void cMonitorClass::raise(const MonitorDatagram::StatusTimeout& notice)
+{
+    log(now() + QStringLiteral("-TimeOut---AgentID:") + notice.agentId);
+    Q_EMIT AgentStatusTimeout(notice.agentId, qint32(notice.status));
+}

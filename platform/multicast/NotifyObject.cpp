@@ -1,0 +1,88 @@
+#include "platform/multicast/NotifyObject.h"
+
+#include "platform/multicast/MulticastInterface.h"
+
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+#include <QVariant>
+
+namespace platform {
+
+namespace {
+// Bursts of notifications must not overflow the kernel queue between two event-loop turns.
+constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
+} // namespace
+
+NotifyObject::NotifyObject(QObject* parent) : QObject(parent)
+{
+}
+
+NotifyObject::~NotifyObject()
+{
+    StopReceive();
+}
+
+bool NotifyObject::fail(const QString& reason)
+{
+    m_lastError = reason;
+    StopReceive();
+    return false;
+}
+
+bool NotifyObject::StartReceive(const QString& group, int port, int flags)
+{
+    StopReceive();
+    m_lastError.clear();
+    const QHostAddress groupAddress(group.trimmed());
+    if (!isIpv4Multicast(groupAddress))
+        return fail(QStringLiteral("not an IPv4 multicast group: ") + group);
+    if (port <= 0 || port > 65535 || flags != 0)
+        return fail(QStringLiteral("invalid port or flags"));
+    const QNetworkInterface iface = interfaceForAddress(m_interface);
+    if (!iface.isValid())
+        return fail(QStringLiteral("no interface holds ") + m_interface.toString());
+
+    m_socket = new QUdpSocket(this);
+    if (!m_socket->bind(QHostAddress::AnyIPv4, quint16(port),
+                        QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
+        return fail(m_socket->errorString());
+    m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferBytes);
+    if (!m_socket->joinMulticastGroup(groupAddress, iface))
+        return fail(m_socket->errorString());
+    m_group = groupAddress;
+    connect(m_socket, &QUdpSocket::readyRead, this, &NotifyObject::readPending);
+    return true;
+}
+
+void NotifyObject::StopReceive()
+{
+    if (!m_socket)
+        return;
+    QUdpSocket* socket = m_socket;
+    m_socket = nullptr;
+    socket->disconnect(this);
+    if (!m_group.isNull() && socket->state() == QAbstractSocket::BoundState)
+        socket->leaveMulticastGroup(m_group, interfaceForAddress(m_interface));
+    m_group.clear();
+    socket->close();
+    socket->deleteLater();
+}
+
+void NotifyObject::readPending()
+{
+    // A handler may stop reception; re-check the socket before each datagram.
+    while (m_socket && m_socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = m_socket->receiveDatagram();
+        if (!datagram.isValid())
+            break;
+        const QByteArray data = datagram.data();
+        QHostAddress sender = datagram.senderAddress();
+        bool isV4 = false;
+        const quint32 v4 = sender.toIPv4Address(&isV4);
+        if (isV4)
+            sender = QHostAddress(v4);
+        Q_EMIT OnDataArrive(data, int(data.size()), sender.toString(), quint16(datagram.senderPort()));
+    }
+}
+
+} // namespace platform

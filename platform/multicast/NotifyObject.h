@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+class QUdpSocket;
+
+namespace platform {
+
+// Multicast receiver. Joins a group on one local interface (loopback unless told otherwise) and
+// raises OnDataArrive for every datagram, on the thread that owns the object, one at a time.
+class NotifyObject final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit NotifyObject(QObject* parent = nullptr);
+    ~NotifyObject() override;
+
+    // The local interface address the group is joined on; takes effect at the next StartReceive.
+    void setInterfaceAddress(const QHostAddress& address) { m_interface = address; }
+    QHostAddress interfaceAddress() const { return m_interface; }
+
+    // Starts reception of `group` (an IPv4 multicast address) on `port`. `flags` is kept for the
+    // caller's interface and must be 0. Returns false, and stays idle, when the group is not a
+    // multicast address, the port is out of range, or binding or joining fails.
+    bool StartReceive(const QString& group, int port, int flags = 0);
+    void StopReceive();
+
+    bool isReceiving() const { return m_socket != nullptr; }
+    QString lastError() const { return m_lastError; }
+
+Q_SIGNALS:
+    // `pbyte` holds exactly the received datagram; `nSize` is its length.
+    void OnDataArrive(const QByteArray& pbyte, int nSize, const QString& bstrSourceIP, quint16 sourcePort);
+
+private:
+    void readPending();
+    bool fail(const QString& reason);
+
+    QHostAddress m_interface{QHostAddress::LocalHost};
+    QHostAddress m_group;
+    QUdpSocket* m_socket = nullptr;
+    QString m_lastError;
+};
+
+} // namespace platform
