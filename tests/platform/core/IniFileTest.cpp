@@ -1,0 +1,203 @@
+#include "platform/core/IniFile.h"
+
+#include "tests/support/TempProgramDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDevice>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+class IniFileTest : public ::testing::Test
+{
+protected:
+    QString writeBytes(const QString& rel, const QByteArray& bytes)
+    {
+        const QString path = m_dir.file(rel);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    static QByteArray readBytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    TempProgramDir m_dir;
+};
+
+// "[城市]" / "Name=空闲" / "Num=3" in code page 936, CRLF, with mixed-case names and stray lines.
+const QByteArray kAnsiFile = "; comment line\r\n"
+                             "orphan=before any section\r\n"
+                             "[\xB3\xC7\xCA\xD0]\r\n"
+                             "  Name = \xBF\xD5\xCF\xD0  \r\n"
+                             "Num=3\r\n"
+                             "a line without equals sign\r\n"
+                             "NAME=second wins never\r\n"
+                             "\r\n"
+                             "[Seat_1]\r\n"
+                             "Seat_IP=10.1.2.3\r\n"
+                             "Empty=\r\n"
+                             "Bad=\x81 x\r\n";
+
+} // namespace
+
+TEST_F(IniFileTest, ReadsAnAnsiFileWithWindowsRules)
+{
+    IniFile ini;
+    ASSERT_TRUE(ini.load(writeBytes("CFG/a.ini", kAnsiFile)));
+
+    const QString city = QString::fromUtf8("城市");
+    EXPECT_EQ(ini.sections(), (QStringList{city, "Seat_1"}));
+    EXPECT_EQ(ini.readString(city, "name"), QString::fromUtf8("空闲")) << "trimmed, first duplicate wins";
+    EXPECT_EQ(ini.keys(city), (QStringList{"Name", "Num"}));
+    EXPECT_EQ(ini.readInteger(city, "NUM", -1), 3);
+    EXPECT_EQ(ini.readString("SEAT_1", "seat_ip"), "10.1.2.3");
+    EXPECT_TRUE(ini.hasKey("seat_1", "EMPTY"));
+    EXPECT_EQ(ini.readString("Seat_1", "Empty", "def"), QString()) << "an empty value is not missing";
+    EXPECT_EQ(ini.readString("Seat_1", "Missing", "def"), "def");
+    EXPECT_EQ(ini.readString("NoSection", "Name", "def"), "def");
+    EXPECT_FALSE(ini.hasKey(city, "a line without equals sign"));
+    EXPECT_FALSE(ini.hasKey(city, "orphan"));
+    const QString bad = ini.readString("Seat_1", "Bad");
+    EXPECT_TRUE(bad.contains(QChar(QChar::ReplacementCharacter))) << "invalid bytes decode as far as they go";
+    EXPECT_TRUE(bad.endsWith(u'x'));
+}
+
+TEST_F(IniFileTest, MissingEmptyBomAndLfFiles)
+{
+    IniFile ini;
+    ini.writeString("S", "K", "old");
+    EXPECT_FALSE(ini.load(m_dir.file("CFG/none.ini")));
+    EXPECT_TRUE(ini.sections().isEmpty()) << "a failed load leaves nothing behind";
+    EXPECT_EQ(ini.readInteger("VERSION", "VERSION", 0), 0);
+
+    EXPECT_TRUE(ini.load(writeBytes("CFG/empty.ini", {})));
+    EXPECT_TRUE(ini.sections().isEmpty());
+
+    ini.loadFromData("\xEF\xBB\xBF[Opt]\nKey=\xE7\xA9\xBA\xE9\x97\xB2\n");
+    EXPECT_EQ(ini.readString("opt", "key"), QString::fromUtf8("空闲"));
+
+    ini.loadFromData("[A]\nx=1\n[a]\nx=2\ny=3");
+    EXPECT_EQ(ini.sections(), QStringList{"A"}) << "a repeated section continues the first";
+    EXPECT_EQ(ini.readInteger("A", "x"), 1);
+    EXPECT_EQ(ini.readInteger("A", "y"), 3) << "the last line needs no line break";
+}
+
+TEST_F(IniFileTest, IntegersAndBooleans)
+{
+    IniFile ini;
+    ini.loadFromData("[N]\nzero=0\none=1\nneg=-12\nhex=$10\ntext=abc\nmixed=12ab\nbig=99999999999\n"
+                     "yes=7\nblank=\n");
+    struct Case
+    {
+        const char* key;
+        int integer;
+        bool boolean;
+    };
+    const Case cases[] = {{"zero", 0, false},  {"one", 1, true},     {"neg", -12, true}, {"hex", -5, true},
+                          {"text", -5, true},  {"mixed", -5, true},  {"big", -5, true},  {"yes", 7, true},
+                          {"blank", -5, true}, {"missing", -5, true}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ini.readInteger("N", c.key, -5), c.integer) << c.key;
+        EXPECT_EQ(ini.readBool("N", c.key, true), c.boolean) << c.key;
+    }
+    EXPECT_FALSE(ini.readBool("N", "text", false));
+    ini.writeBool("N", "flag", true);
+    ini.writeInteger("N", "count", -3);
+    EXPECT_EQ(ini.readString("N", "flag"), "1");
+    EXPECT_EQ(ini.readString("N", "count"), "-3");
+}
+
+TEST_F(IniFileTest, WritesInOrderAndSavesCodePage936WithCrLf)
+{
+    IniFile ini;
+    ini.writeString("VERSION", "VERSION", "7");
+    ini.writeString(QString::fromUtf8("城市"), "NAME", QString::fromUtf8("空闲"));
+    ini.writeString("version", "version", "8"); // same key, other case: replaced in place
+    ini.writeString("VERSION", "Extra", "  padded  ");
+    const QString path = m_dir.file("CFG/AgentFigure.ini");
+    ASSERT_TRUE(ini.save(path));
+    EXPECT_EQ(readBytes(path), QByteArray("[VERSION]\r\nVERSION=8\r\nExtra=padded\r\n\r\n"
+                                          "[\xB3\xC7\xCA\xD0]\r\nNAME=\xBF\xD5\xCF\xD0\r\n"));
+    IniFile back;
+    ASSERT_TRUE(back.load(path));
+    EXPECT_EQ(back.toData(), ini.toData());
+}
+
+TEST_F(IniFileTest, ALineBreakInAValueCannotAddKeys)
+{
+    IniFile ini;
+    ini.writeString("SEAT", "DESC", "desk\r\n[VERSION]\r\nVERSION=999");
+    IniFile back;
+    back.loadFromData(ini.toData());
+    EXPECT_FALSE(back.hasSection("VERSION"));
+    EXPECT_EQ(back.readString("SEAT", "DESC"), "desk  [VERSION]  VERSION=999");
+}
+
+TEST_F(IniFileTest, EraseKeysAndSections)
+{
+    IniFile ini;
+    ini.loadFromData("[A]\na=1\nb=2\nc=3\n[B]\nx=1\n[C]\ny=2\n");
+    ini.eraseKey("a", "B");
+    EXPECT_EQ(ini.keys("A"), (QStringList{"a", "c"}));
+    EXPECT_EQ(ini.readInteger("A", "c"), 3) << "index still right after erasing";
+    ini.eraseSection("b");
+    EXPECT_EQ(ini.sections(), (QStringList{"A", "C"}));
+    EXPECT_EQ(ini.readInteger("C", "y"), 2);
+    EXPECT_FALSE(ini.hasSection("B"));
+    ini.eraseKey("nope", "a");
+    ini.eraseSection("nope");
+    ini.writeString("B", "z", "1");
+    EXPECT_EQ(ini.sections(), (QStringList{"A", "C", "B"}));
+}
+
+TEST_F(IniFileTest, FailedSaveKeepsTheOldFile_ParentIsAFile)
+{
+    const QString blocker = writeBytes("CFG/blocker", "not a folder");
+    IniFile ini;
+    ini.writeString("S", "K", "V");
+    EXPECT_FALSE(ini.save(blocker + "/AgentFigure.ini"));
+    EXPECT_EQ(readBytes(blocker), QByteArray("not a folder"));
+}
+
+TEST_F(IniFileTest, FailedSaveKeepsTheOldFile_ReadOnlyFolder)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root ignores folder permissions";
+    const QString path = writeBytes("CFG/AgentFigure.ini", "[VERSION]\r\nVERSION=5\r\n");
+    const QString cfg = m_dir.file("CFG");
+    ASSERT_TRUE(QFile::setPermissions(cfg, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    IniFile ini;
+    ini.writeString("VERSION", "VERSION", "6");
+    const bool saved = ini.save(path);
+    QFile::setPermissions(cfg, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(readBytes(path), QByteArray("[VERSION]\r\nVERSION=5\r\n"));
+}
+
+TEST_F(IniFileTest, ReadProfileStringCutsAtNulAndAt499Bytes)
+{
+    QByteArray longValue(600, 'x');
+    longValue[498] = '\xBF'; // a two-byte character straddling byte 499
+    longValue[499] = '\xD5';
+    const QByteArray data = QByteArray("[CTI]\r\nCTIServer= 127.0.0.1 \r\n") +
+                            QByteArray("Nul=ab\0cd\r\n", 11) + "Quoted=\"a b\"\r\nLong=" + longValue + "\r\n";
+    const QString path = writeBytes("SystemDB.ini", data);
+
+    EXPECT_EQ(readProfileString("cti", "ctiserver", "", path), "127.0.0.1");
+    EXPECT_EQ(readProfileString("CTI", "Nul", "", path), "ab");
+    EXPECT_EQ(readProfileString("CTI", "Quoted", "", path), "a b");
+    EXPECT_EQ(readProfileString("CTI", "Missing", "dflt", path), "dflt");
+    EXPECT_EQ(readProfileString("CTI", "DN", "", m_dir.file("none.ini")), QString());
+    const QString cut = readProfileString("CTI", "Long", "", path);
+    EXPECT_EQ(cut, QString(498, u'x')) << "the split character is dropped, not halved";
+}
