@@ -1,0 +1,311 @@
+// Supervisor operations on the model, and the figures read from it.
+#include "sim/CallCentreModel.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QIODevice>
+
+namespace sim {
+
+namespace {
+
+constexpr qint64 kSecond = 1000;
+
+} // namespace
+
+quint32 CallCentreModel::supervisorCallType() const
+{
+    using Line = SupervisorState::Line;
+    switch (m_supervisor.line) {
+    case Line::Free:
+        return 0;
+    case Line::Listening:
+        return kCallTypeInCall | kCallTypeMonitor;
+    case Line::Inserted:
+        return kCallTypeInCall | kCallTypeMonitor | kCallTypeInserted;
+    case Line::Intercepted:
+        return kCallTypeInCall;
+    case Line::InternalCall:
+        return kCallTypeInCall | kCallTypeInternal;
+    }
+    return 0;
+}
+
+bool CallCentreModel::forceIdle(quint16 workNo)
+{
+    const int i = agentIndexOf(workNo);
+    if (i < 0 || m_agents[i].status == StatusNotSignedIn)
+        return false;
+    AgentState& a = m_agents[i];
+    ++m_version;
+    if (isOnBreak(a.status)) {
+        endBreak(i);
+    } else if (a.status == StatusWrapUp) {
+        ++a.counters.idle;
+        becomeIdle(i);
+    } else if (isInCall(a.status)) {
+        a.pendingBusy = a.pendingOut = false; // back to idle once the call is done
+    }
+    return true;
+}
+
+bool CallCentreModel::forceBusy(quint16 workNo)
+{
+    const int i = agentIndexOf(workNo);
+    if (i < 0 || m_agents[i].status == StatusNotSignedIn)
+        return false;
+    AgentState& a = m_agents[i];
+    ++m_version;
+    if (isInCall(a.status)) {
+        a.pendingBusy = true;
+        return true;
+    }
+    if (a.status == StatusBusy)
+        return true;
+    if (isOnBreak(a.status)) {
+        // Leaving a leave period for busy: its time counts as leave.
+        const quint32 seconds = secondsInStatus(i);
+        a.counters.leaveSecs += seconds;
+    }
+    startBreak(i, StatusBusy);
+    return true;
+}
+
+bool CallCentreModel::forceOut(quint16 workNo)
+{
+    const int i = agentIndexOf(workNo);
+    if (i < 0 || m_agents[i].status == StatusNotSignedIn)
+        return false;
+    AgentState& a = m_agents[i];
+    ++m_version;
+    if ((a.status == StatusReserved || a.status == StatusAnswering) && a.call == CallKind::Inbound) {
+        m_queues[a.skill].push_front({m_nowMs, m_nowMs + 60 * kSecond});
+    } else if (a.status == StatusTalking) {
+        a.counters.talkSecs += quint32((m_nowMs - a.talkStartMs) / kSecond);
+        agentCallEnded(i);
+    } else if (isOnBreak(a.status) && a.status != StatusBusy) {
+        a.counters.leaveSecs += secondsInStatus(i);
+    }
+    signOut(i, m_rng.uniform(20, 60) * 60 * kSecond);
+    return true;
+}
+
+bool CallCentreModel::monitorPhone(quint16 workNo)
+{
+    const int i = agentIndexOf(workNo);
+    if (i < 0 || m_agents[i].status == StatusNotSignedIn || !m_supervisor.signedIn ||
+        m_supervisor.line != SupervisorState::Line::Free)
+        return false;
+    ++m_version;
+    m_supervisor.line = SupervisorState::Line::Listening;
+    m_supervisor.agent = i;
+    m_supervisor.serial = m_agents[i].serial;
+    m_supervisor.callStartMs = m_nowMs;
+    return true;
+}
+
+bool CallCentreModel::monitorScreen(quint16 workNo) const
+{
+    const int i = agentIndexOf(workNo);
+    return i >= 0 && m_agents[i].status != StatusNotSignedIn && m_supervisor.signedIn;
+}
+
+bool CallCentreModel::beListened(quint16 workNo) const
+{
+    const int i = agentIndexOf(workNo);
+    return i >= 0 && m_agents[i].status == StatusTalking && m_agents[i].listenedByOther;
+}
+
+bool CallCentreModel::insertIntoCall()
+{
+    if (m_supervisor.line != SupervisorState::Line::Listening ||
+        m_agents[m_supervisor.agent].status != StatusTalking)
+        return false;
+    ++m_version;
+    m_supervisor.line = SupervisorState::Line::Inserted;
+    return true;
+}
+
+bool CallCentreModel::interceptCall()
+{
+    using Line = SupervisorState::Line;
+    if ((m_supervisor.line != Line::Listening && m_supervisor.line != Line::Inserted) ||
+        m_agents[m_supervisor.agent].status != StatusTalking ||
+        m_agents[m_supervisor.agent].call == CallKind::Internal)
+        return false;
+    ++m_version;
+    const int agentIndex = m_supervisor.agent;
+    m_supervisor.line = Line::Intercepted; // the customer stays with the supervisor
+    m_supervisor.callEndMs = m_nowMs + m_rng.uniform(60, 240) * kSecond;
+    endCall(agentIndex, false);
+    return true;
+}
+
+bool CallCentreModel::releaseSupervisorCall()
+{
+    using Line = SupervisorState::Line;
+    if (m_supervisor.line == Line::Free)
+        return false;
+    ++m_version;
+    const Line line = m_supervisor.line;
+    const int agentIndex = m_supervisor.agent;
+    m_supervisor.line = Line::Free;
+    m_supervisor.agent = -1;
+    m_supervisor.serial.clear();
+    if (line == Line::InternalCall && agentIndex >= 0) {
+        AgentState& a = m_agents[agentIndex];
+        if (a.status == StatusTalking)
+            endCall(agentIndex, false);
+        else if (a.status == StatusAnswering && a.call == CallKind::Internal)
+            becomeIdle(agentIndex);
+    }
+    m_events.append({ModelEvent::Kind::ReleaseSuccess, m_supervisor.workNo, 0, {}});
+    return true;
+}
+
+bool CallCentreModel::callInner(quint16 workNo)
+{
+    const int i = agentIndexOf(workNo);
+    if (i < 0 || !m_supervisor.signedIn || m_supervisor.line != SupervisorState::Line::Free)
+        return false;
+    AgentState& a = m_agents[i];
+    if (a.status != StatusIdle && a.status != StatusWrapUp && !isOnBreak(a.status))
+        return false;
+    ++m_version;
+    if (isOnBreak(a.status) && a.status != StatusBusy)
+        a.counters.leaveSecs += secondsInStatus(i);
+    a.call = CallKind::Internal;
+    a.skill = -1;
+    a.unanswered = false;
+    ++a.counters.internalCalls;
+    setStatus(i, StatusAnswering, 3 * kSecond);
+    m_supervisor.line = SupervisorState::Line::InternalCall;
+    m_supervisor.agent = i;
+    m_supervisor.serial.clear();
+    m_supervisor.callStartMs = m_nowMs;
+    return true;
+}
+
+bool CallCentreModel::sendNotice(quint16 workNo) const
+{
+    const int i = agentIndexOf(workNo);
+    return i >= 0 && m_agents[i].status != StatusNotSignedIn;
+}
+
+bool CallCentreModel::requestQc(quint16 fromWorkNo, quint16 targetWorkNo)
+{
+    const int i = agentIndexOf(targetWorkNo);
+    if (i < 0 || m_agents[i].status == StatusNotSignedIn)
+        return false; // the agent's desktop is not connected
+    AgentState& a = m_agents[i];
+    ++m_version;
+    if (a.qc == QcState::Answered || a.qc == QcState::WaitingCall)
+        return true;
+    a.qcFrom = fromWorkNo;
+    if (m_rng.chance(0.12)) {
+        a.qc = QcState::Ignored; // now and then a desktop does not answer at all
+        return true;
+    }
+    if (a.status == StatusTalking && a.call == CallKind::Inbound) {
+        const qint64 due = m_nowMs + m_rng.uniform(1, 4) * kSecond;
+        queueMessage(due, targetWorkNo, 303, a.serial);
+        queueMessage(due + m_rng.uniform(1, 2) * kSecond, targetWorkNo, 304, a.serial);
+        a.qc = QcState::Answered;
+        ++m_qcChecks[i];
+    } else {
+        a.qc = QcState::WaitingCall;
+    }
+    return true;
+}
+
+SkillSnapshot CallCentreModel::skillSnapshot() const
+{
+    SkillSnapshot snap;
+    const int skills = int(m_topology.skills.size());
+    snap.skills.resize(skills);
+    for (int i = 0; i < m_agents.size(); ++i) {
+        const quint16 status = m_agents[i].status;
+        if (status == StatusNotSignedIn)
+            continue;
+        const quint16 workNo = m_topology.agents[i].workNo;
+        int list = 3;
+        if (status == StatusIdle)
+            list = 2;
+        else if (status == StatusTalking || status == StatusOccupied)
+            list = 1;
+        else if (status == StatusWrapUp)
+            list = 4;
+        else if (status == StatusReserved || status == StatusAnswering)
+            list = 5;
+        for (int s : m_topology.agents[i].skills) {
+            snap.skills[s].lists[0].append(workNo);
+            snap.skills[s].lists[list].append(workNo);
+        }
+    }
+    for (int s = 0; s < skills; ++s) {
+        SkillSnapshot::Entry& e = snap.skills[s];
+        e.queued = quint32(m_queues[s].size());
+        qint64 oldest = m_nowMs;
+        for (const QueuedCall& c : m_queues[s])
+            oldest = qMin(oldest, c.arrivalMs);
+        e.longestWaitSec = quint32((m_nowMs - oldest) / kSecond);
+        e.avgTalkSec = m_talkCount[s] ? quint32(m_talkSum[s] / m_talkCount[s])
+                                      : quint32(m_topology.skills[s].talkMeanSec);
+        const int staffed = qMax(1, int(e.lists[0].size()) - int(e.lists[3].size()));
+        e.estWaitSec = e.queued ? quint32((e.queued + 1) * (e.avgTalkSec + 30) / staffed) : 0;
+    }
+    return snap;
+}
+
+SystemSnapshot CallCentreModel::systemSnapshot() const
+{
+    SystemSnapshot s;
+    for (const AgentState& a : m_agents) {
+        if (a.status == StatusNotSignedIn)
+            continue;
+        ++s.atWork;
+        if (a.status == StatusIdle)
+            ++s.idle;
+        else if (a.status == StatusTalking)
+            ++s.talking;
+        else if (isOnBreak(a.status))
+            ++s.busy;
+        if (isInCall(a.status) && a.call == CallKind::Inbound)
+            ++s.callsInSystem;
+    }
+    for (const auto& q : m_queues)
+        s.queued += quint32(q.size());
+    s.callsInSystem += s.queued;
+    for (const auto& day : m_hotline) {
+        for (const HotlineSlot& slot : day) {
+            s.offeredToday += slot.agentOffered;
+            s.answeredToday += slot.agentAnswered;
+            s.autoToday += slot.autoOffered;
+        }
+    }
+    s.abandonedToday = m_abandonedToday;
+    return s;
+}
+
+QByteArray CallCentreModel::stateDigest() const
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << m_nowMs << m_serialSeq << m_abandonedToday;
+    for (const AgentState& a : m_agents) {
+        const AgentCounters& c = a.counters;
+        out << a.status << a.sinceMs << a.phaseEndMs << quint8(a.call) << a.skill << a.serial << quint8(a.qc)
+            << c.hold << c.answered << c.outgoing << c.transfers << c.transfersOut << c.internalCalls
+            << c.longUnanswered << c.busy << c.idle << c.leave << c.overLeave << c.endedByAgent << c.leaveSecs
+            << c.overLeaveSecs << c.talkSecs;
+    }
+    for (const auto& q : m_queues)
+        out << quint32(q.size());
+    for (const auto& day : m_hotline)
+        for (const HotlineSlot& h : day)
+            out << h.offered << h.answered << h.autoOffered << h.agentOffered;
+    out << quint8(m_supervisor.line) << m_supervisor.agent << m_supervisor.serial;
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+} // namespace sim
