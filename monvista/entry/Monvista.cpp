@@ -1,0 +1,30 @@
+// The library's one export, and what happens when the library is unloaded.
+
+#include "monvista/entry/UntAMMain.h"
+#include "monvista/host/HostLink.h"
+
+#include "platform/core/WindowHandle.h"
+
+extern "C" platform::WindowHandle ShowMonvista(platform::WindowHandle applicationHandle)
+{
+    // The host's window owns our windows and dialogs from now on; our own handle is kept for unloading.
+    host::adoptApplicationHandle(applicationHandle);
+    if (!frmAMMain) {
+        try {
+            frmAMMain = new TfrmAMMain(nullptr);
+        } catch (...) {
+            frmAMMain = nullptr;
+            return 0;
+        }
+    }
+    return platform::handleOf(frmAMMain);
+}
+
+namespace {
+
+__attribute__((destructor)) void monvistaDetach()
+{
+    host::restoreApplicationHandle();
+}
+
+} // namespace
