@@ -43,12 +43,11 @@ struct BarHit
 // A small bar chart painted with QPainter, standing in for the chart library's TChart.
 // Mapping of the library's properties:
 //   SeriesList / AddSeries       -> addSeries(), series(), seriesCount()
-//   TBarSeries.MultiBar          -> setMultiBar() (one mode for the whole chart, as every menu sets all series)
-//   THorizBarSeries              -> setHorizontal(true): categories on the left axis, values on the bottom
-//   View3D, Chart3DPercent       -> setView3D(), setDepthPercent()
-//   Legend.Visible / .Alignment  -> setLegendVisible(), setLegendAlignment()
-//   BottomAxis.SetMinMax + Increment, Automatic -> setBottomAxisFixed(), setBottomAxisAutomatic()
-//   Color (back colour)          -> setBackgroundColor()
+//   TBarSeries.MultiBar          -> setMultiBar() (one mode for the whole chart, as every menu sets all
+//   series) THorizBarSeries              -> setHorizontal(true): categories on the left axis, values on the
+//   bottom View3D, Chart3DPercent       -> setView3D(), setDepthPercent() Legend.Visible / .Alignment  ->
+//   setLegendVisible(), setLegendAlignment() BottomAxis.SetMinMax + Increment, Automatic ->
+//   setBottomAxisFixed(), setBottomAxisAutomatic() Color (back colour)          -> setBackgroundColor()
 //   Title.Text, Title.Font.Color -> setTitle(), setTitleColor()
 //   axis label and line colour   -> setAxisColor()
 //   Tag                          -> tag(), setTag()

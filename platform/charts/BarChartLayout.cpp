@@ -365,8 +365,8 @@ void BarChartLayout::placeSeriesBars(const BarChart& chart, int seriesIndex, int
     const double width = slotLength() * series.barWidthPercent() / 100.0;
     const auto& points = series.points();
     for (size_t j = 0; j < points.size(); ++j) {
-        BarGeometry bar = makeBar((points[j].x - categories.lo) / categories.step, -width / 2, width, 0,
-                                  points[j].value);
+        BarGeometry bar =
+            makeBar((points[j].x - categories.lo) / categories.step, -width / 2, width, 0, points[j].value);
         if (bar.front.isNull())
             continue;
         bar.front.translate(layer * boxDepth, -layer * boxDepth);

@@ -75,8 +75,9 @@ void BarChart::paintValueAxis(QPainter& painter, const BarChartLayout& layout) c
             painter.setPen(axisPen);
             painter.drawLine(at, plot.bottom() + 1, at, plot.bottom() + 1 + kTickLength);
             const int width = layout.metrics.horizontalAdvance(text);
-            painter.drawText(QRect(at - width / 2 - 1, plot.bottom() + 2 + kTickLength, width + 2, textHeight),
-                             Qt::AlignCenter, text);
+            painter.drawText(
+                QRect(at - width / 2 - 1, plot.bottom() + 2 + kTickLength, width + 2, textHeight),
+                Qt::AlignCenter, text);
         } else {
             painter.setPen(gridPen);
             painter.drawLine(plot.left() + d, at - d, plot.right() + d, at - d);
@@ -141,7 +142,8 @@ void BarChart::paintBars(QPainter& painter, const BarChartLayout& layout) const
             const int d = bar.depth;
             const int right = f.left() + f.width();
             const int bottom = f.top() + f.height();
-            face.setPoints(4, f.left(), f.top(), right, f.top(), right + d, f.top() - d, f.left() + d, f.top() - d);
+            face.setPoints(4, f.left(), f.top(), right, f.top(), right + d, f.top() - d, f.left() + d,
+                           f.top() - d);
             painter.setBrush(bar.color.darker(kTopFaceDarker));
             painter.drawPolygon(face);
             face.setPoints(4, right, f.top(), right + d, f.top() - d, right + d, bottom - d, right, bottom);
