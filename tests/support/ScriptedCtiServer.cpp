@@ -1,5 +1,6 @@
 #include "tests/support/ScriptedCtiServer.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
 #include <QTcpServer>
@@ -54,7 +55,10 @@ private:
     {
         while (client->canReadLine()) {
             const QJsonObject request = QJsonDocument::fromJson(client->readLine().trimmed()).object();
-            const QJsonObject reply = m_owner.answerFor(request);
+            QJsonObject reply = m_owner.answerFor(request);
+            const QJsonArray before = reply.take(QStringLiteral("eventsBefore")).toArray();
+            for (const QJsonValue& event : before)
+                client->write(QJsonDocument(event.toObject()).toJson(QJsonDocument::Compact) + '\n');
             if (reply.value(QStringLiteral("silent")).toBool())
                 continue;
             client->write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');

@@ -17,7 +17,7 @@
 //
 // Answers: the next reply queued for the request's op, else the op's default reply, else
 // {"result":1}. The request's id is put into the reply. A reply holding "silent":true is not sent
-// (to let a client time out).
+// (to let a client time out); the events of a reply's "eventsBefore" array are sent just before it.
 class ScriptedCtiServer final
 {
 public:

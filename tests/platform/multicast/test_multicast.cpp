@@ -1,0 +1,143 @@
+#include "platform/multicast/MulticastSender.h"
+#include "platform/multicast/NotifyObject.h"
+#include "tests/platform/multicast/MulticastProbe.h"
+
+#include <QSignalSpy>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+using platform::MulticastSender;
+using platform::NotifyObject;
+
+namespace {
+
+TEST(NotifyObject, RefusesWhatIsNotAMulticastGroupOrPort)
+{
+    const struct
+    {
+        const char* group;
+        int port;
+        int flags;
+    } cases[] = {{"127.0.0.1", 40000, 0},      {"", 40000, 0},
+                 {"not an address", 40000, 0}, {"239.255.77.12", 0, 0},
+                 {"239.255.77.12", 70000, 0},  {"239.255.77.12", 40000, 1}};
+    for (const auto& c : cases) {
+        NotifyObject receiver;
+        EXPECT_FALSE(receiver.StartReceive(QString::fromLatin1(c.group), c.port, c.flags))
+            << c.group << c.port;
+        EXPECT_FALSE(receiver.isReceiving());
+        EXPECT_FALSE(receiver.lastError().isEmpty());
+    }
+}
+
+TEST(MulticastSender, RefusesToAimAtAnythingButAGroup)
+{
+    MulticastSender sender;
+    EXPECT_FALSE(sender.StartSend(QStringLiteral("127.0.0.1"), 40000, 0));
+    EXPECT_FALSE(sender.StartSend(QStringLiteral("192.0.2.1"), 40000, 0));
+    EXPECT_FALSE(sender.StartSend(multicast_test::kGroup, 0, 0));
+    EXPECT_FALSE(sender.isBound());
+    EXPECT_FALSE(sender.send("x"));
+}
+
+TEST(MulticastSender, DefaultsStayOnThisHost)
+{
+    const MulticastSender sender;
+    EXPECT_EQ(sender.interfaceAddress(), QHostAddress(QHostAddress::LocalHost));
+    EXPECT_EQ(sender.timeToLive(), 0);
+    EXPECT_TRUE(sender.multicastLoop());
+}
+
+TEST(MulticastSender, PutsStayInsideTheMessage)
+{
+    MulticastSender sender;
+    sender.NewMessage(12);
+    EXPECT_TRUE(sender.PutInteger(qint16(0xABCD), 0));
+    EXPECT_TRUE(sender.PutLong(-2, 2));
+    EXPECT_TRUE(sender.PutByte(7, 6));
+    EXPECT_TRUE(sender.PutByte(9, 11));
+    // Each of these would run past the end or start before the beginning.
+    EXPECT_FALSE(sender.PutLong(1, 9));
+    EXPECT_FALSE(sender.PutInteger(1, 11));
+    EXPECT_FALSE(sender.PutByte(1, 12));
+    EXPECT_FALSE(sender.PutByte(1, -1));
+    EXPECT_FALSE(sender.PutDouble(1.0, 5));
+    EXPECT_FALSE(sender.PutText(QStringLiteral("abc"), 10, 3));
+    EXPECT_FALSE(sender.PutText(QStringLiteral("abc"), 13));
+    const QByteArray expected = QByteArray::fromHex("cdab"
+                                                    "feffffff"
+                                                    "07"
+                                                    "00000000"
+                                                    "09");
+    EXPECT_EQ(sender.message().toHex(), expected.toHex());
+
+    sender.NewMessage(8);
+    EXPECT_TRUE(sender.PutDouble(1.5, 0));
+    EXPECT_EQ(sender.message().toHex(), QByteArray("000000000000f83f"));
+}
+
+TEST(MulticastSender, TextFieldsAreCutByBytesWithoutSplittingACharacter)
+{
+    MulticastSender sender;
+    sender.NewMessage(10);
+    // "张三" is four bytes in code page 936; a width of 3 holds only the first character.
+    EXPECT_TRUE(sender.PutText(QStringLiteral("张三"), 0, 3));
+    EXPECT_EQ(sender.message().left(3).toHex(), QByteArray("d5c500"));
+    // Without a width the text runs to the end of the message, and gets no NUL beyond it.
+    EXPECT_TRUE(sender.PutText(QStringLiteral("ABCDEFGH"), 5));
+    EXPECT_EQ(sender.message().mid(5), QByteArray("ABCDE"));
+    EXPECT_TRUE(sender.PutText(QStringLiteral("xy"), 5));
+    EXPECT_EQ(sender.message().mid(5, 3), QByteArray("xy\0", 3));
+}
+
+class MulticastRoundTrip : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString problem = multicast_test::loopbackMulticastProblem();
+        if (!problem.isEmpty())
+            GTEST_SKIP() << "loopback multicast unavailable: " << problem.toStdString();
+        m_port = multicast_test::freeUdpPort();
+    }
+    quint16 m_port = 0;
+};
+
+TEST_F(MulticastRoundTrip, DeliversTheDatagramWithItsSender)
+{
+    NotifyObject receiver;
+    ASSERT_TRUE(receiver.StartReceive(multicast_test::kGroup, m_port)) << receiver.lastError().toStdString();
+    MulticastSender sender;
+    ASSERT_TRUE(sender.StartSend(multicast_test::kGroup, m_port, 0)) << sender.lastError().toStdString();
+    QSignalSpy arrived(&receiver, &NotifyObject::OnDataArrive);
+
+    sender.NewMessage(20);
+    sender.PutInteger(qint16(0xABCD), 0);
+    sender.PutLong(20, 2);
+    sender.PutText(QStringLiteral("工号7"), 8, 12);
+    ASSERT_TRUE(sender.SendMessage()) << sender.lastError().toStdString();
+    ASSERT_TRUE(arrived.wait(3000));
+    ASSERT_EQ(arrived.size(), 1);
+    const QList<QVariant> args = arrived.takeFirst();
+    EXPECT_EQ(args.at(0).toByteArray(), sender.message());
+    EXPECT_EQ(args.at(1).toInt(), 20);
+    EXPECT_EQ(args.at(2).toString(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(args.at(3).value<quint16>(), sender.localPort());
+
+    // A burst arrives whole and in order.
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(sender.send(QByteArray::number(i)));
+    while (arrived.size() < 200 && arrived.wait(2000)) {
+    }
+    ASSERT_EQ(arrived.size(), 200);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(arrived.at(i).at(0).toByteArray(), QByteArray::number(i));
+
+    receiver.StopReceive();
+    arrived.clear();
+    ASSERT_TRUE(sender.send("late"));
+    EXPECT_FALSE(arrived.wait(300));
+}
+
+} // namespace
