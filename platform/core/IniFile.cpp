@@ -9,11 +9,34 @@
 
 namespace platform {
 
+size_t detail::qHash(const IniName& name, size_t seed) noexcept
+{
+    // FNV-1a over the case-folded code points; ASCII, the common case, folds without a table.
+    size_t h = 14695981039346656037ull ^ seed;
+    const QString& s = name.text;
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = s.at(i).unicode();
+        if (c < 0x80) {
+            if (c >= 'A' && c <= 'Z')
+                c += 'a' - 'A';
+        } else {
+            if (QChar::isHighSurrogate(c) && i + 1 < n && s.at(i + 1).isLowSurrogate())
+                c = QChar::surrogateToUcs4(char16_t(c), s.at(++i).unicode());
+            c = QChar::toCaseFolded(c);
+        }
+        h = (h ^ c) * 1099511628211ull;
+    }
+    return h;
+}
+
 namespace {
 
-QString fold(QStringView text)
+using detail::IniName;
+
+IniName nameOf(const QString& text)
 {
-    return text.toString().toCaseFolded();
+    return IniName{text}; // shares, no copy
 }
 
 // One line per entry in the file: a line break inside a text would start a new line there.
@@ -35,6 +58,39 @@ QString decodeFile(QByteArrayView data)
 }
 
 } // namespace
+
+qsizetype IniFile::Section::find(const QString& key) const
+{
+    if (entries.size() <= kIndexFrom) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].key.compare(key, Qt::CaseInsensitive) == 0)
+                return qsizetype(i);
+        }
+        return -1;
+    }
+    return index.value(nameOf(key), -1);
+}
+
+void IniFile::Section::add(const QString& key, const QString& value)
+{
+    entries.push_back({key, value});
+    if (entries.size() == kIndexFrom + 1) {
+        for (size_t i = 0; i < entries.size(); ++i)
+            index.insert(nameOf(entries[i].key), qsizetype(i)); // keys are unique within a section
+    } else if (entries.size() > kIndexFrom + 1) {
+        index.insert(nameOf(key), qsizetype(entries.size() - 1));
+    }
+}
+
+void IniFile::Section::erase(qsizetype position)
+{
+    entries.erase(entries.begin() + position);
+    index.clear();
+    if (entries.size() > kIndexFrom) {
+        for (size_t i = 0; i < entries.size(); ++i)
+            index.insert(nameOf(entries[i].key), qsizetype(i));
+    }
+}
 
 bool IniFile::load(const QString& path)
 {
@@ -81,11 +137,10 @@ void IniFile::parseLine(QStringView line, Section*& current)
     const QStringView key = line.first(eq).trimmed();
     if (key.isEmpty())
         return;
-    const QString folded = fold(key);
-    if (current->index.contains(folded))
+    const QString name = key.toString();
+    if (current->find(name) >= 0)
         return; // the first of duplicate keys wins
-    current->index.insert(folded, qsizetype(current->entries.size()));
-    current->entries.push_back({key.toString(), line.sliced(eq + 1).trimmed().toString()});
+    current->add(name, line.sliced(eq + 1).trimmed().toString());
 }
 
 bool IniFile::save(const QString& path) const
@@ -125,7 +180,7 @@ void IniFile::clear()
 
 const IniFile::Section* IniFile::findSection(const QString& section) const
 {
-    const auto it = m_sectionIndex.constFind(fold(section));
+    const auto it = m_sectionIndex.constFind(nameOf(section));
     return it == m_sectionIndex.constEnd() ? nullptr : &m_sections[size_t(*it)];
 }
 
@@ -138,7 +193,7 @@ IniFile::Section& IniFile::sectionForWrite(const QString& section)
 {
     if (Section* found = findSection(section))
         return *found;
-    m_sectionIndex.insert(fold(section), qsizetype(m_sections.size()));
+    m_sectionIndex.insert(nameOf(section), qsizetype(m_sections.size()));
     m_sections.push_back({section, {}, {}});
     return m_sections.back();
 }
@@ -148,8 +203,8 @@ const IniFile::Entry* IniFile::findEntry(const QString& section, const QString& 
     const Section* s = findSection(section);
     if (!s)
         return nullptr;
-    const auto it = s->index.constFind(fold(key));
-    return it == s->index.constEnd() ? nullptr : &s->entries[size_t(*it)];
+    const qsizetype i = s->find(key);
+    return i < 0 ? nullptr : &s->entries[size_t(i)];
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const
@@ -178,14 +233,11 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     Section& s = sectionForWrite(singleLine(section).trimmed());
     const QString cleanKey = singleLine(key).trimmed();
     const QString cleanValue = singleLine(value).trimmed();
-    const QString folded = fold(cleanKey);
-    const auto it = s.index.constFind(folded);
-    if (it != s.index.constEnd()) {
-        s.entries[size_t(*it)].value = cleanValue;
-        return;
-    }
-    s.index.insert(folded, qsizetype(s.entries.size()));
-    s.entries.push_back({cleanKey, cleanValue});
+    const qsizetype i = s.find(cleanKey);
+    if (i >= 0)
+        s.entries[size_t(i)].value = cleanValue;
+    else
+        s.add(cleanKey, cleanValue);
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value)
@@ -213,18 +265,14 @@ void IniFile::eraseKey(const QString& section, const QString& key)
     Section* s = findSection(section);
     if (!s)
         return;
-    const auto it = s->index.constFind(fold(key));
-    if (it == s->index.constEnd())
-        return;
-    s->entries.erase(s->entries.begin() + *it);
-    s->index.clear();
-    for (qsizetype i = 0; i < qsizetype(s->entries.size()); ++i)
-        s->index.insert(fold(s->entries[size_t(i)].key), i);
+    const qsizetype i = s->find(key);
+    if (i >= 0)
+        s->erase(i);
 }
 
 void IniFile::eraseSection(const QString& section)
 {
-    const auto it = m_sectionIndex.constFind(fold(section));
+    const auto it = m_sectionIndex.constFind(nameOf(section));
     if (it == m_sectionIndex.constEnd())
         return;
     m_sections.erase(m_sections.begin() + *it);
@@ -235,7 +283,7 @@ void IniFile::rebuildSectionIndex()
 {
     m_sectionIndex.clear();
     for (qsizetype i = 0; i < qsizetype(m_sections.size()); ++i)
-        m_sectionIndex.insert(fold(m_sections[size_t(i)].name), i);
+        m_sectionIndex.insert(nameOf(m_sections[size_t(i)].name), i);
 }
 
 QStringList IniFile::sections() const

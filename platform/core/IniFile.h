@@ -15,6 +15,16 @@
 
 namespace platform {
 
+namespace detail {
+// A section or key name, compared and hashed without regard to case and without a folded copy.
+struct IniName
+{
+    QString text;
+    bool operator==(const IniName& other) const { return text.compare(other.text, Qt::CaseInsensitive) == 0; }
+};
+size_t qHash(const IniName& name, size_t seed = 0) noexcept;
+} // namespace detail
+
 class IniFile final
 {
 public:
@@ -56,11 +66,18 @@ private:
         QString key;
         QString value;
     };
+    // Small sections (a seat has five keys) are searched directly; a hash index is built once a
+    // section grows past kIndexFrom keys.
     struct Section
     {
+        static constexpr size_t kIndexFrom = 8;
         QString name;
         std::vector<Entry> entries;
-        QHash<QString, qsizetype> index; // folded key -> first entry
+        QHash<detail::IniName, qsizetype> index; // key -> first entry, for large sections
+
+        qsizetype find(const QString& key) const; // -1 when missing
+        void add(const QString& key, const QString& value);
+        void erase(qsizetype position);
     };
 
     const Section* findSection(const QString& section) const;
@@ -71,7 +88,7 @@ private:
     void rebuildSectionIndex();
 
     std::vector<Section> m_sections;
-    QHash<QString, qsizetype> m_sectionIndex; // folded name -> position in m_sections
+    QHash<detail::IniName, qsizetype> m_sectionIndex; // name -> position in m_sections
 };
 
 // The size of the buffer the "read one key of one file" call fills, its terminator included.

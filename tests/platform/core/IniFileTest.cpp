@@ -201,3 +201,26 @@ TEST_F(IniFileTest, ReadProfileStringCutsAtNulAndAt499Bytes)
     const QString cut = readProfileString("CTI", "Long", "", path);
     EXPECT_EQ(cut, QString(498, u'x')) << "the split character is dropped, not halved";
 }
+
+TEST_F(IniFileTest, LargeSectionsKeepTheSameRules)
+{
+    // Past a few keys a section is looked up through its index; the rules must not change.
+    QByteArray data = "[Big]\r\n";
+    for (int i = 0; i < 30; ++i)
+        data += "Key" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
+    data += "KEY3=dup\r\nkey29=dup\r\n";
+    IniFile ini;
+    ini.loadFromData(data);
+    ASSERT_EQ(ini.keys("big").size(), 30);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(ini.readInteger("BIG", QString("kEy%1").arg(i), -1), i);
+    ini.eraseKey("Big", "key5");
+    EXPECT_FALSE(ini.hasKey("Big", "Key5"));
+    EXPECT_EQ(ini.readInteger("Big", "key6"), 6);
+    EXPECT_EQ(ini.readInteger("Big", "key29"), 29);
+    ini.writeString("big", "KEY29", "new");
+    ini.writeString("big", "Key30", "30");
+    EXPECT_EQ(ini.readString("Big", "key29"), "new");
+    EXPECT_EQ(ini.keys("Big").size(), 30);
+    EXPECT_EQ(ini.keys("Big").last(), "Key30");
+}
