@@ -421,9 +421,9 @@ BarGeometry BarChartLayout::makeBar(double slotPos, double offset, double thickn
     const double sign = m_horizontal ? -1 : 1;
     const double a = centre + sign * offset;
     const double b = centre + sign * (offset + thickness);
-    int c1 = static_cast<int>(std::lround(std::min(a, b)));
-    int c2 = static_cast<int>(std::lround(std::max(a, b)));
-    c2 = std::max(c2, c1 + 1);
+    // The thickness is rounded once, so the bars of one series come out equally thick.
+    const int c1 = static_cast<int>(std::lround(std::min(a, b)));
+    const int c2 = c1 + std::max(1, static_cast<int>(std::lround(thickness)));
     const double va = valueToPixel(from);
     const double vb = valueToPixel(to);
     const int v1 = static_cast<int>(std::lround(std::min(va, vb)));
