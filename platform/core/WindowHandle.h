@@ -1,7 +1,7 @@
 #pragma once
 
 // Window handles: opaque numbers naming live widgets. Handles are never reused, and a handle
-// of a destroyed widget names nothing.
+// of a destroyed widget names nothing. Use on the user-interface thread, as the widgets themselves.
 
 #include <QtGlobal>
 
