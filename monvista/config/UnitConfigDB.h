@@ -43,6 +43,8 @@ public:
 
 private:
     bool open(const QString& sql, const QVariantList& params = {});
+    bool loadPairs(const QString& sql, const QString& nameField, const QString& valueField,
+                   platform::NameValueList& list);
     void log(const QString& text);
 
     platform::ClientDataSet m_dataSet;

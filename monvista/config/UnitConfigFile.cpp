@@ -1,0 +1,510 @@
+#include "monvista/config/UnitConfigFile.h"
+
+#include "host/orvclient/Untorvclientctrl.h"
+#include "monvista/config/UnitConfigDB.h"
+#include "monvista/host/HostLink.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/ProgramDir.h"
+
+#include <QFileInfo>
+
+#include <stdexcept>
+#include <unordered_map>
+
+namespace {
+
+TConfigFile* g_store = nullptr;
+
+const QString kVersion = QStringLiteral("VERSION");
+const QString kValues = QStringLiteral("VALUES");
+const QString kNum = QStringLiteral("NUM");
+
+[[noreturn]] void throwIndexError(int index)
+{
+    throw std::out_of_range(QStringLiteral("无效的座席索引(%1)。").arg(index).toStdString());
+}
+
+void hostLog(const QString& text)
+{
+    if (TOrvClient* client = host::orvClient())
+        client->WriteLog(text);
+}
+
+QString iniPath()
+{
+    return platform::resolvePath(QString::fromUtf16(kAgentFigureIni));
+}
+
+QString citySection(int i)
+{
+    return QStringLiteral("CITY_%1").arg(i);
+}
+QString cityOfficeSection(int city)
+{
+    return QStringLiteral("CITY_%1_OFFICE").arg(city);
+}
+QString cityOfficeSection(int city, int j)
+{
+    return QStringLiteral("CITY_%1_OFFICE_%2").arg(city).arg(j);
+}
+QString officeSeatSection(int office)
+{
+    return QStringLiteral("OFFICE_%1_SEAT").arg(office);
+}
+QString officeSeatSection(int office, int k)
+{
+    return QStringLiteral("OFFICE_%1_SEAT_%2").arg(office).arg(k);
+}
+
+// An integer as the system's conversion reads it: decimal, or hexadecimal after "$" or "0x".
+bool parseInteger(const QString& text, qint64& value)
+{
+    bool ok = false;
+    if (text.startsWith(u'$'))
+        value = text.mid(1).toLongLong(&ok, 16);
+    else if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        value = text.mid(2).toLongLong(&ok, 16);
+    else
+        value = text.toLongLong(&ok, 10);
+    return ok && value >= INT32_MIN && value <= UINT32_MAX;
+}
+
+// Takes the trimmed text before the next comma of rest as a size; rest continues after it.
+int takeSize(QString& rest)
+{
+    const qsizetype comma = rest.indexOf(u',');
+    const QString part = (comma < 0 ? rest : rest.left(comma)).trimmed();
+    rest = comma < 0 ? QString() : rest.mid(comma + 1).trimmed();
+    qint64 value = 0;
+    if (!parseInteger(part, value) || value > INT32_MAX)
+        throw std::invalid_argument(
+            QStringLiteral("'%1' is not a valid integer value").arg(part).toStdString());
+    return int(value);
+}
+
+} // namespace
+
+QString DefaultStatusPictureName(int status)
+{
+    return QStringLiteral("Image\\AgentStatus%1.bmp").arg(status + 1);
+}
+
+TConfigFile* ConfigFile()
+{
+    return g_store;
+}
+
+void SetConfigFile(TConfigFile* store)
+{
+    g_store = store;
+}
+
+TConfigFile::TConfigFile()
+    : RoleNames(platform::kNameValueSeparator), StaffRoles(platform::kNameValueSeparator)
+{
+    const QString dir = platform::programDir();
+    for (int i = 0; i < kAgentStatusCount; ++i)
+        m_statusPictures[std::size_t(i)] = dir + DefaultStatusPictureName(i);
+    SetModified(false);
+}
+
+TConfigFile::~TConfigFile()
+{
+    if (m_iniWritten)
+        writeVersionAtClose();
+    if (g_store == this)
+        g_store = nullptr;
+}
+
+void TConfigFile::fail(const QString& text)
+{
+    LastError = text;
+    hostLog(text);
+}
+
+void TConfigFile::ClearMap()
+{
+    m_cities.clear();
+    m_offices.clear();
+    m_seats.clear();
+}
+
+bool TConfigFile::LoadConfig()
+{
+    ClearMap();
+    int dbVersion = 0;
+    if (!ConfigDB || !ConfigDB->LoadVersion(dbVersion)) {
+        dbVersion = 0;
+        fail(QStringLiteral("读取数据库配置失败。"));
+    }
+    platform::IniFile ini;
+    ini.load(iniPath()); // a missing file reads as version 0 and an empty map
+    const int fileVersion = ini.readInteger(kVersion, kVersion, 0);
+    if (dbVersion == 0 && fileVersion == 0) {
+        LastError = QStringLiteral("无法从数据库或者本地INI文件中读取配置数据！");
+        return false;
+    }
+    bool result = true;
+    if (quint32(dbVersion) > quint32(fileVersion)) {
+        hostLog(QStringLiteral("从数据库读取配置"));
+        m_version = dbVersion;
+        result = LoadFromDB();
+    } else {
+        hostLog(QStringLiteral("从本地INI文件读取配置"));
+        m_version = fileVersion;
+        readFromIni(ini);
+    }
+    SetModified(false);
+    Changed = false;
+    return result;
+}
+
+bool TConfigFile::LoadFromDB()
+{
+    if (!ConfigDB)
+        return false;
+    ClearMap();
+    QString disType;
+    ConfigDB->GetSystemParam(QStringLiteral("ORVSC"), QStringLiteral("125"), disType);
+    DisType = disType;
+    QString options;
+    if (!ConfigDB->LoadOptions(options)) {
+        LastError = QStringLiteral("从数据库读取选项信息失败。");
+        return false;
+    }
+    ParseOptions(options);
+    if (!ConfigDB->LoadCities(m_cities)) {
+        LastError = QStringLiteral("从数据库读取城市信息失败");
+        return false;
+    }
+    if (!ConfigDB->LoadOffices(m_offices)) {
+        LastError = QStringLiteral("从数据库读取场所信息失败");
+        return false;
+    }
+    const bool seatsLoaded = ConfigDB->LoadSeats(m_seats);
+    if (!seatsLoaded)
+        LastError = QStringLiteral("从数据库读取座席位置信息失败");
+    // The file cache always follows a database load, even a partial one.
+    SaveToIni();
+    Changed = false;
+    return seatsLoaded;
+}
+
+void TConfigFile::readFromIni(const platform::IniFile& ini)
+{
+    DisType = ini.readString(QStringLiteral("DisType"), kValues, QStringLiteral("0"));
+    ParseOptions(ini.readString(QStringLiteral("OPTIONS"), kValues));
+    readCities(ini);
+    readOffices(ini);
+    readSeats(ini);
+}
+
+void TConfigFile::readCities(const platform::IniFile& ini)
+{
+    const int n = ini.readInteger(QStringLiteral("CITY_DEFINES"), kNum, 0);
+    for (int i = 1; i <= n; ++i) {
+        const QString s = citySection(i);
+        AF_City city;
+        city.ID = quint8(ini.readInteger(s, QStringLiteral("CITY_ID"), 0));
+        city.Name = ini.readString(s, QStringLiteral("NAME"));
+        city.Description = ini.readString(s, QStringLiteral("DESC"));
+        city.MapFile = MacroToPath(ini.readString(s, QStringLiteral("MAPFILE")));
+        m_cities.push_back(std::move(city));
+    }
+}
+
+void TConfigFile::readOffices(const platform::IniFile& ini)
+{
+    for (const AF_City& city : m_cities) {
+        const int m = ini.readInteger(cityOfficeSection(city.ID), kNum, 0);
+        for (int j = 1; j <= m; ++j) {
+            const QString s = cityOfficeSection(city.ID, j);
+            AF_Office office;
+            office.ID = quint16(ini.readInteger(s, QStringLiteral("OFFICE_ID"), 0));
+            office.Name = ini.readString(s, QStringLiteral("NAME"));
+            office.Description = ini.readString(s, QStringLiteral("DESC"));
+            office.MapFile = MacroToPath(ini.readString(s, QStringLiteral("MAPFILE")));
+            office.CityID = quint8(ini.readInteger(s, QStringLiteral("CITY_ID"), 0));
+            office.PosX = ini.readInteger(s, QStringLiteral("POS_X"), 0);
+            office.PosY = ini.readInteger(s, QStringLiteral("POS_Y"), 0);
+            m_offices.push_back(std::move(office));
+        }
+    }
+}
+
+void TConfigFile::readSeats(const platform::IniFile& ini)
+{
+    for (std::size_t o = 0; o < m_offices.size(); ++o) {
+        const int officeId = m_offices[o].ID;
+        const int m = ini.readInteger(officeSeatSection(officeId), kNum, 0);
+        for (int k = 1; k <= m; ++k) {
+            const QString s = officeSeatSection(officeId, k);
+            AF_Seat seat;
+            seat.OfficeID = quint16(ini.readInteger(s, QStringLiteral("OFFICE_ID"), 0));
+            seat.IP = StrToIP(ini.readString(s, QStringLiteral("SEAT_IP")));
+            seat.Description = ini.readString(s, QStringLiteral("DESC"));
+            seat.PosX = ini.readInteger(s, QStringLiteral("POS_X"), 0);
+            seat.PosY = ini.readInteger(s, QStringLiteral("POS_Y"), 0);
+            m_seats.push_back(std::move(seat));
+        }
+    }
+}
+
+bool TConfigFile::SaveToIni()
+{
+    // Built in memory and saved in one step (temporary file renamed over the old one), so the
+    // previous cache stays whole when the write fails; the layout is that of a fresh file.
+    platform::IniFile ini;
+    ini.writeInteger(kVersion, kVersion, m_version);
+    ini.writeString(QStringLiteral("OPTIONS"), kValues, FormatOptions());
+    writeCities(ini);
+    writeOffices(ini);
+    writeSeats(ini);
+    ini.writeString(QStringLiteral("DisType"), kValues, DisType.isEmpty() ? QStringLiteral("0") : DisType);
+    if (!ini.save(iniPath())) {
+        fail(QStringLiteral("写入INI配置文件失败"));
+        return false;
+    }
+    m_iniWritten = true;
+    SetModified(false);
+    return true;
+}
+
+void TConfigFile::writeCities(platform::IniFile& ini) const
+{
+    ini.writeInteger(QStringLiteral("CITY_DEFINES"), kNum, CityCount());
+    for (std::size_t i = 0; i < m_cities.size(); ++i) {
+        const AF_City& city = m_cities[i];
+        const QString s = citySection(int(i) + 1);
+        ini.writeInteger(s, QStringLiteral("CITY_ID"), city.ID);
+        ini.writeString(s, QStringLiteral("NAME"), city.Name);
+        ini.writeString(s, QStringLiteral("DESC"), city.Description);
+        ini.writeString(s, QStringLiteral("MAPFILE"), PathToMacro(city.MapFile));
+    }
+}
+
+void TConfigFile::writeOffices(platform::IniFile& ini) const
+{
+    // Offices grouped by city once, so the write stays linear in the size of the map.
+    std::unordered_map<int, std::vector<const AF_Office*>> byCity;
+    for (const AF_Office& office : m_offices)
+        byCity[office.CityID].push_back(&office);
+    std::unordered_map<int, bool> written;
+    for (const AF_City& city : m_cities) {
+        if (std::exchange(written[city.ID], true))
+            continue; // a second city with the same ID would write the very same sections
+        const int c = city.ID;
+        ini.writeInteger(cityOfficeSection(c), kNum, 0);
+        int j = 0;
+        for (const AF_Office* office : byCity[c]) {
+            const QString s = cityOfficeSection(c, ++j);
+            ini.writeInteger(s, QStringLiteral("OFFICE_ID"), office->ID);
+            ini.writeString(s, QStringLiteral("NAME"), office->Name);
+            ini.writeString(s, QStringLiteral("DESC"), office->Description);
+            ini.writeString(s, QStringLiteral("MAPFILE"), PathToMacro(office->MapFile));
+            ini.writeInteger(s, QStringLiteral("CITY_ID"), office->CityID);
+            ini.writeInteger(s, QStringLiteral("POS_X"), office->PosX);
+            ini.writeInteger(s, QStringLiteral("POS_Y"), office->PosY);
+        }
+        ini.writeInteger(cityOfficeSection(c), kNum, j);
+    }
+}
+
+void TConfigFile::writeSeats(platform::IniFile& ini) const
+{
+    std::unordered_map<int, std::vector<const AF_Seat*>> byOffice;
+    for (const AF_Seat& seat : m_seats)
+        byOffice[seat.OfficeID].push_back(&seat);
+    std::unordered_map<int, bool> written;
+    for (const AF_Office& office : m_offices) {
+        if (std::exchange(written[office.ID], true))
+            continue;
+        const int o = office.ID;
+        ini.writeInteger(officeSeatSection(o), kNum, 0);
+        int k = 0;
+        for (const AF_Seat* seat : byOffice[o]) {
+            const QString s = officeSeatSection(o, ++k);
+            ini.writeInteger(s, QStringLiteral("OFFICE_ID"), seat->OfficeID);
+            ini.writeString(s, QStringLiteral("SEAT_IP"), IPToStr(seat->IP));
+            ini.writeString(s, QStringLiteral("DESC"), seat->Description);
+            ini.writeInteger(s, QStringLiteral("POS_X"), seat->PosX);
+            ini.writeInteger(s, QStringLiteral("POS_Y"), seat->PosY);
+        }
+        ini.writeInteger(officeSeatSection(o), kNum, k);
+    }
+}
+
+void TConfigFile::writeVersionAtClose()
+{
+    ++m_version;
+    platform::IniFile ini;
+    ini.load(iniPath());
+    ini.writeInteger(kVersion, kVersion, m_version);
+    if (!ini.save(iniPath()))
+        hostLog(QStringLiteral("写入INI配置文件失败"));
+}
+
+void TConfigFile::GetCity(int index, AF_City& city) const
+{
+    if (index < 0 || index >= CityCount())
+        throwIndexError(index);
+    city = m_cities[std::size_t(index)];
+}
+
+void TConfigFile::GetOffice(int index, AF_Office& office) const
+{
+    if (index < 0 || index >= OfficeCount())
+        throwIndexError(index);
+    office = m_offices[std::size_t(index)];
+}
+
+void TConfigFile::GetSeat(int index, AF_Seat& seat) const
+{
+    if (index < 0 || index >= SeatCount())
+        throwIndexError(index);
+    seat = m_seats[std::size_t(index)];
+}
+
+int TConfigFile::FindCity(quint8 id, AF_City& city) const
+{
+    for (std::size_t i = 0; i < m_cities.size(); ++i) {
+        if (m_cities[i].ID == id) {
+            city = m_cities[i];
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+int TConfigFile::FindOffice(quint16 id, AF_Office& office) const
+{
+    for (std::size_t i = 0; i < m_offices.size(); ++i) {
+        if (m_offices[i].ID == id) {
+            office = m_offices[i];
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+quint16 TConfigFile::UpdateOffice(const AF_Office& office)
+{
+    if (!CheckEditMode())
+        return 0;
+    AF_City city;
+    AF_Office stored;
+    const int index = FindOffice(office.ID, stored);
+    if (FindCity(office.CityID, city) < 0 || index < 0)
+        return 0;
+    m_offices[std::size_t(index)] = office;
+    SetModified(true);
+    return office.ID;
+}
+
+bool TConfigFile::CheckEditMode()
+{
+    if (!m_editMode)
+        LastError = QStringLiteral("浏览状态下禁止修改配置数据！");
+    return m_editMode;
+}
+
+void TConfigFile::SetEditMode(bool editMode)
+{
+    m_editMode = editMode;
+    Modified = false;
+    Changed = false;
+}
+
+void TConfigFile::SetModified(bool modified)
+{
+    Modified = modified;
+    if (modified)
+        Changed = true;
+    if (OnChange)
+        OnChange(this, modified);
+}
+
+TColor TConfigFile::StatusColor(int index) const
+{
+    if (index < 0 || index >= kAgentStatusCount)
+        throwIndexError(index);
+    return m_statusColors[std::size_t(index)];
+}
+
+QString TConfigFile::StatusPicture(int index) const
+{
+    if (index < 0 || index >= kAgentStatusCount)
+        throwIndexError(index);
+    return m_statusPictures[std::size_t(index)];
+}
+
+const QImage& TConfigFile::StatusBitmap(int index) const
+{
+    if (index < 0 || index >= kAgentStatusCount)
+        throwIndexError(index);
+    return m_statusBitmaps[std::size_t(index)];
+}
+
+void TConfigFile::SetStatusColor(int index, TColor color)
+{
+    if (index < 0 || index >= kAgentStatusCount)
+        throwIndexError(index);
+    m_statusColors[std::size_t(index)] = color;
+}
+
+void TConfigFile::SetStatusPicture(int index, const QString& fileName)
+{
+    if (index < 0 || index >= kAgentStatusCount)
+        throwIndexError(index);
+    m_statusPictures[std::size_t(index)] = fileName;
+    const QString path = platform::resolvePath(fileName);
+    // A missing picture keeps the bitmap it had.
+    if (QFileInfo::exists(path)) {
+        QImage image(path);
+        if (!image.isNull())
+            m_statusBitmaps[std::size_t(index)] = image;
+    }
+}
+
+bool TConfigFile::IsColorMode() const
+{
+    return DisType.trimmed() == QLatin1String("0");
+}
+
+QString TConfigFile::FormatOptions() const
+{
+    QString text = QStringLiteral("%1,%2,").arg(AgentFigureSize).arg(OfficeIconSize);
+    const bool colors = IsColorMode();
+    for (int i = 0; i < kAgentStatusCount; ++i) {
+        if (colors)
+            text += QString::asprintf("$%08X, ", m_statusColors[std::size_t(i)]);
+        else
+            text += m_statusPictures[std::size_t(i)] + u',';
+    }
+    return text;
+}
+
+void TConfigFile::ParseOptions(const QString& options)
+{
+    if (options.isEmpty())
+        return;
+    QString rest = options;
+    const int figureSize = takeSize(rest);
+    const int iconSize = takeSize(rest);
+    AgentFigureSize = figureSize;
+    OfficeIconSize = iconSize;
+    const bool colors = IsColorMode();
+    for (int i = 0; i < kAgentStatusCount; ++i) {
+        const qsizetype comma = rest.indexOf(u',');
+        if (comma < 0)
+            break; // this and the later entries keep their values
+        const QString entry = rest.left(comma).trimmed();
+        rest = rest.mid(comma + 1);
+        if (!colors) {
+            SetStatusPicture(i, MacroToPath(entry));
+            continue;
+        }
+        qint64 value = 0;
+        m_statusColors[std::size_t(i)] = parseInteger(entry, value) ? TColor(value) : kInvalidStatusColor;
+    }
+}

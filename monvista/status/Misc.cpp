@@ -1,0 +1,142 @@
+#include "monvista/status/Misc.h"
+
+#include "platform/core/ProgramDir.h"
+
+#include <QStringList>
+
+#include <utility>
+
+namespace {
+
+// A part of a dotted address: digits only, at most 255; an empty part reads as 0.
+bool octetOf(QStringView part, quint32& value)
+{
+    if (part.size() > 3 || !IsAllDigits(part.toString()))
+        return false;
+    value = part.isEmpty() ? 0 : part.toUInt();
+    return value <= 255;
+}
+
+QString programDirOr(const QString& dir)
+{
+    return dir.isEmpty() ? platform::programDir() : dir;
+}
+
+} // namespace
+
+QString AgentStatusName(int status)
+{
+    if (status < 0 || status >= kAgentStatusCount)
+        return {};
+    return QString::fromUtf16(kAgentStatusNames[std::size_t(status)]);
+}
+
+QString IPToStr(quint32 ip)
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(ip & 0xFF)
+        .arg((ip >> 8) & 0xFF)
+        .arg((ip >> 16) & 0xFF)
+        .arg((ip >> 24) & 0xFF);
+}
+
+QString IPToShortStr(quint32 ip)
+{
+    return QStringLiteral("%1.%2").arg((ip >> 16) & 0xFF).arg((ip >> 24) & 0xFF);
+}
+
+quint32 StrToIP(const QString& text)
+{
+    if (text.size() > 16 || text.count(u'.') != 3)
+        return kInvalidIP;
+    const QList<QStringView> parts = QStringView(text).split(u'.');
+    if (parts.at(3).isEmpty())
+        return kInvalidIP;
+    quint32 ip = 0;
+    for (int i = 0; i < 4; ++i) {
+        quint32 octet = 0;
+        if (!octetOf(parts.at(i), octet))
+            return kInvalidIP;
+        ip |= octet << (8 * i);
+    }
+    return ip;
+}
+
+void SortWorkNos(quint16* workNos, int low, int high)
+{
+    while (low < high) {
+        int i = low;
+        int j = high;
+        const quint16 pivot = workNos[(low + high) / 2];
+        do {
+            while (workNos[i] < pivot)
+                ++i;
+            while (workNos[j] > pivot)
+                --j;
+            if (i <= j) {
+                std::swap(workNos[i], workNos[j]);
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (low < j)
+            SortWorkNos(workNos, low, j);
+        low = i;
+    }
+}
+
+int FindWorkNo(const quint16* workNos, int count, quint16 workNo)
+{
+    int low = 0;
+    int high = count - 1;
+    while (low <= high) {
+        const int mid = low + (high - low) / 2;
+        if (workNos[mid] == workNo)
+            return mid;
+        if (workNos[mid] < workNo)
+            low = mid + 1;
+        else
+            high = mid - 1;
+    }
+    return -1;
+}
+
+bool IsAllDigits(const QString& text)
+{
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+TColor ContrastColor(TColor color)
+{
+    return color < 0x800000 ? clWhite : clBlack;
+}
+
+QString StatusDisplayName(bool naming, const QString& name)
+{
+    static const QString wrapUp = QStringLiteral("整理");
+    static const QString atWork = QStringLiteral("工作态");
+    if (name != wrapUp && name != atWork)
+        return name;
+    return naming ? wrapUp : atWork;
+}
+
+QString PathToMacro(const QString& text, const QString& macro, const QString& dir)
+{
+    const QString from = programDirOr(dir);
+    if (from.isEmpty())
+        return text;
+    QString out = text;
+    return out.replace(from, macro, Qt::CaseSensitive);
+}
+
+QString MacroToPath(const QString& text, const QString& macro, const QString& dir)
+{
+    if (macro.isEmpty())
+        return text;
+    QString out = text;
+    return out.replace(macro, programDirOr(dir), Qt::CaseSensitive);
+}
