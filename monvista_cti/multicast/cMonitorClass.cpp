@@ -26,6 +26,14 @@ cMonitorClass::cMonitorClass(std::unique_ptr<LogService> notificationLog, QObjec
             });
 }
 
+void cMonitorClass::setAllowedSenders(const QList<QHostAddress>& senders)
+{
+    m_allowedSenders = senders;
+    m_allowedSenderTexts.clear();
+    for (const QHostAddress& sender : senders)
+        m_allowedSenderTexts.append(sender.toString());
+}
+
 cMonitorClass::~cMonitorClass()
 {
     m_receiver.StopReceive();
@@ -56,6 +64,9 @@ bool cMonitorClass::senderAllowed(const QString& sourceIp) const
 {
     if (m_allowedSenders.isEmpty())
         return true;
+    // The receiver hands over addresses in their usual text form; parse only what does not match.
+    if (m_allowedSenderTexts.contains(sourceIp))
+        return true;
     const QHostAddress source(sourceIp);
     for (const QHostAddress& allowed : m_allowedSenders) {
         if (allowed.isEqual(source, QHostAddress::TolerantConversion))
@@ -83,17 +94,18 @@ void cMonitorClass::handleDatagram(QByteArrayView data, const QString& sourceIp)
         notice);
 }
 
-void cMonitorClass::log(const QString& line)
+bool cMonitorClass::logging() const
 {
-    if (m_logSwitch == 1 && m_notificationLog)
-        m_notificationLog->WriteLine(line);
+    return m_logSwitch == 1 && m_notificationLog;
 }
 
 void cMonitorClass::raise(const MonitorDatagram::ChangeAgent& notice)
 {
-    log(now() + QStringLiteral("-Staff---DN") + notice.extension + QStringLiteral("  AgentID:") +
-        notice.agentId + QStringLiteral(" ANI:") + notice.ani + QStringLiteral("  DNIS:") + notice.dnis +
-        QStringLiteral("   ReportID:") + QString::number(notice.reportId));
+    if (logging())
+        m_notificationLog->WriteLine(now() + QStringLiteral("-Staff---DN") + notice.extension +
+                                     QStringLiteral("  AgentID:") + notice.agentId + QStringLiteral(" ANI:") +
+                                     notice.ani + QStringLiteral("  DNIS:") + notice.dnis +
+                                     QStringLiteral("   ReportID:") + QString::number(notice.reportId));
     Q_EMIT ChangeAgentID(notice.agentId, notice.extension, notice.ani, notice.dnis, notice.reportId);
 }
 
@@ -101,16 +113,19 @@ void cMonitorClass::raise(const MonitorDatagram::Record& notice)
 {
     const QString flag = QString::number(notice.reportId);
     const QString channel = QString::number(notice.channelId);
-    log(now() + QStringLiteral("-Reocrd---AgentID:") + notice.agentId + QStringLiteral(" ChannelID:") +
-        channel + QStringLiteral("  Exte:") + notice.dn + QStringLiteral("   ReportID:") + flag +
-        QStringLiteral(" ANI:") + notice.ani + QStringLiteral(" DNIS:") + notice.dnis +
-        QStringLiteral(" RecordGUID:") + notice.recordGuid);
+    if (logging())
+        m_notificationLog->WriteLine(now() + QStringLiteral("-Reocrd---AgentID:") + notice.agentId +
+                                     QStringLiteral(" ChannelID:") + channel + QStringLiteral("  Exte:") +
+                                     notice.dn + QStringLiteral("   ReportID:") + flag +
+                                     QStringLiteral(" ANI:") + notice.ani + QStringLiteral(" DNIS:") +
+                                     notice.dnis + QStringLiteral(" RecordGUID:") + notice.recordGuid);
     Q_EMIT RecordAgentID(notice.agentId, flag, channel, notice.dn, notice.ani, notice.dnis,
                          notice.recordGuid);
 }
 
 void cMonitorClass::raise(const MonitorDatagram::StatusTimeout& notice)
 {
-    log(now() + QStringLiteral("-TimeOut---AgentID:") + notice.agentId);
+    if (logging())
+        m_notificationLog->WriteLine(now() + QStringLiteral("-TimeOut---AgentID:") + notice.agentId);
     Q_EMIT AgentStatusTimeout(notice.agentId, qint32(notice.status));
 }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -32,7 +33,7 @@ public:
     void setMessageBox(MessageBox messageBox) { m_messageBox = std::move(messageBox); }
     void setHostMessage(HostMessage hostMessage) { m_hostMessage = std::move(hostMessage); }
     // When the list is not empty, datagrams from any other sender are dropped and counted.
-    void setAllowedSenders(const QList<QHostAddress>& senders) { m_allowedSenders = senders; }
+    void setAllowedSenders(const QList<QHostAddress>& senders);
     qint64 droppedSenderCount() const { return m_droppedSenders; }
     // Datagrams with another magic, an unknown kind or too short for their numbers.
     qint64 droppedDatagramCount() const { return m_droppedDatagrams; }
@@ -59,7 +60,7 @@ Q_SIGNALS:
 
 private:
     bool senderAllowed(const QString& sourceIp) const;
-    void log(const QString& line);
+    bool logging() const;
     void raise(const MonitorDatagram::ChangeAgent& notice);
     void raise(const MonitorDatagram::Record& notice);
     void raise(const MonitorDatagram::StatusTimeout& notice);
@@ -70,6 +71,7 @@ private:
     MessageBox m_messageBox;
     HostMessage m_hostMessage;
     QList<QHostAddress> m_allowedSenders;
+    QStringList m_allowedSenderTexts;
     qint64 m_droppedSenders = 0;
     qint64 m_droppedDatagrams = 0;
 };

@@ -1,0 +1,117 @@
+// Decoding of one kind-12 agent notification, against a plain copy of the same bytes.
+#include "monvista_cti/multicast/MonitorDatagram.h"
+#include "monvista_cti/multicast/cMonitorClass.h"
+
+#include <QCoreApplication>
+#include <QtEndian>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+
+QByteArray kind12Datagram()
+{
+    QByteArray bytes(102, '\0');
+    qToLittleEndian<quint16>(MonitorDatagram::kMagic, bytes.data());
+    qToLittleEndian<quint32>(102, bytes.data() + 2);
+    qToLittleEndian<quint16>(MonitorDatagram::kChangeAgentKind, bytes.data() + 6);
+    qToLittleEndian<qint16>(3, bytes.data() + 16);
+    std::memcpy(bytes.data() + 18, "10086", 5);
+    std::memcpy(bytes.data() + 38, "80012", 5);
+    std::memcpy(bytes.data() + 70, "13800138000", 11);
+    std::memcpy(bytes.data() + 86, "95588", 5);
+    return bytes;
+}
+
+void BM_CopyKind12(benchmark::State& state)
+{
+    const QByteArray datagram = kind12Datagram();
+    char target[128];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(datagram.constData());
+        std::memcpy(target, datagram.constData(), size_t(datagram.size()));
+        benchmark::DoNotOptimize(target);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_DecodeKind12(benchmark::State& state)
+{
+    const QByteArray datagram = kind12Datagram();
+    for (auto _ : state) {
+        MonitorDatagram::Notice notice = MonitorDatagram::decode(datagram);
+        benchmark::DoNotOptimize(notice);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The whole path after the socket: sender check, decode, event to a connected receiver.
+void BM_HandleKind12(benchmark::State& state)
+{
+    const QByteArray datagram = kind12Datagram();
+    cMonitorClass monitor;
+    monitor.setAllowedSenders({QHostAddress(QHostAddress::LocalHost)});
+    qint64 raised = 0;
+    QObject::connect(&monitor, &cMonitorClass::ChangeAgentID, &monitor,
+                     [&raised](const QString&, const QString&, const QString&, const QString&, qint16) { ++raised; });
+    const QString source = QStringLiteral("127.0.0.1");
+    for (auto _ : state)
+        monitor.handleDatagram(datagram, source);
+    if (raised != qint64(state.iterations()))
+        state.SkipWithError("an event was lost");
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_CopyKind12);
+BENCHMARK(BM_DecodeKind12);
+BENCHMARK(BM_HandleKind12);
+
+// Prints as usual and keeps each result's time per iteration for the ratios.
+class RatioReporter final : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                m_nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+    }
+    void printRatios() const
+    {
+        const auto reference = m_nanoseconds.find("BM_CopyKind12");
+        if (reference == m_nanoseconds.end() || reference->second <= 0)
+            return;
+        for (const char* name : {"BM_DecodeKind12", "BM_HandleKind12"}) {
+            const auto it = m_nanoseconds.find(name);
+            if (it == m_nanoseconds.end())
+                continue;
+            std::printf("%s: %.1f ns per datagram (%.2f million per second), %.1f x the %.1f ns copy of the same "
+                        "bytes\n",
+                        name, it->second, 1e3 / it->second, it->second / reference->second, reference->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_nanoseconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}
