@@ -125,8 +125,7 @@ void BarChart::paintCategoryAxis(QPainter& painter, const BarChartLayout& layout
             if (left <= lastEdge + 2)
                 continue;
             lastEdge = left + width;
-            painter.drawText(QRect(left - 1, plot.bottom() + 2 + kTickLength, width + 2, textHeight),
-                             Qt::AlignCenter, text);
+            painter.drawText(QPoint(left, plot.bottom() + 2 + kTickLength + layout.metrics.ascent()), text);
         }
     }
 }
@@ -145,10 +144,10 @@ void BarChart::paintBars(QPainter& painter, const BarChartLayout& layout) const
             face.setPoints(4, f.left(), f.top(), right, f.top(), right + d, f.top() - d, f.left() + d,
                            f.top() - d);
             painter.setBrush(bar.color.darker(kTopFaceDarker));
-            painter.drawPolygon(face);
+            painter.drawConvexPolygon(face);
             face.setPoints(4, right, f.top(), right + d, f.top() - d, right + d, bottom - d, right, bottom);
             painter.setBrush(bar.color.darker(kSideFaceDarker));
-            painter.drawPolygon(face);
+            painter.drawConvexPolygon(face);
         }
         if (!f.isEmpty())
             painter.fillRect(f, bar.color);
@@ -160,6 +159,7 @@ void BarChart::paintMarks(QPainter& painter, const BarChartLayout& layout) const
 {
     const QPen framePen(Qt::black, 1);
     const int height = layout.metrics.height() + 2;
+    const int ascent = layout.metrics.ascent();
     for (const BarGeometry& bar : layout.bars) {
         if (!m_series[static_cast<size_t>(bar.series)]->marksVisible())
             continue;
@@ -180,7 +180,8 @@ void BarChart::paintMarks(QPainter& painter, const BarChartLayout& layout) const
         painter.setPen(framePen);
         painter.setBrush(kMarkFill);
         painter.drawRect(box.adjusted(0, 0, -1, -1));
-        painter.drawText(box, Qt::AlignCenter, text);
+        // Drawing at a baseline skips the text layout that a rectangle with alignment needs.
+        painter.drawText(QPoint(box.left() + 2, box.top() + 1 + ascent), text);
     }
     painter.setBrush(Qt::NoBrush);
 }
