@@ -1,0 +1,127 @@
+#include "platform/controls/MessageBoxes.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace platform {
+
+namespace {
+
+QMessageBox::Icon qtIcon(MsgIcon icon)
+{
+    switch (icon) {
+    case MsgIcon::Information:
+        return QMessageBox::Information;
+    case MsgIcon::Question:
+        return QMessageBox::Question;
+    case MsgIcon::Warning:
+        return QMessageBox::Warning;
+    case MsgIcon::Critical:
+        return QMessageBox::Critical;
+    case MsgIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons qtButtons(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case MsgButtons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case MsgButtons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MsgButtons::Ok:
+        break;
+    }
+    return QMessageBox::Ok;
+}
+
+MsgAnswer fromQt(int button)
+{
+    switch (button) {
+    case QMessageBox::Yes:
+        return MsgAnswer::Yes;
+    case QMessageBox::No:
+        return MsgAnswer::No;
+    case QMessageBox::Cancel:
+        return MsgAnswer::Cancel;
+    default:
+        return MsgAnswer::Ok;
+    }
+}
+
+class QtMessageBoxes final : public MessageBoxes
+{
+public:
+    MsgAnswer show(QWidget* parent, const QString& text, const QString& title, MsgButtons buttons,
+                   MsgIcon icon) override
+    {
+        QMessageBox box(qtIcon(icon), title.isEmpty() ? QApplication::applicationName() : title, text,
+                        qtButtons(buttons), parent);
+        return fromQt(box.exec());
+    }
+
+    std::optional<QString> askText(QWidget* parent, const QString& title, const QString& label,
+                                   const QString& initial) override
+    {
+        bool ok = false;
+        const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &ok);
+        return ok ? std::optional<QString>(text) : std::nullopt;
+    }
+
+    std::optional<QString> askSaveFileName(QWidget* parent, const QString& title,
+                                           const QString& filter) override
+    {
+        const QString name = QFileDialog::getSaveFileName(parent, title, QString(), toQtFileFilter(filter));
+        return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+    }
+};
+
+QtMessageBoxes& qtProvider()
+{
+    static QtMessageBoxes provider;
+    return provider;
+}
+
+MessageBoxes*& installed()
+{
+    static MessageBoxes* provider = nullptr;
+    return provider;
+}
+
+} // namespace
+
+MessageBoxes& MessageBoxes::current()
+{
+    return installed() ? *installed() : qtProvider();
+}
+
+MessageBoxes* MessageBoxes::install(MessageBoxes* provider)
+{
+    return std::exchange(installed(), provider);
+}
+
+MsgAnswer msgBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title, QWidget* parent)
+{
+    return MessageBoxes::current().show(parent, text, title, buttons, icon);
+}
+
+QString toQtFileFilter(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& description = parts[i];
+        entries << (description.contains(QLatin1Char('('))
+                        ? description
+                        : description + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')'));
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+} // namespace platform

@@ -1,0 +1,352 @@
+#include "platform/controls/OcxMain.h"
+
+#include "host/ctihost/AdoConnection.h"
+#include "platform/controls/MessageBoxes.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace platform {
+
+namespace {
+
+const char* const kHeaders[OcxMain::ColumnCount] = {"分机", "工号", "姓名", "主叫", "被叫",
+                                                    "报告", "状态", "录音", "超时"};
+
+} // namespace
+
+OcxMain::OcxMain(QWidget* parent)
+    : QWidget(parent), m_grid(new QTableWidget(0, ColumnCount, this)), m_statusLine(new QLabel(this)),
+      m_menu(new QMenu(this))
+{
+    setObjectName(QStringLiteral("OcxMain"));
+    m_grid->setObjectName(QStringLiteral("AgentGrid"));
+    m_statusLine->setObjectName(QStringLiteral("StatusLine"));
+    m_menu->setObjectName(QStringLiteral("OcxMainMenu"));
+    QStringList headers;
+    for (const char* header : kHeaders)
+        headers << QString::fromUtf8(header);
+    m_grid->setHorizontalHeaderLabels(headers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->verticalHeader()->hide();
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const int row = m_grid->rowAt(pos.y());
+        if (row >= 0)
+            m_grid->selectRow(row);
+        m_menu->popup(m_grid->viewport()->mapToGlobal(pos));
+    });
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_grid);
+    layout->addWidget(m_statusLine);
+    buildMenu();
+    updateStatusLine();
+}
+
+void OcxMain::buildMenu()
+{
+    addRowAction(QStringLiteral("TakeOverRequest"), QStringLiteral("拦截"), &OcxMain::raiseTakeOver);
+    addRowAction(QStringLiteral("HangUpRequest"), QStringLiteral("挂断"), &OcxMain::raiseHangUp);
+    addRowAction(QStringLiteral("ForceNotReadyRequest"), QStringLiteral("强制置忙"),
+                 &OcxMain::raiseForceNotReady);
+    addRowAction(QStringLiteral("ForceReadyRequest"), QStringLiteral("强制置闲"), &OcxMain::raiseForceReady);
+    addRowAction(QStringLiteral("ForceDisconnectRequest"), QStringLiteral("强拆"),
+                 &OcxMain::raiseForceDisconnect);
+    addRowAction(QStringLiteral("ForceLogoutRequest"), QStringLiteral("强退"), &OcxMain::raiseForceLogout);
+    addRowAction(QStringLiteral("ListenRequest"), QStringLiteral("监听"), &OcxMain::raiseListen);
+    addRowAction(QStringLiteral("BargeInRequest"), QStringLiteral("强插"), &OcxMain::raiseBargeIn);
+    m_menu->addSeparator();
+    m_registerAction = addRowAction(QStringLiteral("RegisterRequest"), QString(), &OcxMain::raiseRegister);
+    addRowAction(QStringLiteral("MakeCallRequest"), QStringLiteral("外拨..."), &OcxMain::raiseMakeCall);
+    m_menu->addSeparator();
+    addRowAction(QStringLiteral("ScreenViewRequest"), QStringLiteral("屏幕监控"), &OcxMain::raiseScreenView);
+    addRowAction(QStringLiteral("EvaluateRequest"), QStringLiteral("质检"), &OcxMain::raiseEvaluate);
+}
+
+QAction* OcxMain::addRowAction(const QString& name, const QString& text, void (OcxMain::*raise)())
+{
+    QAction* action = m_menu->addAction(text);
+    action->setObjectName(QStringLiteral("act") + name);
+    connect(action, &QAction::triggered, this, raise);
+    return action;
+}
+
+void OcxMain::setDisplayOption(int option)
+{
+    m_displayOption = option;
+    m_grid->setColumnHidden(ColAni, option & HideCallNumbers);
+    m_grid->setColumnHidden(ColDnis, option & HideCallNumbers);
+    m_grid->setColumnHidden(ColRecording, option & HideRecording);
+}
+
+int OcxMain::StartMonitor(host::AdoConnection* connection, const QString& userKey)
+{
+    m_userKey = userKey;
+    m_lastError.clear();
+    if (!connection) {
+        m_lastError = QStringLiteral("No database connection");
+        return -1;
+    }
+    auto staff = connection->Execute(
+        QStringLiteral("Select Agent_ID,EXTENSION,StaffName from Staff Where WORKSTATUS='ONLINE'"));
+    if (staff->Failed()) {
+        m_lastError = staff->Error();
+        return -1;
+    }
+    m_grid->setRowCount(0);
+    m_recordGuids.clear();
+    m_names.clear();
+    for (; !staff->Eof(); staff->MoveNext()) {
+        const QString extension = staff->Fields(QStringLiteral("EXTENSION")).toString().trimmed();
+        const QString agentId = staff->Fields(QStringLiteral("Agent_ID")).toString().trimmed();
+        m_names.insert(agentId, staff->Fields(QStringLiteral("StaffName")).toString());
+        // One row per extension; the first staff row of an extension keeps it.
+        if (extension.isEmpty() || rowOfExtension(extension) >= 0)
+            continue;
+        const int row = ensureRow(extension);
+        setCell(row, ColAgentId, agentId);
+        setCell(row, ColName, m_names.value(agentId));
+    }
+    updateStatusLine();
+    return 1;
+}
+
+void OcxMain::Activate()
+{
+    m_active = true;
+    updateStatusLine();
+}
+
+void OcxMain::SetTelephonyReady(bool ready)
+{
+    m_telephonyReady = ready;
+    updateStatusLine();
+}
+
+bool OcxMain::LocateAgent(const QString& dn, const QString& agentId)
+{
+    int row = dn.trimmed().isEmpty() ? -1 : rowOfExtension(dn.trimmed());
+    if (row < 0 && !agentId.trimmed().isEmpty())
+        row = rowOfAgent(agentId.trimmed());
+    if (row < 0)
+        return false;
+    m_grid->selectRow(row);
+    m_grid->scrollToItem(m_grid->item(row, ColExtension));
+    return true;
+}
+
+void OcxMain::AgentTimeout(const QString& agentId, int status)
+{
+    const int row = rowOfAgent(agentId.trimmed());
+    if (row >= 0)
+        setCell(row, ColTimeout, QStringLiteral("超时(%1)").arg(status));
+}
+
+void OcxMain::ChangeAgent(const QString& extension, const QString& ani, int reportId, const QString& agentId,
+                          const QString& /*reserved*/, const QString& dnis)
+{
+    if (extension.trimmed().isEmpty())
+        return;
+    const int row = ensureRow(extension.trimmed());
+    setCell(row, ColAgentId, agentId);
+    setCell(row, ColName, m_names.value(agentId.trimmed()));
+    setCell(row, ColAni, ani);
+    setCell(row, ColDnis, dnis);
+    setCell(row, ColReport, QString::number(reportId));
+    setCell(row, ColStatus, m_reportNames.value(reportId, QString::number(reportId)));
+    setCell(row, ColTimeout, QString());
+}
+
+void OcxMain::RecordAgent(const QString& agentId, int flag, const QString& channelId, const QString& ani,
+                          const QString& dnis, const QString& recordGuid)
+{
+    static const QRegularExpression byExtension(QStringLiteral("^DN:\\((.*)\\)$"));
+    const auto match = byExtension.match(agentId);
+    const int row =
+        match.hasMatch() ? rowOfExtension(match.captured(1).trimmed()) : rowOfAgent(agentId.trimmed());
+    if (row < 0)
+        return;
+    if (!ani.isEmpty())
+        setCell(row, ColAni, ani);
+    if (!dnis.isEmpty())
+        setCell(row, ColDnis, dnis);
+    if (flag != 0) {
+        setCell(row, ColRecording, QStringLiteral("录音中(%1)").arg(channelId));
+        m_recordGuids.insert(row, recordGuid);
+    } else {
+        setCell(row, ColRecording, QString());
+    }
+}
+
+int OcxMain::rowOfExtension(const QString& extension) const
+{
+    for (int row = 0; row < m_grid->rowCount(); ++row) {
+        if (cellText(row, ColExtension) == extension)
+            return row;
+    }
+    return -1;
+}
+
+int OcxMain::rowOfAgent(const QString& agentId) const
+{
+    if (agentId.isEmpty())
+        return -1;
+    for (int row = 0; row < m_grid->rowCount(); ++row) {
+        if (cellText(row, ColAgentId).trimmed() == agentId)
+            return row;
+    }
+    return -1;
+}
+
+QString OcxMain::cellText(int row, Column column) const
+{
+    const QTableWidgetItem* cell = m_grid->item(row, column);
+    return cell ? cell->text() : QString();
+}
+
+bool OcxMain::currentAgent(QString& agentId, QString& dn) const
+{
+    const int row = m_grid->currentRow();
+    if (row < 0)
+        return false;
+    agentId = cellText(row, ColAgentId);
+    dn = cellText(row, ColExtension);
+    return true;
+}
+
+void OcxMain::raiseTakeOver()
+{
+    QString agentId, dn;
+    int result = 0;
+    if (!currentAgent(agentId, dn))
+        return;
+    Q_EMIT TakeOverRequest(agentId, dn, result);
+    showResult(QStringLiteral("拦截"), result);
+}
+
+void OcxMain::raiseHangUp()
+{
+    Q_EMIT HangUpRequest();
+}
+
+void OcxMain::raiseForceNotReady()
+{
+    QString agentId, dn;
+    if (currentAgent(agentId, dn))
+        Q_EMIT ForceNotReadyRequest(agentId, dn);
+}
+
+void OcxMain::raiseForceReady()
+{
+    QString agentId, dn;
+    if (currentAgent(agentId, dn))
+        Q_EMIT ForceReadyRequest(agentId, dn);
+}
+
+void OcxMain::raiseForceDisconnect()
+{
+    QString agentId, dn;
+    int result = 0;
+    if (!currentAgent(agentId, dn))
+        return;
+    Q_EMIT ForceDisconnectRequest(agentId, dn, result);
+    showResult(QStringLiteral("强拆"), result);
+}
+
+void OcxMain::raiseForceLogout()
+{
+    QString agentId, dn;
+    int result = 0;
+    if (!currentAgent(agentId, dn))
+        return;
+    Q_EMIT ForceLogoutRequest(agentId, dn, result);
+    showResult(QStringLiteral("强退"), result);
+}
+
+void OcxMain::raiseListen()
+{
+    QString agentId, dn;
+    int result = 1; // the handler only lowers it when listening failed
+    if (!currentAgent(agentId, dn))
+        return;
+    Q_EMIT ListenRequest(agentId, dn, result);
+    showResult(QStringLiteral("监听"), result);
+}
+
+void OcxMain::raiseBargeIn()
+{
+    QString agentId, dn;
+    int result = 0;
+    if (!currentAgent(agentId, dn))
+        return;
+    Q_EMIT BargeInRequest(agentId, dn, result);
+    showResult(QStringLiteral("强插"), result);
+}
+
+void OcxMain::raiseRegister()
+{
+    Q_EMIT RegisterRequest(m_telephonyReady);
+}
+
+void OcxMain::raiseMakeCall()
+{
+    const auto number =
+        MessageBoxes::current().askText(this, QStringLiteral("外拨"), QStringLiteral("号码:"), {});
+    if (number && !number->trimmed().isEmpty())
+        Q_EMIT MakeCallRequest(number->trimmed());
+}
+
+void OcxMain::raiseScreenView()
+{
+    QString agentId, dn;
+    if (currentAgent(agentId, dn))
+        Q_EMIT ScreenViewRequest(agentId, dn, QString());
+}
+
+void OcxMain::raiseEvaluate()
+{
+    QString agentId, dn;
+    if (currentAgent(agentId, dn))
+        Q_EMIT EvaluateRequest(agentId, dn, QString(), m_recordGuids.value(m_grid->currentRow()));
+}
+
+void OcxMain::showResult(const QString& operation, int result)
+{
+    m_statusLine->setText(QStringLiteral("%1: %2").arg(operation).arg(result));
+}
+
+void OcxMain::updateStatusLine()
+{
+    m_registerAction->setText(m_telephonyReady ? QStringLiteral("注销CTI") : QStringLiteral("注册CTI"));
+    m_statusLine->setText(QStringLiteral("%1  %2").arg(
+        m_telephonyReady ? QStringLiteral("已注册") : QStringLiteral("未注册"), m_userKey));
+}
+
+int OcxMain::ensureRow(const QString& extension)
+{
+    const int existing = rowOfExtension(extension);
+    if (existing >= 0)
+        return existing;
+    const int row = m_grid->rowCount();
+    m_grid->insertRow(row);
+    setCell(row, ColExtension, extension);
+    return row;
+}
+
+void OcxMain::setCell(int row, Column column, const QString& text)
+{
+    if (QTableWidgetItem* cell = m_grid->item(row, column)) {
+        cell->setText(text);
+        return;
+    }
+    m_grid->setItem(row, column, new QTableWidgetItem(text));
+}
+
+} // namespace platform

@@ -1,0 +1,124 @@
+#pragma once
+
+// The agent monitor control: one row per extension with its agent, caller (ANI), called number
+// (DNIS), report and status, recording and time-out mark. Its context menu raises the
+// supervisor's requests as signals; the host answers through the result arguments.
+
+#include <QHash>
+#include <QString>
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTableWidget;
+
+namespace host {
+class AdoConnection;
+}
+
+namespace platform {
+
+class OcxMain final : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(int DisplayOption READ DisplayOption WRITE setDisplayOption)
+public:
+    enum Column
+    {
+        ColExtension,
+        ColAgentId,
+        ColName,
+        ColAni,
+        ColDnis,
+        ColReport,
+        ColStatus,
+        ColRecording,
+        ColTimeout,
+        ColumnCount
+    };
+    // DisplayOption bits.
+    static constexpr int HideCallNumbers = 1; // ANI and DNIS
+    static constexpr int HideRecording = 2;
+
+    explicit OcxMain(QWidget* parent = nullptr);
+
+    int DisplayOption() const { return m_displayOption; }
+    void setDisplayOption(int option);
+
+    // Fills the grid with the online staff by extension; 1 done, -1 failed (see lastError()).
+    Q_INVOKABLE int StartMonitor(host::AdoConnection* connection, const QString& userKey);
+    Q_INVOKABLE void Activate();
+    Q_INVOKABLE void SetTelephonyReady(bool ready);
+    // Makes the row of the extension (else of the agent ID) current; false when neither is shown.
+    Q_INVOKABLE bool LocateAgent(const QString& dn, const QString& agentId);
+    Q_INVOKABLE void AgentTimeout(const QString& agentId, int status);
+    Q_INVOKABLE void ChangeAgent(const QString& extension, const QString& ani, int reportId,
+                                 const QString& agentId, const QString& reserved, const QString& dnis);
+    // An agent ID of the form "DN:(extension)" names the row by its extension.
+    Q_INVOKABLE void RecordAgent(const QString& agentId, int flag, const QString& channelId,
+                                 const QString& ani, const QString& dnis, const QString& recordGuid);
+
+    // Names shown in the status column by report ID; the number itself where none is given.
+    void setReportNames(QHash<int, QString> names) { m_reportNames = std::move(names); }
+    bool isActive() const { return m_active; }
+    bool isTelephonyReady() const { return m_telephonyReady; }
+    QString userKey() const { return m_userKey; }
+    QString lastError() const { return m_lastError; }
+    int rowOfExtension(const QString& extension) const;
+    int rowOfAgent(const QString& agentId) const;
+    QString cellText(int row, Column column) const;
+    QMenu* contextMenu() const { return m_menu; }
+
+Q_SIGNALS:
+    // In the order of the control's event interface.
+    void TakeOverRequest(const QString& agentId, const QString& dn, int& result);
+    void HangUpRequest();
+    void ForceNotReadyRequest(const QString& agentId, const QString& dn);
+    void ForceReadyRequest(const QString& agentId, const QString& dn);
+    void ForceDisconnectRequest(const QString& agentId, const QString& dn, int& result);
+    void ForceLogoutRequest(const QString& agentId, const QString& dn, int& result);
+    void ListenRequest(const QString& first, const QString& second, int& result);
+    void BargeInRequest(const QString& agentId, const QString& dn, int& result);
+    void RegisterRequest(bool registered);
+    void MakeCallRequest(const QString& number);
+    void ScreenViewRequest(const QString& agentId, const QString& dn, const QString& reserved);
+    void EvaluateRequest(const QString& agentId, const QString& dn, const QString& reserved,
+                         const QString& recordGuid);
+
+private:
+    void buildMenu();
+    QAction* addRowAction(const QString& name, const QString& text, void (OcxMain::*raise)());
+    void raiseTakeOver();
+    void raiseHangUp();
+    void raiseForceNotReady();
+    void raiseForceReady();
+    void raiseForceDisconnect();
+    void raiseForceLogout();
+    void raiseListen();
+    void raiseBargeIn();
+    void raiseRegister();
+    void raiseMakeCall();
+    void raiseScreenView();
+    void raiseEvaluate();
+    bool currentAgent(QString& agentId, QString& dn) const;
+    void showResult(const QString& operation, int result);
+    void updateStatusLine();
+    int ensureRow(const QString& extension);
+    void setCell(int row, Column column, const QString& text);
+
+    QTableWidget* m_grid;
+    QLabel* m_statusLine;
+    QMenu* m_menu;
+    QAction* m_registerAction = nullptr;
+    QHash<QString, QString> m_names; // agent ID -> staff name
+    QHash<int, QString> m_reportNames;
+    QHash<int, QString> m_recordGuids; // row -> last recording's GUID
+    int m_displayOption = 0;
+    bool m_active = false;
+    bool m_telephonyReady = false;
+    QString m_userKey;
+    QString m_lastError;
+};
+
+} // namespace platform
