@@ -20,19 +20,30 @@ qsizetype charLength(QStringView text, qsizetype i)
     return 1;
 }
 
+// Opening an ICU converter costs about a microsecond; records and captions convert many short
+// texts, so each thread keeps one stateless converter per direction.
+QStringEncoder& threadEncoder()
+{
+    thread_local QStringEncoder encoder(kCodePage, QStringConverter::Flag::Stateless);
+    return encoder;
+}
+
+QStringDecoder& threadDecoder()
+{
+    thread_local QStringDecoder decoder(kCodePage, QStringConverter::Flag::Stateless);
+    return decoder;
+}
+
 } // namespace
 
 QByteArray encode(QStringView text)
 {
-    QStringEncoder encoder(kCodePage);
-    return encoder.encode(text);
+    return threadEncoder().encode(text);
 }
 
 QString decode(QByteArrayView bytes)
 {
-    QStringDecoder decoder(kCodePage);
-    QString text = decoder.decode(bytes);
-    return text;
+    return threadDecoder().decode(bytes);
 }
 
 qsizetype byteLength(QStringView text)
@@ -44,12 +55,13 @@ QString leftBytes(QStringView text, qsizetype maxBytes)
 {
     if (maxBytes <= 0)
         return {};
-    QStringEncoder encoder(kCodePage);
+    QStringEncoder& encoder = threadEncoder();
     qsizetype bytes = 0;
     qsizetype i = 0;
     while (i < text.size()) {
         const qsizetype len = charLength(text, i);
-        const qsizetype charBytes = QByteArray(encoder.encode(text.mid(i, len))).size();
+        const qsizetype charBytes =
+            text.at(i).unicode() < 0x80 ? 1 : QByteArray(encoder.encode(text.mid(i, len))).size();
         if (bytes + charBytes > maxBytes)
             break;
         bytes += charBytes;
