@@ -2,7 +2,11 @@
 #include "monvista_cti/multicast/MonitorDatagram.h"
 #include "monvista_cti/multicast/cMonitorClass.h"
 
+#include "platform/multicast/MulticastSender.h"
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QUdpSocket>
 #include <QtEndian>
 
 #include <benchmark/benchmark.h>
@@ -58,8 +62,9 @@ void BM_HandleKind12(benchmark::State& state)
     cMonitorClass monitor;
     monitor.setAllowedSenders({QHostAddress(QHostAddress::LocalHost)});
     qint64 raised = 0;
-    QObject::connect(&monitor, &cMonitorClass::ChangeAgentID, &monitor,
-                     [&raised](const QString&, const QString&, const QString&, const QString&, qint16) { ++raised; });
+    QObject::connect(
+        &monitor, &cMonitorClass::ChangeAgentID, &monitor,
+        [&raised](const QString&, const QString&, const QString&, const QString&, qint16) { ++raised; });
     const QString source = QStringLiteral("127.0.0.1");
     for (auto _ : state)
         monitor.handleDatagram(datagram, source);
@@ -68,9 +73,58 @@ void BM_HandleKind12(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// Sender to cMonitorClass over real multicast on loopback (TTL 0), paced at 10,000 datagrams a
+// second for 10 seconds, both ends on this thread as on the host's user-interface thread.
+void BM_LoopbackMulticast10kPerSecond(benchmark::State& state)
+{
+    const QString group = QStringLiteral("239.255.77.13");
+    quint16 port = 0;
+    {
+        QUdpSocket probe;
+        probe.bind(QHostAddress::AnyIPv4, 0);
+        port = probe.localPort();
+    }
+    const QByteArray datagram = kind12Datagram();
+    constexpr qint64 kRate = 10000;
+    constexpr qint64 kSeconds = 10;
+    for (auto _ : state) {
+        cMonitorClass monitor;
+        qint64 received = 0;
+        QObject::connect(&monitor, &cMonitorClass::ChangeAgentID, &monitor,
+                         [&received](const QString&, const QString&, const QString&, const QString&, qint16) {
+                             ++received;
+                         });
+        monitor.setMessageBox([](int) {});
+        monitor.InitMultiCastAgent(group, port);
+        platform::MulticastSender sender;
+        if (!monitor.receiver().isReceiving() || !sender.StartSend(group, port, 0)) {
+            state.SkipWithError("loopback multicast unavailable");
+            return;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        qint64 sent = 0;
+        while (sent < kRate * kSeconds) {
+            const qint64 due = qMin(kRate * kSeconds, clock.nsecsElapsed() * kRate / 1000000000);
+            for (; sent < due; ++sent)
+                sender.send(datagram);
+            QCoreApplication::processEvents();
+        }
+        const qint64 sendingNs = clock.nsecsElapsed();
+        QElapsedTimer drain;
+        drain.start();
+        while (received < sent && drain.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        state.counters["sent"] = double(sent);
+        state.counters["lost"] = double(sent - received);
+        state.counters["sustained_per_s"] = double(received) * 1e9 / double(sendingNs);
+    }
+}
+
 BENCHMARK(BM_CopyKind12);
 BENCHMARK(BM_DecodeKind12);
 BENCHMARK(BM_HandleKind12);
+BENCHMARK(BM_LoopbackMulticast10kPerSecond)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Prints as usual and keeps each result's time per iteration for the ratios.
 class RatioReporter final : public benchmark::ConsoleReporter
@@ -93,9 +147,10 @@ public:
             const auto it = m_nanoseconds.find(name);
             if (it == m_nanoseconds.end())
                 continue;
-            std::printf("%s: %.1f ns per datagram (%.2f million per second), %.1f x the %.1f ns copy of the same "
-                        "bytes\n",
-                        name, it->second, 1e3 / it->second, it->second / reference->second, reference->second);
+            std::printf(
+                "%s: %.1f ns per datagram (%.2f million per second), %.1f x the %.1f ns copy of the same "
+                "bytes\n",
+                name, it->second, 1e3 / it->second, it->second / reference->second, reference->second);
         }
     }
 
