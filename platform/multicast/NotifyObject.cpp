@@ -50,6 +50,7 @@ bool NotifyObject::StartReceive(const QString& group, int port, int flags)
     if (!m_socket->joinMulticastGroup(groupAddress, iface))
         return fail(m_socket->errorString());
     m_group = groupAddress;
+    m_joinedInterface = iface;
     connect(m_socket, &QUdpSocket::readyRead, this, &NotifyObject::readPending);
     return true;
 }
@@ -62,7 +63,7 @@ void NotifyObject::StopReceive()
     m_socket = nullptr;
     socket->disconnect(this);
     if (!m_group.isNull() && socket->state() == QAbstractSocket::BoundState)
-        socket->leaveMulticastGroup(m_group, interfaceForAddress(m_interface));
+        socket->leaveMulticastGroup(m_group, m_joinedInterface);
     m_group.clear();
     socket->close();
     socket->deleteLater();
@@ -75,6 +76,11 @@ void NotifyObject::readPending()
         const QNetworkDatagram datagram = m_socket->receiveDatagram();
         if (!datagram.isValid())
             break;
+        // Bound to any address, the socket also sees unicast to the port and, on some systems,
+        // other groups joined on it elsewhere; only the group's own traffic counts.
+        const QHostAddress destination = datagram.destinationAddress();
+        if (!destination.isNull() && !destination.isEqual(m_group, QHostAddress::TolerantConversion))
+            continue;
         const QByteArray data = datagram.data();
         QHostAddress sender = datagram.senderAddress();
         bool isV4 = false;

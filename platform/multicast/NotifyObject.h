@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QNetworkInterface>
 #include <QObject>
 #include <QString>
 
@@ -10,7 +11,8 @@ class QUdpSocket;
 namespace platform {
 
 // Multicast receiver. Joins a group on one local interface (loopback unless told otherwise) and
-// raises OnDataArrive for every datagram, on the thread that owns the object, one at a time.
+// raises OnDataArrive for every datagram sent to the group, on the thread that owns the object,
+// one at a time. Datagrams addressed to anything else that reach the port are not handed on.
 class NotifyObject final : public QObject
 {
     Q_OBJECT
@@ -41,6 +43,7 @@ private:
 
     QHostAddress m_interface{QHostAddress::LocalHost};
     QHostAddress m_group;
+    QNetworkInterface m_joinedInterface;
     QUdpSocket* m_socket = nullptr;
     QString m_lastError;
 };

@@ -134,6 +134,14 @@ TEST_F(MulticastRoundTrip, DeliversTheDatagramWithItsSender)
     for (int i = 0; i < 200; ++i)
         EXPECT_EQ(arrived.at(i).at(0).toByteArray(), QByteArray::number(i));
 
+    // Unicast to the port is not the group's traffic.
+    QUdpSocket direct;
+    ASSERT_EQ(direct.writeDatagram("direct", QHostAddress(QHostAddress::LocalHost), m_port), 6);
+    ASSERT_TRUE(sender.send("after"));
+    ASSERT_TRUE(arrived.wait(2000));
+    EXPECT_EQ(arrived.last().at(0).toByteArray(), QByteArray("after"));
+    EXPECT_EQ(arrived.size(), 201);
+
     receiver.StopReceive();
     arrived.clear();
     ASSERT_TRUE(sender.send("late"));
