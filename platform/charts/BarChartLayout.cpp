@@ -93,31 +93,56 @@ void BarChartLayout::placeLegend(const BarChart& chart, QRect& area)
 {
     if (!chart.legendVisible() || m_active.empty())
         return;
-    placeLegendItems(chart, m_active, area);
+    placeLegendItems(chart, area);
 }
 
-void BarChartLayout::placeLegendItems(const BarChart& chart, const std::vector<int>& shown, QRect& area)
+// One entry per active series; a chart of a single series lists its points instead, value and label,
+// as many as the room allows.
+void BarChartLayout::collectLegendEntries(const BarChart& chart, int room)
+{
+    if (m_active.size() > 1) {
+        for (int index : m_active)
+            legendItems.push_back(
+                LegendItem{{}, {}, chart.series(index)->color(), chart.series(index)->title()});
+        return;
+    }
+    const BarSeries& series = *chart.series(m_active.front());
+    const int shown = std::min(series.count(), std::max(1, room));
+    for (int i = 0; i < shown; ++i) {
+        const QString label = series.point(i).label.trimmed();
+        const QString value = formatValue(series.point(i).value);
+        legendItems.push_back(LegendItem{
+            {}, {}, series.pointColor(i), label.isEmpty() ? value : value + QLatin1Char(' ') + label});
+    }
+}
+
+void BarChartLayout::placeLegendItems(const BarChart& chart, QRect& area)
 {
     const LegendAlign align = chart.legendAlignment();
     const bool column = align == LegendAlign::Left || align == LegendAlign::Right;
     const int rowHeight = std::max(metrics.height(), kSwatch) + 2;
+    const int rowRoom = (area.height() - 2 * kLegendPad) / rowHeight;
+    collectLegendEntries(chart, column ? rowRoom : rowRoom * 8);
     // First the items relative to the legend's top-left corner, then the legend's place.
     int x = 0;
     int y = 0;
     int widest = 0;
     const int rowLimit = std::max(1, area.width() - 2 * kLegendPad);
-    for (int index : shown) {
-        const int textWidth = metrics.horizontalAdvance(chart.series(index)->title());
+    for (size_t i = 0; i < legendItems.size(); ++i) {
+        LegendItem& item = legendItems[i];
+        const int textWidth = metrics.horizontalAdvance(item.caption);
         const int itemWidth = kSwatch + 4 + textWidth;
         if (!column && x > 0 && x + itemWidth > rowLimit) {
+            // Rows above or below the plot may take at most half of the chart's height.
+            if (y + 2 * rowHeight > area.height() / 2) {
+                legendItems.resize(i);
+                break;
+            }
             x = 0;
             y += rowHeight;
         }
-        LegendItem item;
         item.swatch = QRect(x, y + (rowHeight - kSwatch) / 2, kSwatch, kSwatch);
         item.text = QRect(x + kSwatch + 4, y, textWidth, rowHeight);
-        item.series = index;
-        legendItems.push_back(item);
         widest = std::max(widest, x + itemWidth);
         if (column)
             y += rowHeight;

@@ -34,7 +34,8 @@ struct LegendItem
 {
     QRect swatch;
     QRect text;
-    int series = -1;
+    QColor color;
+    QString caption;
 };
 
 // Where every part of a chart goes for a given rectangle: computed once per paint and per hit test,
@@ -73,7 +74,8 @@ private:
 
     void placeTitle(const BarChart& chart, QRect& area);
     void placeLegend(const BarChart& chart, QRect& area);
-    void placeLegendItems(const BarChart& chart, const std::vector<int>& shown, QRect& area);
+    void placeLegendItems(const BarChart& chart, QRect& area);
+    void collectLegendEntries(const BarChart& chart, int room);
     void placePlot(const BarChart& chart, QRect area);
     void chooseCategories(const BarChart& chart);
     Extent valueExtent(const BarChart& chart) const;

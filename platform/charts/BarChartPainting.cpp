@@ -194,10 +194,9 @@ void BarChart::paintLegend(QPainter& painter, const BarChartLayout& layout) cons
     painter.setBrush(kLegendFill);
     painter.drawRect(layout.legendRect.adjusted(0, 0, -1, -1));
     for (const LegendItem& item : layout.legendItems) {
-        painter.setBrush(m_series[static_cast<size_t>(item.series)]->color());
+        painter.setBrush(item.color);
         painter.drawRect(item.swatch.adjusted(0, 0, -1, -1));
-        painter.drawText(item.text, Qt::AlignLeft | Qt::AlignVCenter,
-                         m_series[static_cast<size_t>(item.series)]->title());
+        painter.drawText(item.text, Qt::AlignLeft | Qt::AlignVCenter, item.caption);
     }
     painter.setBrush(Qt::NoBrush);
 }

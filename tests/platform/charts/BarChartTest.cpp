@@ -366,7 +366,8 @@ TEST_F(BarChartTest, InactiveSeriesIsNeitherDrawnNorHit)
     EXPECT_FALSE(chart.hitTest(blueCentre).has_value());
 }
 
-// The series colour appears only in the legend's swatch: every bar has its own colour.
+// With two series the legend lists them; the series colour appears only in its swatch, as every bar
+// has its own colour.
 struct LegendCase
 {
     const char* name;
@@ -389,6 +390,7 @@ TEST_P(LegendTest, ShowsTheSeriesSwatchOnItsSideOrNothing)
     chart.setLegendVisible(GetParam().visible);
     chart.setLegendAlignment(GetParam().align);
     addThreeBars();
+    chart.addSeries(QStringLiteral("empty"), kOrange);
     const QImage image = renderChart(chart);
     const QRect swatch = colourBox(image, kSeriesPurple);
     const QRect bars = colourBox(image, kRed) | colourBox(image, kBlue);
@@ -413,6 +415,22 @@ const LegendCase kLegendCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Places, LegendTest, ::testing::ValuesIn(kLegendCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BarChartTest, LegendOfASingleSeriesListsItsPoints)
+{
+    chart.setLegendVisible(true);
+    chart.setLegendAlignment(LegendAlign::Right);
+    addThreeBars();
+    const QImage image = renderChart(chart);
+    // The bars stand on the axis, below the vertically centred legend: the last blue on that row ends them.
+    const QRect baseline(0, colourBox(image, kRed).bottom(), image.width(), 1);
+    const int barsEnd = colourBox(image, kBlue, baseline).right();
+    ASSERT_GT(barsEnd, 0);
+    const QRect rightOfBars(barsEnd + 1, 0, image.width() - barsEnd - 1, image.height());
+    EXPECT_EQ(countColour(image, kSeriesPurple), 0);
+    for (const QColor& colour : {kRed, kGreen, kBlue})
+        EXPECT_GT(countColour(image, colour, rightOfBars), 20);
+}
 
 TEST_F(BarChartTest, FixedBottomAxisGivesEveryHourItsSlot)
 {
