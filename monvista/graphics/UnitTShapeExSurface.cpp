@@ -1,0 +1,420 @@
+// TScrollBoxEx: the map picture, the full paint pass and the redraw messages.
+
+#include "monvista/graphics/UnitTShapeEx.h"
+
+#include "monvista/graphics/UnitBaseImage.h"
+#include "platform/core/ProgramDir.h"
+#include "platform/core/WindowMessage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QtMath>
+
+namespace {
+
+constexpr int kAlarmInterval = 240;
+constexpr int kExtentMargin = 20;
+const QSize kDefaultExtent(1200, 1000);
+
+// "name.ext" -> "name.BMP", keeping the name as written.
+QString withBmpExtension(const QString& name)
+{
+    const qsizetype slash = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString stem = dot > slash ? name.left(dot) : name;
+    return stem + QStringLiteral(".BMP");
+}
+
+QString upperExtension(const QString& name)
+{
+    const qsizetype slash = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > slash ? name.mid(dot).trimmed().toUpper() : QString();
+}
+
+// Decodes the JPEG and writes it beside itself as a bitmap. The old bitmap is replaced only once
+// the new one is written, so a picture that cannot be decoded leaves the old one in place.
+bool convertJpegToBmp(const QString& jpgPath, const QString& bmpPath)
+{
+    QImage jpeg;
+    if (!jpeg.load(jpgPath, "JPG"))
+        return false;
+    QImage picture(jpeg.size(), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter(&picture).drawImage(0, 0, jpeg);
+    const QString temp = bmpPath + QStringLiteral(".tmp");
+    if (!picture.save(temp, "BMP"))
+        return false;
+    QFile::remove(bmpPath);
+    return QFile::rename(temp, bmpPath);
+}
+
+} // namespace
+
+TScrollBoxEx::TScrollBoxEx(QWidget* parent)
+    : QWidget(parent), m_hintWindow(new THintWindow(this)), m_alarmTimer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("MapHost"));
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_alarmTimer->setInterval(kAlarmInterval);
+    connect(m_alarmTimer, &QTimer::timeout, this, &TScrollBoxEx::AlarmTimerTimer);
+}
+
+TScrollBoxEx::~TScrollBoxEx()
+{
+    m_alarmTimer->stop();
+}
+
+void TScrollBoxEx::RegisterTarget(const void* target)
+{
+    m_targets.insert(target);
+}
+
+void TScrollBoxEx::UnregisterTarget(const void* target)
+{
+    m_targets.remove(target);
+    const auto label = m_labelIndex.constFind(static_cast<const TLabelEx*>(target));
+    if (label != m_labelIndex.cend()) {
+        m_drawn[size_t(*label)].label = nullptr;
+        m_labelIndex.erase(label);
+    }
+    if (m_hovered == target)
+        m_hovered = nullptr;
+}
+
+void TScrollBoxEx::LoadMap(const QString& fileName)
+{
+    if (fileName == m_mapFile)
+        return;
+    m_mapFile = fileName;
+    const QString ext = upperExtension(fileName);
+    if (ext != QLatin1String(".BMP")) {
+        if (ext == QLatin1String(".JPG")) {
+            const QString bmp = withBmpExtension(fileName);
+            convertJpegToBmp(platform::resolvePath(fileName), platform::resolvePath(bmp));
+            m_mapFile = bmp;
+        } else {
+            m_mapFile.clear();
+        }
+    }
+    m_map = QImage();
+    const QString path = m_mapFile.isEmpty() ? QString() : platform::resolvePath(m_mapFile);
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        m_map.load(path);
+    update();
+}
+
+void TScrollBoxEx::SetFigures(const TFigureList* list)
+{
+    if (list == m_figures)
+        return;
+    m_figures = list;
+    m_hovered = nullptr;
+    update();
+}
+
+void TScrollBoxEx::SetDisplayBitmap(bool value)
+{
+    if (value == m_displayBitmap)
+        return;
+    m_displayBitmap = value;
+    if (m_figures) {
+        for (TAgentImage* f : *m_figures)
+            if (f)
+                f->DisType = value ? dtBitmap : dtDraw;
+    }
+    update();
+}
+
+void TScrollBoxEx::SetAlarm(bool value)
+{
+    if (value == m_alarmOn)
+        return;
+    m_alarmOn = value;
+    if (value)
+        m_alarmTimer->start();
+    else
+        m_alarmTimer->stop();
+}
+
+void TScrollBoxEx::SetStyle(const TFigureStyle& style)
+{
+    m_style = style;
+    update();
+}
+
+void TScrollBoxEx::SelectFigure(TAgentGraph* figure)
+{
+    if (m_figures) {
+        for (TAgentImage* f : *m_figures) {
+            if (!f)
+                break;
+            f->SetSelected(false);
+        }
+    }
+    if (!figure)
+        return;
+    if (figure->visible() && !m_buffer.isNull()) {
+        QPainter painter(&m_buffer);
+        drawSelection(painter, figure);
+        m_partial += figure->BoundsRect();
+        update(figure->BoundsRect());
+    }
+    figure->SetSelected(true);
+}
+
+TAgentImage* TScrollBoxEx::FigureAt(QPoint point) const
+{
+    if (!m_figures)
+        return nullptr;
+    for (TAgentImage* f : *m_figures)
+        if (f && f->BoundsRect().contains(point))
+            return f;
+    return nullptr;
+}
+
+// Painting
+
+bool TScrollBoxEx::event(QEvent* e)
+{
+    if (e->type() == platform::WindowMessageEvent::eventType()) {
+        const auto* m = static_cast<platform::WindowMessageEvent*>(e);
+        if (m->message() == WM_REDRAWFIGURE) {
+            WMRedrawFigure(m->wParam() == 1, reinterpret_cast<TAgentGraph*>(m->lParam()));
+            return true;
+        }
+        if (m->message() == WM_REDRAWLABEL) {
+            WMRedrawLabel(reinterpret_cast<TLabelEx*>(m->lParam()));
+            return true;
+        }
+    }
+    return QWidget::event(e);
+}
+
+void TScrollBoxEx::paintEvent(QPaintEvent* e)
+{
+    // Areas that messages already redrew in the buffer are only copied; anything else (a first
+    // paint, an uncovered or invalidated surface) gets a full pass.
+    const bool onlyRedrawn =
+        !m_buffer.isNull() && m_buffer.size() == size() && (e->region() - m_partial).isEmpty();
+    if (!onlyRedrawn)
+        PaintMap();
+    m_partial = QRegion();
+    QPainter painter(this);
+    for (const QRect& r : e->region())
+        painter.drawImage(r.topLeft(), m_buffer, r);
+}
+
+QImage TScrollBoxEx::backgroundImage() const
+{
+    if (!m_map.isNull())
+        return m_map;
+    if (!m_mapFile.isEmpty()) {
+        const QString path = platform::resolvePath(m_mapFile);
+        QImage picture;
+        if (QFileInfo::exists(path) && picture.load(path))
+            return picture;
+    }
+    QImage white(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    white.fill(Qt::white);
+    return white;
+}
+
+QSize TScrollBoxEx::extent() const
+{
+    QSize ext = parentWidget() ? parentWidget()->size() : kDefaultExtent;
+    if (!m_figures)
+        return ext;
+    for (const TAgentImage* f : *m_figures) {
+        if (!f)
+            continue;
+        const int right = f->Left() + f->Width();
+        const int bottom = f->Top() + f->Height();
+        if (right > ext.width())
+            ext.setWidth(right + kExtentMargin);
+        if (bottom > ext.height())
+            ext.setHeight(bottom + kExtentMargin);
+    }
+    return ext;
+}
+
+void TScrollBoxEx::fillBackground(QPainter& painter, const QRect& area) const
+{
+    painter.fillRect(area, palette().color(QPalette::Window));
+    painter.drawImage(area.topLeft(), m_background, area);
+}
+
+void TScrollBoxEx::PaintMap()
+{
+    if (m_paintSuppressed)
+        return;
+    ++m_fullPasses;
+    m_background = backgroundImage();
+    const QSize ext = extent();
+    if (ext != size())
+        resize(ext);
+    if (m_buffer.size() != size())
+        m_buffer = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    QPainter painter(&m_buffer);
+    fillBackground(painter, m_buffer.rect());
+    m_lineHeight = QFontMetrics(font()).height();
+    const qsizetype count = m_figures ? m_figures->size() : 0;
+    m_drawn.resize(size_t(count));
+    m_labelIndex.clear();
+    for (qsizetype i = 0; i < count; ++i) {
+        TAgentImage* f = m_figures->at(i);
+        m_drawn[size_t(i)].label = f ? f->ALabel() : nullptr;
+        m_drawn[size_t(i)].rect = QRect();
+        if (!f)
+            continue;
+        m_labelIndex.insert(f->ALabel(), i);
+        if (f->Status().status() == 0 && !f->ShowNotLogin()) {
+            f->SetVisible(false);
+            continue;
+        }
+        f->SetVisible(true);
+        drawFigure(painter, f, false);
+        drawCaption(painter, i, f->ALabel());
+    }
+}
+
+void TScrollBoxEx::drawFigure(QPainter& painter, TAgentGraph* figure, bool flashStep)
+{
+    if (flashStep || !m_displayBitmap)
+        drawShapeFigure(painter, figure, flashStep);
+    else
+        drawPictureFigure(painter, figure);
+}
+
+void TScrollBoxEx::drawShapeFigure(QPainter& painter, TAgentGraph* figure, bool flashStep)
+{
+    const TColor statusColor = m_style.StatusColor(figure->Status().status());
+    m_brushColor = statusColor;
+    if (flashStep) {
+        m_brushColor = figure->CurrentColor == kFlashColor ? statusColor : kFlashColor;
+        figure->CurrentColor = m_brushColor;
+    }
+    DrawShapeEx(painter, figure->BoundsRect(), figure->Shape, m_penWidth, Qt::black, ToQColor(m_brushColor));
+    if (figure->Selected())
+        drawSelection(painter, figure);
+    figure->UpdateHint();
+}
+
+void TScrollBoxEx::drawPictureFigure(QPainter& painter, TAgentGraph* figure)
+{
+    const QImage& picture = m_style.StatusPicture(figure->Status().status());
+    if (picture.isNull())
+        return;
+    const int size = m_style.agentFigureSize;
+    const QRect square(figure->Seat().PosX, figure->Seat().PosY, size, size);
+    if (picture.size() == square.size())
+        painter.drawImage(square.topLeft(), picture);
+    else
+        painter.drawImage(square, picture.scaled(square.size()));
+    if (figure->Selected())
+        drawSelection(painter, figure);
+    figure->UpdateHint();
+}
+
+void TScrollBoxEx::drawSelection(QPainter& painter, TAgentGraph* figure)
+{
+    const QRect b = figure->BoundsRect();
+    const int dx = b.width() / 4;
+    const int dy = b.height() / 4;
+    const QRect marker(QPoint(b.left() + dx, b.top() + dy), QPoint(b.right() - dx, b.bottom() - dy));
+    const QColor contrast = ToQColor(ContrastColor(m_brushColor));
+    if (figure->DisType == dtDraw)
+        painter.fillRect(marker, contrast);
+    else
+        DrawShapeEx(painter, marker, figure->Shape, m_penWidth, Qt::black, contrast);
+}
+
+void TScrollBoxEx::drawCaption(QPainter& painter, qsizetype index, const TLabelEx* label)
+{
+    DrawnCaption& drawn = m_drawn[size_t(index)];
+    drawn.rect = QRect();
+    if (!label->Visible() || label->Caption().isEmpty())
+        return;
+    if (drawn.text.text() != label->Caption()) {
+        drawn.text = QStaticText(label->Caption());
+        drawn.text.setTextFormat(Qt::PlainText);
+        drawn.text.prepare(QTransform(), font());
+    }
+    drawn.rect = QRect(label->X(), label->Y(), qCeil(drawn.text.size().width()), m_lineHeight);
+    painter.setPen(Qt::black);
+    painter.setFont(font());
+    painter.drawStaticText(label->X(), label->Y(), drawn.text);
+}
+
+// Redraws one area of the buffer: the background there, then every visible figure and caption
+// that reaches into it, in list order, as the full pass would. A caption waiting for its own
+// message is drawn by that message.
+void TScrollBoxEx::repaintArea(const QRect& area, TAgentGraph* flashTarget)
+{
+    QPainter painter(&m_buffer);
+    painter.setClipRect(area);
+    fillBackground(painter, area);
+    const qsizetype count = m_figures->size();
+    for (qsizetype i = 0; i < count; ++i) {
+        TAgentGraph* figure = m_figures->at(i);
+        if (!figure || !figure->visible())
+            continue;
+        if (figure->BoundsRect().adjusted(-1, -1, 1, 1).intersects(area))
+            drawFigure(painter, figure, figure == flashTarget);
+        if (m_drawn[size_t(i)].rect.intersects(area))
+            drawCaption(painter, i, figure->ALabel());
+    }
+    m_partial += area;
+    update(area);
+}
+
+// False when the list was changed since the last pass: a full pass is due and will draw it all.
+bool TScrollBoxEx::passCurrent() const
+{
+    if (m_buffer.isNull() || !m_figures || size_t(m_figures->size()) != m_drawn.size())
+        return false;
+    return true;
+}
+
+void TScrollBoxEx::WMRedrawFigure(bool flashStep, TAgentGraph* figure)
+{
+    if (!m_targets.contains(figure) || !figure->visible())
+        return;
+    if (!passCurrent()) {
+        update();
+        return;
+    }
+    // One pixel round the box: the triangle's base reaches one pixel past it.
+    repaintArea(figure->BoundsRect().adjusted(-1, -1, 1, 1) & m_buffer.rect(), flashStep ? figure : nullptr);
+}
+
+void TScrollBoxEx::WMRedrawLabel(TLabelEx* label)
+{
+    if (!m_targets.contains(label))
+        return;
+    const auto index = m_labelIndex.constFind(label);
+    if (!passCurrent() || index == m_labelIndex.cend()) {
+        update();
+        return;
+    }
+    DrawnCaption& drawn = m_drawn[size_t(*index)];
+    const bool shown = label->Visible() && !label->Caption().isEmpty();
+    if (shown && !drawn.rect.isEmpty() && drawn.rect.topLeft() == QPoint(label->X(), label->Y()) &&
+        drawn.text.text() == label->Caption())
+        return; // already on the map as it is
+    QRect area = drawn.rect;
+    if (shown)
+        area |= QRect(label->X(), label->Y(), label->TextWidth(), m_lineHeight);
+    area &= m_buffer.rect();
+    if (area.isEmpty())
+        return;
+    // The caption is drawn anew inside the area even when its old place lay elsewhere.
+    drawn.rect = area;
+    repaintArea(area, nullptr);
+}
