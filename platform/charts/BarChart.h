@@ -42,16 +42,19 @@ struct BarHit
 
 // A small bar chart painted with QPainter, standing in for the chart library's TChart.
 // Mapping of the library's properties:
-//   SeriesList / AddSeries       -> addSeries(), series(), seriesCount()
-//   TBarSeries.MultiBar          -> setMultiBar() (one mode for the whole chart, as every menu sets all
-//   series) THorizBarSeries              -> setHorizontal(true): categories on the left axis, values on the
-//   bottom View3D, Chart3DPercent       -> setView3D(), setDepthPercent() Legend.Visible / .Alignment  ->
-//   setLegendVisible(), setLegendAlignment() BottomAxis.SetMinMax + Increment, Automatic ->
-//   setBottomAxisFixed(), setBottomAxisAutomatic() Color (back colour)          -> setBackgroundColor()
-//   Title.Text, Title.Font.Color -> setTitle(), setTitleColor()
-//   axis label and line colour   -> setAxisColor()
-//   Tag                          -> tag(), setTag()
-//   OnDblClick                   -> doubleClicked(); Series.Clicked(x, y) -> hitTest()
+//   SeriesList, AddSeries         -> addSeries(), series(), seriesCount()
+//   TBarSeries.MultiBar           -> setMultiBar(); one mode for the chart (every menu sets all series)
+//   THorizBarSeries               -> setHorizontal(true): categories left, values on the bottom axis
+//   View3D, Chart3DPercent        -> setView3D(), setDepthPercent()
+//   Legend.Visible, .Alignment    -> setLegendVisible(), setLegendAlignment()
+//   BottomAxis.SetMinMax, .Increment, .Automatic -> setBottomAxisFixed(), setBottomAxisAutomatic()
+//   Color (the back colour)       -> setBackgroundColor()
+//   Title.Text, Title.Font.Color  -> setTitle(), setTitleColor()
+//   axis label and line colour    -> setAxisColor()
+//   Tag                           -> tag(), setTag()
+//   OnDblClick                    -> doubleClicked()
+//   Series.Clicked(x, y)          -> hitTest()
+// The legend lists the active series; with one active series it lists that series' points (value, label).
 // The bottom axis is the horizontal one: the categories (point x values) of vertical bars, the values of
 // horizontal bars. Defaults follow the library: 3D with 15 % depth, legend shown on the right, side by side.
 // A chart neither zooms nor pans.
