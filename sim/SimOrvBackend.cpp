@@ -79,8 +79,11 @@ bool SimOrvBackend::openStore(const SimBackendOptions& options)
         return false;
     }
     if (!options.programDir.isEmpty()) {
-        const QString signature =
-            QStringLiteral("%1/%2/%3/%4").arg(config.seed).arg(config.agents).arg(config.effectiveSites()).arg(config.centres);
+        const QString signature = QStringLiteral("%1/%2/%3/%4")
+                                      .arg(config.seed)
+                                      .arg(config.agents)
+                                      .arg(config.effectiveSites())
+                                      .arg(config.centres);
         if (!writeStatusPictures(options.programDir, &error) ||
             !writeFloorPlans(m_model->topology(), signature, options.programDir, &error)) {
             m_error = error;
@@ -194,7 +197,8 @@ bool SimOrvBackend::openBySql(const QString& serverFlag, const QString& sql, con
     return select(sql, params, out);
 }
 
-bool SimOrvBackend::openByServerFlag(const QString& serverFlag, const QString& paramText, platform::DataPacket& out)
+bool SimOrvBackend::openByServerFlag(const QString& serverFlag, const QString& paramText,
+                                     platform::DataPacket& out)
 {
     std::lock_guard lock(m_mutex);
     if (serverFlag == QLatin1String("ORVSC_AG_SELCITY"))
@@ -250,11 +254,12 @@ bool SimOrvBackend::permittedStaff(const QString& supervisorText, QVariant& resu
     platform::DataPacket packet;
     packet.fieldNames = {QStringLiteral("CCSWorkNo")};
     if (parseWorkNo(supervisorText, supervisor) &&
-        !select(QStringLiteral("SELECT CCSWORKNO FROM T_QC_CANEVTSTAFF WHERE QCWORKNO = ? ORDER BY CCSWORKNO"),
-                {int(supervisor)}, packet, {QStringLiteral("CCSWorkNo")}))
+        !select(
+            QStringLiteral("SELECT CCSWORKNO FROM T_QC_CANEVTSTAFF WHERE QCWORKNO = ? ORDER BY CCSWORKNO"),
+            {int(supervisor)}, packet, {QStringLiteral("CCSWorkNo")}))
         return false;
-    result = platform::varArrayOf({QStringLiteral("ORVSC_P_QC_GETCANEVTSTAFF"), supervisorText, QStringLiteral("0"),
-                                   platform::toVariant(packet)});
+    result = platform::varArrayOf({QStringLiteral("ORVSC_P_QC_GETCANEVTSTAFF"), supervisorText,
+                                   QStringLiteral("0"), platform::toVariant(packet)});
     return true;
 }
 
@@ -269,8 +274,8 @@ bool SimOrvBackend::autoQcWorkNos(const QString& supervisorText, QVariant& resul
         return true;
     }
     platform::DataPacket permitted;
-    if (!select(QStringLiteral("SELECT CCSWORKNO FROM T_QC_CANEVTSTAFF WHERE QCWORKNO = ?"), {int(supervisor)},
-                permitted))
+    if (!select(QStringLiteral("SELECT CCSWORKNO FROM T_QC_CANEVTSTAFF WHERE QCWORKNO = ?"),
+                {int(supervisor)}, permitted))
         return false;
     QList<std::pair<int, quint16>> candidates; // checks today and status order, work number
     for (const QVariantList& row : std::as_const(permitted.rows)) {
@@ -278,8 +283,8 @@ bool SimOrvBackend::autoQcWorkNos(const QString& supervisorText, QVariant& resul
         const int i = m_model->agentIndexOf(workNo);
         if (i < 0 || m_model->agent(i).status == StatusNotSignedIn)
             continue;
-        candidates.append({m_model->qcChecksToday(i) * 2 + (m_model->agent(i).status == StatusTalking ? 0 : 1),
-                           workNo});
+        candidates.append(
+            {m_model->qcChecksToday(i) * 2 + (m_model->agent(i).status == StatusTalking ? 0 : 1), workNo});
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -304,7 +309,8 @@ bool SimOrvBackend::callDll(const QString& libraryName, const QVariant& in, QVar
     Q_UNUSED(flag);
     if (handler)
         return handler(libraryName, in, out);
-    if (libraryName.compare(QLatin1String("Gradewell.dll"), Qt::CaseInsensitive) != 0 || !platform::varIsArray(in))
+    if (libraryName.compare(QLatin1String("Gradewell.dll"), Qt::CaseInsensitive) != 0 ||
+        !platform::varIsArray(in))
         return false;
     out = platform::varArrayOf({QStringLiteral("0"), QString()});
     return true;
@@ -316,8 +322,9 @@ QString SimOrvBackend::getSysParam(const QString& paramClass, const QString& par
     bool ok = false;
     const int id = paramId.trimmed().toInt(&ok);
     platform::DataPacket packet;
-    if (!ok || !select(QStringLiteral("SELECT ParamValues FROM T_Pub_SystemParam WHERE Class = ? AND ID = ?"),
-                       {paramClass, id}, packet) ||
+    if (!ok ||
+        !select(QStringLiteral("SELECT ParamValues FROM T_Pub_SystemParam WHERE Class = ? AND ID = ?"),
+                {paramClass, id}, packet) ||
         packet.rows.isEmpty())
         return {};
     return packet.rows.first().value(0).toString();
@@ -372,7 +379,9 @@ bool SimOrvBackend::getCallingInfo(TCallingInfo& out)
         return false;
     const quint32 digest = qFromLittleEndian<quint32>(
         QCryptographicHash::hash(s.serial.toLatin1(), QCryptographicHash::Md5).constData());
-    out.setCallerNo(s.serial.isEmpty() ? QString() : QStringLiteral("138%1").arg(digest % 100000000u, 8, 10, QLatin1Char('0')));
+    out.setCallerNo(s.serial.isEmpty()
+                        ? QString()
+                        : QStringLiteral("138%1").arg(digest % 100000000u, 8, 10, QLatin1Char('0')));
     out.setCalledNo(s.line == SupervisorState::Line::InternalCall ? QString() : QStringLiteral("6581"));
     out.setSerialNo(s.serial);
     out.setCallType(m_model->supervisorCallType());
@@ -391,16 +400,18 @@ void SimOrvBackend::recordServicePair(const QString& serial)
     if (quint8(digest.at(0)) % 2 != 0)
         return;
     platform::DataPacket existing;
-    if (!select(QStringLiteral("SELECT BASESERIALNO FROM T_WF_DOUBLESERVICEINFO WHERE NEWSERIALNO = ?"), {serial},
-                existing) ||
+    if (!select(QStringLiteral("SELECT BASESERIALNO FROM T_WF_DOUBLESERVICEINFO WHERE NEWSERIALNO = ?"),
+                {serial}, existing) ||
         !existing.rows.isEmpty())
         return;
     const QDateTime when = QDateTime::fromString(serial.left(14), QStringLiteral("yyyyMMddHHmmss"));
-    const QString base = when.addDays(-1 - quint8(digest.at(1)) % 20).toString(QStringLiteral("yyyyMMddHHmmss")) +
-                         serial.right(4);
+    const QString base =
+        when.addDays(-1 - quint8(digest.at(1)) % 20).toString(QStringLiteral("yyyyMMddHHmmss")) +
+        serial.right(4);
     QSqlQuery q(database());
     QString error;
-    execBound(q, QStringLiteral("INSERT INTO T_WF_DOUBLESERVICEINFO (NEWSERIALNO, BASESERIALNO) VALUES (?, ?)"),
+    execBound(q,
+              QStringLiteral("INSERT INTO T_WF_DOUBLESERVICEINFO (NEWSERIALNO, BASESERIALNO) VALUES (?, ?)"),
               {serial, base}, &error);
 }
 
@@ -517,7 +528,8 @@ void SimOrvBackend::removeFromWndList(platform::WindowHandle window)
 
 void SimOrvBackend::writeLog(const QString& text, const QString& file)
 {
-    platform::appendLogLine(file.isEmpty() ? platform::logDir() + QStringLiteral("monvista-host.log") : file, text);
+    platform::appendLogLine(file.isEmpty() ? platform::logDir() + QStringLiteral("monvista-host.log") : file,
+                            text);
 }
 
 } // namespace sim

@@ -20,8 +20,8 @@ namespace sim {
 struct SimBackendOptions
 {
     SimConfig config;
-    QString dbUrl;      // empty: the SQLite file "monvista-sim.db" in the program directory
-    QString programDir; // where the status pictures and floor plans go; empty: none are written
+    QString dbUrl;                // empty: the SQLite file "monvista-sim.db" in the program directory
+    QString programDir;           // where the status pictures and floor plans go; empty: none are written
     std::shared_ptr<Clock> clock; // null: real time
     int tickMs = 250;             // how often the model catches up with the clock; 0: only by advance()
 };
@@ -67,7 +67,8 @@ public:
     // host::OrvBackend
     bool openBySql(const QString& serverFlag, const QString& sql, const QVariantList& params,
                    platform::DataPacket& out) override;
-    bool openByServerFlag(const QString& serverFlag, const QString& paramText, platform::DataPacket& out) override;
+    bool openByServerFlag(const QString& serverFlag, const QString& paramText,
+                          platform::DataPacket& out) override;
     bool commonMultiSql(const QString& serverFlag, const QList<host::SqlStatement>& statements,
                         bool inTransaction) override;
     bool storeProcedure(const QString& name, const QString& paramText, QVariant& result) override;

@@ -216,10 +216,11 @@ bool SimOrvBackend::queryTotalAgentAbstract(std::vector<TDBCCC_AGENT_ABSTRACT>& 
 bool SimOrvBackend::hotlineRows(int hotline, const QString& paramText, platform::DataPacket& out)
 {
     out = {};
-    out.fieldNames = {QStringLiteral("STATTIME"),    QStringLiteral("CALLNUM"),        QStringLiteral("ANSWERNUM"),
-                      QStringLiteral("ANSWERRATE"),  QStringLiteral("AUTOCALLNUM"),    QStringLiteral("AUTOANSWERNUM"),
-                      QStringLiteral("AUTOANSWERRATE"), QStringLiteral("AGENTCALLNUM"), QStringLiteral("AGENTANSWERNUM"),
-                      QStringLiteral("AGENTANSWERRATE")};
+    out.fieldNames = {QStringLiteral("STATTIME"),       QStringLiteral("CALLNUM"),
+                      QStringLiteral("ANSWERNUM"),      QStringLiteral("ANSWERRATE"),
+                      QStringLiteral("AUTOCALLNUM"),    QStringLiteral("AUTOANSWERNUM"),
+                      QStringLiteral("AUTOANSWERRATE"), QStringLiteral("AGENTCALLNUM"),
+                      QStringLiteral("AGENTANSWERNUM"), QStringLiteral("AGENTANSWERRATE")};
     QDate from, to;
     if (!parseDateRange(paramText, from, to))
         return false;
