@@ -181,6 +181,12 @@ bool TConfigFile::LoadFromDB()
         LastError = QStringLiteral("从数据库读取场所信息失败");
         return false;
     }
+    // The tables store map files with the program-directory macro, as the cache does; expanded
+    // here too, so a map loaded from the database opens the same pictures as one from the file.
+    for (AF_City& city : m_cities)
+        city.MapFile = MacroToPath(city.MapFile);
+    for (AF_Office& office : m_offices)
+        office.MapFile = MacroToPath(office.MapFile);
     const bool seatsLoaded = ConfigDB->LoadSeats(m_seats);
     if (!seatsLoaded)
         LastError = QStringLiteral("从数据库读取座席位置信息失败");
