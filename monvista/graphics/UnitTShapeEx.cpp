@@ -152,6 +152,8 @@ void DrawShapeEx(QPainter& painter, const QRect& bounds, TShapeExType shape, int
         break;
     case TShapeGeometry::Polygon:
         painter.drawPolygon(g.polygon);
+        // GDI's outline covers every vertex, Qt's leaves out the far end of some edges.
+        painter.drawPoints(g.polygon);
         break;
     }
 }

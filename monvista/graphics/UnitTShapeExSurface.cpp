@@ -255,10 +255,11 @@ void TScrollBoxEx::PaintMap()
     if (m_paintSuppressed)
         return;
     ++m_fullPasses;
-    m_background = backgroundImage();
+    // The extent first, so that a map without a picture is white as far as the surface reaches.
     const QSize ext = extent();
     if (ext != size())
         resize(ext);
+    m_background = backgroundImage();
     if (m_buffer.size() != size())
         m_buffer = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     QPainter painter(&m_buffer);
