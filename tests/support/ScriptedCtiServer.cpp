@@ -1,12 +1,14 @@
 #include "tests/support/ScriptedCtiServer.h"
 
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMutexLocker>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
-// Lives on the server thread; owns the listening socket and the client connections.
+// Lives on the server thread; owns the listening socket and the client connections (closed ones
+// included, until shutdown).
 class ScriptedCtiServer::Worker final : public QObject
 {
 public:
@@ -44,10 +46,6 @@ private:
             client->setParent(nullptr);
             m_clients.append(client);
             connect(client, &QTcpSocket::readyRead, this, [this, client] { serve(client); });
-            connect(client, &QTcpSocket::disconnected, this, [this, client] {
-                m_clients.removeOne(client);
-                client->deleteLater();
-            });
         }
     }
 
@@ -73,29 +71,70 @@ private:
 
 ScriptedCtiServer::ScriptedCtiServer()
 {
-    m_worker = new Worker(*this);
-    m_worker->moveToThread(&m_thread);
-    m_thread.start();
-    QMetaObject::invokeMethod(
-        m_worker, [this] { m_port = m_worker->listen(); }, Qt::BlockingQueuedConnection);
+    m_thread = std::thread([this] { serve(); });
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_started; });
 }
 
 ScriptedCtiServer::~ScriptedCtiServer()
 {
-    QMetaObject::invokeMethod(
-        m_worker,
-        [this] {
-            m_worker->shutdown();
-            delete m_worker;
-        },
-        Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_thread.join();
+}
+
+void ScriptedCtiServer::serve()
+{
+    // The loop comes first: it gives this thread the event dispatcher the sockets register with.
+    QEventLoop loop;
+    Worker worker(*this);
+    const quint16 port = worker.listen();
+    {
+        const std::lock_guard lock(m_mutex);
+        m_port = port;
+        m_started = true;
+    }
+    m_changed.notify_all();
+
+    // The server thread picks up work from the test's thread on a short poll.
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        std::deque<std::function<void(Worker&)>> tasks;
+        bool stopping = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            tasks.swap(m_tasks);
+            stopping = m_stopping;
+        }
+        for (const auto& task : tasks)
+            task(worker);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_tasksDone += qint64(tasks.size());
+        }
+        m_changed.notify_all();
+        if (stopping)
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    worker.shutdown();
+}
+
+void ScriptedCtiServer::runOnServer(std::function<void(Worker&)> task)
+{
+    std::unique_lock lock(m_mutex);
+    m_tasks.push_back(std::move(task));
+    const qint64 ticket = ++m_tasksPosted;
+    m_changed.wait(lock, [&] { return m_tasksDone >= ticket; });
 }
 
 QJsonObject ScriptedCtiServer::answerFor(const QJsonObject& request)
 {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     m_requests.append(request);
     const QString op = request.value(QStringLiteral("op")).toString();
     QJsonObject reply{{QStringLiteral("result"), 1}};
@@ -109,13 +148,13 @@ QJsonObject ScriptedCtiServer::answerFor(const QJsonObject& request)
 
 void ScriptedCtiServer::enqueueReply(const QString& op, const QJsonObject& reply)
 {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     m_queued[op].append(reply);
 }
 
 void ScriptedCtiServer::setDefaultReply(const QString& op, const QJsonObject& reply)
 {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     m_defaults.insert(op, reply);
 }
 
@@ -126,13 +165,12 @@ void ScriptedCtiServer::sendEvent(const QJsonObject& event)
 
 void ScriptedCtiServer::sendRaw(const QByteArray& bytes)
 {
-    QMetaObject::invokeMethod(
-        m_worker, [this, bytes] { m_worker->broadcast(bytes); }, Qt::BlockingQueuedConnection);
+    runOnServer([bytes](Worker& worker) { worker.broadcast(bytes); });
 }
 
 QList<QJsonObject> ScriptedCtiServer::requests() const
 {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     return m_requests;
 }
 
@@ -156,6 +194,6 @@ QJsonObject ScriptedCtiServer::lastArgs(const QString& op) const
 
 void ScriptedCtiServer::clearRequests()
 {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     m_requests.clear();
 }

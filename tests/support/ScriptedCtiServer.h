@@ -4,16 +4,19 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 
-#include <memory>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 // A CTI server for tests, speaking the line protocol of platform/cti/CtiProtocol.h on 127.0.0.1
 // and a free port. It runs on a thread of its own, because the client waits for every reply on
-// the caller's thread. Every request is recorded before it is answered.
+// the caller's thread. Every request is recorded before it is answered. The two threads meet only
+// through a standard mutex (not Qt's queued calls), so the thread sanitizer can follow them.
 //
 // Answers: the next reply queued for the request's op, else the op's default reply, else
 // {"result":1}. The request's id is put into the reply. A reply holding "silent":true is not sent
@@ -45,13 +48,21 @@ public:
 
 private:
     class Worker;
+    void serve();
+    // Runs `task` on the server thread and waits until it has run.
+    void runOnServer(std::function<void(Worker&)> task);
     QJsonObject answerFor(const QJsonObject& request);
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::function<void(Worker&)>> m_tasks;
+    qint64 m_tasksDone = 0;
+    qint64 m_tasksPosted = 0;
+    bool m_stopping = false;
+    bool m_started = false;
     QHash<QString, QList<QJsonObject>> m_queued;
     QHash<QString, QJsonObject> m_defaults;
     QList<QJsonObject> m_requests;
-    QThread m_thread;
-    Worker* m_worker = nullptr;
     quint16 m_port = 0;
+    std::thread m_thread;
 };
