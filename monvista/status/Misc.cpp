@@ -11,10 +11,16 @@ namespace {
 // A part of a dotted address: digits only, at most 255; an empty part reads as 0.
 bool octetOf(QStringView part, quint32& value)
 {
-    if (part.size() > 3 || !IsAllDigits(part.toString()))
+    if (!IsAllDigits(part.toString()))
         return false;
-    value = part.isEmpty() ? 0 : part.toUInt();
-    return value <= 255;
+    if (part.isEmpty()) {
+        value = 0;
+        return true;
+    }
+    bool ok = false;
+    const qulonglong number = part.toULongLong(&ok);
+    value = quint32(number);
+    return ok && number <= 255;
 }
 
 QString programDirOr(const QString& dir)
