@@ -430,8 +430,9 @@ bool isSingleSelect(const QString& sql)
 
 bool execBound(QSqlQuery& query, const QString& sql, const QVariantList& params, QString* error)
 {
-    bool ok = query.prepare(sql);
-    if (ok) {
+    // Without values the text runs as it is: PostgreSQL cannot prepare every statement (DDL).
+    bool ok = params.isEmpty() ? query.exec(sql) : query.prepare(sql);
+    if (ok && !params.isEmpty()) {
         for (int i = 0; i < params.size(); ++i)
             query.bindValue(i, params.at(i));
         ok = query.exec();
