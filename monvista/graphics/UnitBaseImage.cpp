@@ -78,6 +78,10 @@ void TAgentGraph::SetStatus(const TAgentStatusRec& status)
     if (status == m_status)
         return;
     m_status = status;
+    m_name = m_status.name();
+    m_shortName = platform::Ansi::byteLength(m_name) > kNameMaxBytes
+                      ? platform::Ansi::leftBytes(m_name, kNameShortBytes) + QStringLiteral("...")
+                      : m_name;
     if (m_parent)
         CurrentColor = m_parent->Style().StatusColor(m_status.status());
     UpdateHint();
@@ -172,10 +176,8 @@ void TAgentGraph::PlaceLabel()
 
 QString TAgentGraph::LabelText() const
 {
-    const QString workNo = QString::number(m_status.workNo());
-    QString name = m_status.name();
-    if (platform::Ansi::byteLength(name) > kNameMaxBytes)
-        name = platform::Ansi::leftBytes(name, kNameShortBytes) + QStringLiteral("...");
+    // Names longer than 8 bytes were cut to their first 4 bytes when the record came in.
+    const QString& name = m_shortName;
     switch (m_labelStyle) {
     case lsIPAddress:
         return IPToStr(m_seat.IP);
@@ -184,11 +186,11 @@ QString TAgentGraph::LabelText() const
     case lsDescription:
         return m_seat.Description;
     case lsWorkNo:
-        return IsEditMode ? QString() : workNo;
+        return IsEditMode ? QString() : QString::number(m_status.workNo());
     case lsName:
         return IsEditMode ? QString() : name;
     case lsWorkNoAndName:
-        return IsEditMode ? QString() : QStringLiteral("%1[%2]").arg(name, workNo);
+        return IsEditMode ? QString() : name + u'[' + QString::number(m_status.workNo()) + u']';
     case lsNone:
         break;
     }
@@ -223,21 +225,36 @@ QString TAgentGraph::workGroupName() const
     return {};
 }
 
+// The hint is rebuilt whenever the figure is drawn; the text itself is made when it is read, so
+// a map pass does not build thousands of hints nobody looks at.
 void TAgentGraph::UpdateHint()
+{
+    m_hintDirty = true;
+    UpdateLabel();
+}
+
+const QString& TAgentGraph::hintStr() const
+{
+    if (m_hintDirty) {
+        m_hintStr = buildHint();
+        m_hintDirty = false;
+    }
+    return m_hintStr;
+}
+
+QString TAgentGraph::buildHint() const
 {
     QString hint;
     if (!IsEditMode) {
         const bool signedIn = m_status.status() != 0;
         const QString unknown = QStringLiteral("未知");
         hint = QStringLiteral("工号：") + (signedIn ? QString::number(m_status.workNo()) : unknown) + kCrLf +
-               QStringLiteral("姓名：") + (signedIn ? m_status.name() : unknown) + kCrLf +
+               QStringLiteral("姓名：") + (signedIn ? m_name : unknown) + kCrLf +
                QStringLiteral("状态时长：") + QString::number(m_status.statusSeconds()) +
                QStringLiteral(" 秒") + kCrLf + QStringLiteral("所属班组：") + workGroupName() + kCrLf;
     }
-    hint +=
-        QStringLiteral("地址：") + IPToStr(m_seat.IP) + kCrLf + QStringLiteral("描述：") + m_seat.Description;
-    m_hintStr = hint;
-    UpdateLabel();
+    return hint + QStringLiteral("地址：") + IPToStr(m_seat.IP) + kCrLf + QStringLiteral("描述：") +
+           m_seat.Description;
 }
 
 void TAgentGraph::SetShowHint(bool value)
@@ -249,7 +266,7 @@ void TAgentGraph::SetShowHint(bool value)
         const QPoint corner = m_parent->mapToGlobal(QPoint(Left(), Top() + Height()));
         UpdateHint();
         m_hintW->SetColor(HintColor);
-        m_hintW->ActivateHint(QRect(corner, kHintSize), m_hintStr);
+        m_hintW->ActivateHint(QRect(corner, kHintSize), hintStr());
     } else if (m_hintW) {
         m_hintW->HideHint();
     }

@@ -68,7 +68,7 @@ public:
     void SetShowHint(bool value);
     TShapeExType Shape = stRectangleEx;
     TDisType DisType = dtDraw;
-    const QString& hintStr() const { return m_hintStr; }
+    const QString& hintStr() const;
     platform::ClientDataSet* cdsStaffClass = nullptr; // not owned
     bool visible() const { return m_visible; }
     void SetVisible(bool value);
@@ -97,6 +97,7 @@ private:
     void redraw();
     void updateLabelVisible();
     QString workGroupName() const;
+    QString buildHint() const;
 
     AF_Seat m_seat;
     bool m_showNotLogin = false;
@@ -109,7 +110,10 @@ private:
     QPointer<TScrollBoxEx> m_parent;
     QPointer<THintWindow> m_hintW;
     bool m_showHint = false;
-    QString m_hintStr;
+    QString m_name;      // decoded from the record once
+    QString m_shortName; // as captions show it
+    mutable QString m_hintStr;
+    mutable bool m_hintDirty = true;
     bool m_visible = false;
 };
 

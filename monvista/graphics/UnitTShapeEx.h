@@ -16,7 +16,6 @@
 #include <QRect>
 #include <QRegion>
 #include <QSet>
-#include <QStaticText>
 #include <QString>
 #include <QWidget>
 
@@ -222,7 +221,8 @@ private:
     {
         const TLabelEx* label = nullptr;
         QRect rect;
-        QStaticText text;
+        QString text;
+        QImage sprite;
     };
 
     void WMRedrawFigure(bool flashStep, TAgentGraph* figure);
@@ -233,6 +233,7 @@ private:
     void drawFigure(QPainter& painter, TAgentGraph* figure, bool flashStep);
     void drawShapeFigure(QPainter& painter, TAgentGraph* figure, bool flashStep);
     void drawPictureFigure(QPainter& painter, TAgentGraph* figure);
+    const QImage& shapeSprite(TShapeExType shape, QSize size, TColor color);
     void drawSelection(QPainter& painter, TAgentGraph* figure);
     void drawCaption(QPainter& painter, qsizetype index, const TLabelEx* label);
     void repaintArea(const QRect& area, TAgentGraph* flashTarget);
@@ -259,6 +260,7 @@ private:
     QSet<const void*> m_targets;
     std::vector<DrawnCaption> m_drawn;
     QHash<const TLabelEx*, qsizetype> m_labelIndex;
+    QHash<quint64, QImage> m_sprites;
     int m_lineHeight = 0;
 };
 

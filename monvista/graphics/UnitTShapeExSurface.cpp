@@ -12,7 +12,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
-#include <QtMath>
 
 namespace {
 
@@ -246,7 +245,8 @@ QSize TScrollBoxEx::extent() const
 
 void TScrollBoxEx::fillBackground(QPainter& painter, const QRect& area) const
 {
-    painter.fillRect(area, palette().color(QPalette::Window));
+    if (!m_background.rect().contains(area))
+        painter.fillRect(area, palette().color(QPalette::Window));
     painter.drawImage(area.topLeft(), m_background, area);
 }
 
@@ -301,10 +301,30 @@ void TScrollBoxEx::drawShapeFigure(QPainter& painter, TAgentGraph* figure, bool 
         m_brushColor = figure->CurrentColor == kFlashColor ? statusColor : kFlashColor;
         figure->CurrentColor = m_brushColor;
     }
-    DrawShapeEx(painter, figure->BoundsRect(), figure->Shape, m_penWidth, Qt::black, ToQColor(m_brushColor));
+    const QRect bounds = figure->BoundsRect();
+    painter.drawImage(bounds.topLeft() - QPoint(1, 1),
+                      shapeSprite(figure->Shape, bounds.size(), m_brushColor));
     if (figure->Selected())
         drawSelection(painter, figure);
     figure->UpdateHint();
+}
+
+// A map carries thousands of figures in a handful of shapes, sizes and colours: each kind is drawn
+// once onto a transparent sprite (one pixel of margin for the triangle's base) and then copied.
+// The shape pixels are opaque, so a copy looks exactly like drawing the shape in place.
+const QImage& TScrollBoxEx::shapeSprite(TShapeExType shape, QSize size, TColor color)
+{
+    const quint64 key = (quint64(shape) << 56) | (quint64(size.width() & 0xFFF) << 44) |
+                        (quint64(size.height() & 0xFFF) << 32) | quint64(color & 0xFFFFFF);
+    auto it = m_sprites.find(key);
+    if (it == m_sprites.end()) {
+        QImage sprite(size + QSize(3, 3), QImage::Format_ARGB32_Premultiplied);
+        sprite.fill(Qt::transparent);
+        QPainter p(&sprite);
+        DrawShapeEx(p, QRect(QPoint(1, 1), size), shape, m_penWidth, Qt::black, ToQColor(color));
+        it = m_sprites.insert(key, sprite);
+    }
+    return *it;
 }
 
 void TScrollBoxEx::drawPictureFigure(QPainter& painter, TAgentGraph* figure)
@@ -342,15 +362,22 @@ void TScrollBoxEx::drawCaption(QPainter& painter, qsizetype index, const TLabelE
     drawn.rect = QRect();
     if (!label->Visible() || label->Caption().isEmpty())
         return;
-    if (drawn.text.text() != label->Caption()) {
-        drawn.text = QStaticText(label->Caption());
-        drawn.text.setTextFormat(Qt::PlainText);
-        drawn.text.prepare(QTransform(), font());
+    if (drawn.text != label->Caption() || drawn.sprite.isNull()) {
+        // Drawn once onto a transparent sprite: blending the sprite gives the same pixels as
+        // drawing the text in place, at a fraction of the cost.
+        drawn.text = label->Caption();
+        const QFontMetrics metrics(font());
+        drawn.sprite = QImage(QSize(std::max(1, metrics.horizontalAdvance(drawn.text)), m_lineHeight),
+                              QImage::Format_ARGB32_Premultiplied);
+        drawn.sprite.fill(Qt::transparent);
+        QPainter p(&drawn.sprite);
+        p.setPen(Qt::black);
+        p.setFont(font());
+        p.drawText(QRect(QPoint(0, 0), drawn.sprite.size()), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
+                   drawn.text);
     }
-    drawn.rect = QRect(label->X(), label->Y(), qCeil(drawn.text.size().width()), m_lineHeight);
-    painter.setPen(Qt::black);
-    painter.setFont(font());
-    painter.drawStaticText(label->X(), label->Y(), drawn.text);
+    drawn.rect = QRect(QPoint(label->X(), label->Y()), drawn.sprite.size());
+    painter.drawImage(drawn.rect.topLeft(), drawn.sprite);
 }
 
 // Redraws one area of the buffer: the background there, then every visible figure and caption
@@ -407,7 +434,7 @@ void TScrollBoxEx::WMRedrawLabel(TLabelEx* label)
     DrawnCaption& drawn = m_drawn[size_t(*index)];
     const bool shown = label->Visible() && !label->Caption().isEmpty();
     if (shown && !drawn.rect.isEmpty() && drawn.rect.topLeft() == QPoint(label->X(), label->Y()) &&
-        drawn.text.text() == label->Caption())
+        drawn.text == label->Caption())
         return; // already on the map as it is
     QRect area = drawn.rect;
     if (shown)

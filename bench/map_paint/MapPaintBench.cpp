@@ -1,0 +1,179 @@
+// Painting an office map of 2,000 agent figures with captions: the full pass, and one figure
+// redrawn through its message (2024) beside it.
+
+#include "monvista/graphics/UnitBaseImage.h"
+#include "monvista/graphics/UnitTShapeEx.h"
+#include "platform/core/WindowMessage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QWidget>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFigures = 2000;
+constexpr int kColumns = 50;
+constexpr int kPitchX = 34;
+constexpr int kPitchY = 28;
+
+// A floor plan of grey rooms on white, the size an office map usually has.
+QImage floorPlan()
+{
+    QImage plan(QSize(kColumns * kPitchX + 40, (kFigures / kColumns) * kPitchY + 40), QImage::Format_RGB32);
+    plan.fill(Qt::white);
+    QPainter p(&plan);
+    p.setPen(QPen(Qt::darkGray, 2));
+    for (int x = 0; x < plan.width(); x += 170)
+        p.drawLine(x, 0, x, plan.height());
+    for (int y = 0; y < plan.height(); y += 140)
+        p.drawLine(0, y, plan.width(), y);
+    return plan;
+}
+
+struct OfficeMap
+{
+    QWidget parent;
+    TScrollBoxEx* surface = nullptr;
+    std::vector<std::unique_ptr<TAgentImage>> owned;
+    TScrollBoxEx::TFigureList figures;
+
+    OfficeMap()
+    {
+        parent.resize(1200, 900);
+        surface = new TScrollBoxEx(&parent);
+        const QString mapFile = QDir::temp().filePath(
+            QStringLiteral("bench_map_paint_%1.bmp").arg(QCoreApplication::applicationPid()));
+        floorPlan().save(mapFile, "BMP");
+        surface->LoadMap(mapFile);
+        QFile::remove(mapFile);
+        static const char16_t* names[] = {u"张三", u"李四王五", u"赵六", u"孙七八", u"Zhou"};
+        for (int i = 0; i < kFigures; ++i) {
+            owned.push_back(std::make_unique<TAgentImage>(surface));
+            TAgentImage* f = owned.back().get();
+            AF_Seat seat;
+            seat.IP = 0x0A000000u + quint32(i);
+            seat.PosX = 20 + (i % kColumns) * kPitchX;
+            seat.PosY = 20 + (i / kColumns) * kPitchY;
+            f->SetSeat(seat);
+            TAgentStatusRec r;
+            r.setStatus(quint16(1 + i % 10));
+            r.setWorkNo(quint16(1000 + i));
+            r.setName(QString::fromUtf16(names[i % 5]));
+            f->SetStatus(r);
+            f->Shape = TShapeExType(i % 7);
+            f->SetLabelStyle(lsName);
+            f->SetLabelPosition(1);
+            figures.append(f);
+        }
+        surface->SetFigures(&figures);
+        parent.show();
+        surface->PaintMap();
+        deliver();
+    }
+    ~OfficeMap()
+    {
+        figures.clear();
+        owned.clear();
+    }
+    static void deliver()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, platform::WindowMessageEvent::eventType());
+    }
+};
+
+std::unique_ptr<OfficeMap> g_office;
+
+// Made on first use, freed before the application object.
+OfficeMap& office()
+{
+    if (!g_office)
+        g_office = std::make_unique<OfficeMap>();
+    return *g_office;
+}
+
+void BM_FullPaint(benchmark::State& state)
+{
+    OfficeMap& map = office();
+    for (auto _ : state) {
+        map.surface->PaintMap();
+        benchmark::DoNotOptimize(map.surface->Buffer().constBits());
+    }
+    state.counters["figures"] = kFigures;
+}
+BENCHMARK(BM_FullPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_RedrawOneFigureMessage2024(benchmark::State& state)
+{
+    OfficeMap& map = office();
+    TAgentGraph* figure = map.figures.at(kFigures / 2);
+    const auto type = platform::WindowMessageEvent::eventType();
+    bool flash = false;
+    for (auto _ : state) {
+        flash = !flash;
+        platform::postMessage(map.surface, WM_REDRAWFIGURE, flash ? 1 : 0, reinterpret_cast<qintptr>(figure));
+        QCoreApplication::sendPostedEvents(map.surface, type);
+    }
+    QCoreApplication::processEvents(); // shows the redrawn area
+}
+BENCHMARK(BM_RedrawOneFigureMessage2024)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// Collects the times so the ratio can be printed after the table.
+class RatioReporter final : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (!run.error_occurred)
+                m_seconds[run.benchmark_name()] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void printRatio() const
+    {
+        const auto full = find("BM_FullPaint");
+        const auto one = find("BM_RedrawOneFigureMessage2024");
+        if (full == m_seconds.end() || one == m_seconds.end())
+            return;
+        std::printf("\nfull paint of %d figures and captions: %.3f ms (target < 8 ms)\n", kFigures,
+                    full->second * 1e3);
+        std::printf("one figure through message 2024:        %.2f us (target < 50 us)\n", one->second * 1e6);
+        std::printf("full paint / one figure:                %.0f x\n", full->second / one->second);
+    }
+
+private:
+    std::map<std::string, double>::const_iterator find(const std::string& prefix) const
+    {
+        const auto it = m_seconds.lower_bound(prefix);
+        return it != m_seconds.end() && it->first.rfind(prefix, 0) == 0 ? it : m_seconds.end();
+    }
+
+    std::map<std::string, double> m_seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio();
+    g_office.reset();
+    benchmark::Shutdown();
+    return 0;
+}
