@@ -110,13 +110,17 @@ std::unique_ptr<AdoRecordset> AdoConnection::Execute(const QString& sql, const Q
     }
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    if (!query.prepare(sql)) {
-        fail(errorText(query.lastError()));
-        return std::make_unique<AdoRecordset>(m_lastError);
+    // PostgreSQL cannot prepare DDL, so a statement without values runs as it stands; values are
+    // always bound, never pasted into the text.
+    bool ran = false;
+    if (params.isEmpty()) {
+        ran = query.exec(sql);
+    } else if (query.prepare(sql)) {
+        for (const QVariant& value : params)
+            query.addBindValue(value);
+        ran = query.exec();
     }
-    for (const QVariant& value : params)
-        query.addBindValue(value);
-    if (!query.exec()) {
+    if (!ran) {
         fail(errorText(query.lastError()));
         return std::make_unique<AdoRecordset>(m_lastError);
     }

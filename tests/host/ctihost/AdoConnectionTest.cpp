@@ -14,7 +14,7 @@ namespace {
 void fillStaff(AdoConnection& db)
 {
     ASSERT_FALSE(db.Execute("DROP TABLE IF EXISTS Staff")->Failed()) << db.LastError().toStdString();
-    ASSERT_FALSE(db.Execute("CREATE TABLE Staff (Agent_ID varchar(16), EXTENSION varchar(16), "
+    ASSERT_FALSE(db.Execute("CREATE TABLE Staff (Agent_ID varchar(64), EXTENSION varchar(16), "
                             "WORKSTATUS varchar(16), Seniority integer)")
                      ->Failed())
         << db.LastError().toStdString();
