@@ -17,6 +17,8 @@
 
 #include <unistd.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 constexpr int kCities = 5;
@@ -82,35 +84,37 @@ QString generateCache()
     return t;
 }
 
-// What the configuration store reads, in its order; returns a checksum so nothing is optimised away.
+// What the configuration store reads, in its order and with its literal names; returns a checksum so
+// nothing is optimised away.
 qint64 readAllSeats(const platform::IniFile& ini)
 {
-    qint64 sum = ini.readInteger("VERSION", "VERSION", 0);
-    sum += ini.readString("OPTIONS", "VALUES").size() + ini.readString("DisType", "VALUES", "0").size();
-    const int cities = ini.readInteger("CITY_DEFINES", "NUM", 0);
+    qint64 sum = ini.readInteger(u"VERSION"_s, u"VERSION"_s, 0);
+    sum += ini.readString(u"OPTIONS"_s, u"VALUES"_s).size() +
+           ini.readString(u"DisType"_s, u"VALUES"_s, u"0"_s).size();
+    const int cities = ini.readInteger(u"CITY_DEFINES"_s, u"NUM"_s, 0);
     for (int i = 1; i <= cities; ++i) {
-        const QString s = QString("CITY_%1").arg(i);
-        const int c = ini.readInteger(s, "CITY_ID", 0);
-        sum += c + ini.readString(s, "NAME").size() + ini.readString(s, "DESC").size() +
-               ini.readString(s, "MAPFILE").size();
-        const int offices = ini.readInteger(QString("CITY_%1_OFFICE").arg(c), "NUM", 0);
+        const QString s = u"CITY_%1"_s.arg(i);
+        const int c = ini.readInteger(s, u"CITY_ID"_s, 0);
+        sum += c + ini.readString(s, u"NAME"_s).size() + ini.readString(s, u"DESC"_s).size() +
+               ini.readString(s, u"MAPFILE"_s).size();
+        const int offices = ini.readInteger(u"CITY_%1_OFFICE"_s.arg(c), u"NUM"_s, 0);
         for (int j = 1; j <= offices; ++j) {
-            const QString os = QString("CITY_%1_OFFICE_%2").arg(c).arg(j);
-            sum += ini.readInteger(os, "OFFICE_ID", 0) + ini.readString(os, "NAME").size() +
-                   ini.readString(os, "DESC").size() + ini.readString(os, "MAPFILE").size() +
-                   ini.readInteger(os, "CITY_ID", 0) + ini.readInteger(os, "POS_X", 0) +
-                   ini.readInteger(os, "POS_Y", 0);
+            const QString os = u"CITY_%1_OFFICE_%2"_s.arg(c).arg(j);
+            sum += ini.readInteger(os, u"OFFICE_ID"_s, 0) + ini.readString(os, u"NAME"_s).size() +
+                   ini.readString(os, u"DESC"_s).size() + ini.readString(os, u"MAPFILE"_s).size() +
+                   ini.readInteger(os, u"CITY_ID"_s, 0) + ini.readInteger(os, u"POS_X"_s, 0) +
+                   ini.readInteger(os, u"POS_Y"_s, 0);
         }
     }
     for (int c = 1; c <= cities; ++c) {
         for (int j = 1; j <= kOfficesPerCity; ++j) {
             const int o = officeId(c, j);
-            const int seats = ini.readInteger(QString("OFFICE_%1_SEAT").arg(o), "NUM", 0);
+            const int seats = ini.readInteger(u"OFFICE_%1_SEAT"_s.arg(o), u"NUM"_s, 0);
             for (int k = 1; k <= seats; ++k) {
-                const QString ss = QString("OFFICE_%1_SEAT_%2").arg(o).arg(k);
-                sum += ini.readInteger(ss, "OFFICE_ID", 0) + ini.readString(ss, "SEAT_IP").size() +
-                       ini.readString(ss, "DESC").size() + ini.readInteger(ss, "POS_X", 0) +
-                       ini.readInteger(ss, "POS_Y", 0);
+                const QString ss = u"OFFICE_%1_SEAT_%2"_s.arg(o).arg(k);
+                sum += ini.readInteger(ss, u"OFFICE_ID"_s, 0) + ini.readString(ss, u"SEAT_IP"_s).size() +
+                       ini.readString(ss, u"DESC"_s).size() + ini.readInteger(ss, u"POS_X"_s, 0) +
+                       ini.readInteger(ss, u"POS_Y"_s, 0);
             }
         }
     }
@@ -160,11 +164,31 @@ void BM_PlainReadAndSplitLines(benchmark::State& state)
     state.counters["lines"] = double(lines);
 }
 
+// The share of the load-and-read figure that is the caller's own: the section names it builds for
+// every seat, with no file behind them.
+void BM_SeatSectionNamesOnly(benchmark::State& state)
+{
+    for (auto _ : state) {
+        qint64 sum = 0;
+        for (int c = 1; c <= kCities; ++c) {
+            for (int j = 1; j <= kOfficesPerCity; ++j) {
+                const int o = officeId(c, j);
+                sum += u"CITY_%1_OFFICE_%2"_s.arg(c).arg(j).size() + u"OFFICE_%1_SEAT"_s.arg(o).size();
+                for (int k = 1; k <= kSeatsPerOffice; ++k)
+                    sum += u"OFFICE_%1_SEAT_%2"_s.arg(o).arg(k).size();
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 BENCHMARK(BM_IniFileLoadAndReadSeats)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IniFileLoadOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReadAndSplitLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeatSectionNamesOnly)->Unit(benchmark::kMillisecond);
 
-// Prints as usual and keeps each benchmark's real time per iteration for the ratio.
+// Prints as usual and keeps each benchmark's real time per iteration for the ratio: the median when
+// the run has repetitions, else the last run.
 class RatioReporter final : public benchmark::ConsoleReporter
 {
 public:
@@ -174,18 +198,23 @@ public:
     {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                m_last[run.run_name.str()] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                m_median[run.run_name.str()] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
     double time(const std::string& name) const
     {
-        const auto it = m_times.find(name);
-        return it == m_times.end() ? 0.0 : it->second;
+        if (const auto it = m_median.find(name); it != m_median.end())
+            return it->second;
+        const auto it = m_last.find(name);
+        return it == m_last.end() ? 0.0 : it->second;
     }
 
 private:
-    std::map<std::string, double> m_times;
+    std::map<std::string, double> m_last;
+    std::map<std::string, double> m_median;
 };
 
 } // namespace
@@ -208,10 +237,16 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ini = reporter.time("BM_IniFileLoadAndReadSeats");
+    const double loadOnly = reporter.time("BM_IniFileLoadOnly");
     const double plain = reporter.time("BM_PlainReadAndSplitLines");
+    const double names = reporter.time("BM_SeatSectionNamesOnly");
     if (ini > 0 && plain > 0)
         std::printf("IniFile load + read all seats: %.2f ms; plain read + split lines: %.2f ms; ratio %.2f\n",
                     ini, plain, ini / plain);
+    if (loadOnly > 0 && plain > 0)
+        std::printf("IniFile load only: %.2f ms; ratio %.2f\n", loadOnly, loadOnly / plain);
+    if (ini > 0 && names > 0)
+        std::printf("of which the caller's own section names: %.2f ms\n", names);
     benchmark::Shutdown();
     return 0;
 }

@@ -6,37 +6,129 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cstring>
 
 namespace platform {
 
-size_t detail::qHash(const IniName& name, size_t seed) noexcept
-{
-    // FNV-1a over the case-folded code points; ASCII, the common case, folds without a table.
-    size_t h = 14695981039346656037ull ^ seed;
-    const QString& s = name.text;
-    const qsizetype n = s.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        char32_t c = s.at(i).unicode();
-        if (c < 0x80) {
-            if (c >= 'A' && c <= 'Z')
-                c += 'a' - 'A';
-        } else {
-            if (QChar::isHighSurrogate(c) && i + 1 < n && s.at(i + 1).isLowSurrogate())
-                c = QChar::surrogateToUcs4(char16_t(c), s.at(++i).unicode());
-            c = QChar::toCaseFolded(c);
-        }
-        h = (h ^ c) * 1099511628211ull;
-    }
-    return h;
-}
-
 namespace {
 
-using detail::IniName;
+constexpr char kCodePage[] = "GBK"; // the code page Ansi uses, Windows code page 936
 
-IniName nameOf(const QString& text)
+constexpr char16_t asciiLower(char16_t c)
 {
-    return IniName{text}; // shares, no copy
+    return unsigned(c - u'A') < 26u ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+constexpr quint64 kHashMultiplier = 0x9E3779B97F4A7C15ull;
+
+// Four ASCII code units in one word, upper-case letters lowered in every lane at once.
+inline quint64 lowerAsciiWord(quint64 w)
+{
+    constexpr quint64 lanes = 0x0001000100010001ull;
+    const quint64 atLeastA = w + (0x80 - 'A') * lanes;
+    const quint64 aboveZ = w + (0x80 - 'Z' - 1) * lanes;
+    return w | (((atLeastA & ~aboveZ) & (0x80 * lanes)) >> 2);
+}
+
+inline quint32 finishHash(quint64 h, qsizetype n)
+{
+    h = (h ^ quint64(n)) * kHashMultiplier;
+    return quint32(h >> 32);
+}
+
+constexpr quint64 kNonAscii = 0xFF80FF80FF80FF80ull;
+
+// Hash of a name made only of ASCII, its letters lowered, four code units a step; false when the
+// name holds any other character.
+inline bool asciiHash(const char16_t* p, qsizetype n, quint32& hash)
+{
+    quint64 h = 0;
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 w;
+        std::memcpy(&w, p + i, sizeof w);
+        if (w & kNonAscii)
+            return false;
+        h = ((h ^ lowerAsciiWord(w)) * kHashMultiplier);
+        h ^= h >> 29;
+    }
+    if (i < n) {
+        quint64 w = 0;
+        for (int shift = 0; i < n; ++i, shift += 16)
+            w |= quint64(p[i]) << shift;
+        if (w & kNonAscii)
+            return false;
+        h = (h ^ lowerAsciiWord(w)) * kHashMultiplier;
+    }
+    hash = finishHash(h, n);
+    return true;
+}
+
+// A name with non-ASCII code units: folded per code point, as QString's case-insensitive compare
+// does. Some letters fold to ASCII ones (the Kelvin sign to k); such a name must hash as its
+// ASCII spelling does.
+Q_NEVER_INLINE quint32 foldedHashSlow(QStringView s)
+{
+    QVarLengthArray<char32_t, 64> folded;
+    bool ascii = true;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char32_t c = s[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), s[++i].unicode());
+        c = c < 0x80 ? asciiLower(char16_t(c)) : QChar::toCaseFolded(c);
+        ascii = ascii && c < 0x80;
+        folded.append(c);
+    }
+    if (ascii) {
+        QVarLengthArray<char16_t, 64> units(folded.size());
+        std::copy(folded.begin(), folded.end(), units.begin());
+        quint32 hash = 0;
+        asciiHash(units.data(), units.size(), hash);
+        return hash;
+    }
+    quint64 h = 0;
+    for (const char32_t c : folded) {
+        h = (h ^ c) * kHashMultiplier;
+        h ^= h >> 29;
+    }
+    return finishHash(h, folded.size()) ^ 1u;
+}
+
+// Names equal without regard to case hash alike.
+inline quint32 foldedHash(QStringView s)
+{
+    quint32 hash;
+    return asciiHash(s.utf16(), s.size(), hash) ? hash : foldedHashSlow(s);
+}
+
+// The same answer as a case-insensitive QString compare, without its cost for plain ASCII.
+inline bool sameName(QStringView a, QStringView b)
+{
+    if (a.size() == b.size() && std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0)
+        return true; // callers mostly spell a name as the file does
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        if ((x[i] | y[i]) >= 0x80) // some non-ASCII letters fold to ASCII ones: let Qt decide
+            return a.sliced(i).compare(b.sliced(i), Qt::CaseInsensitive) == 0;
+        if (asciiLower(x[i]) != asciiLower(y[i]))
+            return false;
+    }
+    return a.size() == b.size();
+}
+
+// Trimming as QStringView::trimmed does, as positions into one buffer.
+inline void trim(const char16_t* text, qsizetype& begin, qsizetype& end)
+{
+    while (begin < end && QChar::isSpace(text[begin]))
+        ++begin;
+    while (end > begin && QChar::isSpace(text[end - 1]))
+        --end;
 }
 
 // One line per entry in the file: a line break inside a text would start a new line there.
@@ -49,47 +141,162 @@ QString singleLine(const QString& text)
     return result;
 }
 
+QStringDecoder& threadDecoder()
+{
+    thread_local QStringDecoder decoder(kCodePage, QStringConverter::Flag::Stateless);
+    return decoder;
+}
+
+// Code page 936 keeps ASCII as it is and never uses a line feed inside a character, so lines of
+// pure ASCII are widened directly and only the others go through the converter, each on its own:
+// the result is what decoding the whole file at once gives, in a fraction of the time.
+QString decodeAnsi(QByteArrayView data)
+{
+    const auto* in = reinterpret_cast<const uchar*>(data.data());
+    const qsizetype n = data.size();
+    QStringDecoder& decoder = threadDecoder();
+    QString text(n + 1024, Qt::Uninitialized); // grows when a converted line needs more room
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    qsizetype i = 0;
+    qsizetype o = 0;
+    qsizetype runStart = 0; // where the current stretch of copied ASCII began, in and out
+    qsizetype outRunStart = 0;
+    while (i < n) {
+        for (; i + 8 <= n; i += 8, o += 8) {
+            quint64 word;
+            std::memcpy(&word, in + i, sizeof word);
+            if (word & 0x8080808080808080ull)
+                break;
+            for (int k = 0; k < 8; ++k)
+                out[o + k] = in[i + k];
+        }
+        while (i < n && in[i] < 0x80)
+            out[o++] = in[i++];
+        if (i == n)
+            break;
+        qsizetype lineStart = i;
+        while (lineStart > runStart && in[lineStart - 1] != '\n')
+            --lineStart;
+        const auto* lf = static_cast<const uchar*>(std::memchr(in + i, '\n', size_t(n - i)));
+        const qsizetype lineEnd = lf ? lf - in : n;
+        o = outRunStart + (lineStart - runStart);
+        const qsizetype room = o + decoder.requiredSpace(lineEnd - lineStart) + (n - lineEnd);
+        if (room > text.size()) {
+            text.resize(room + n / 8);
+            out = reinterpret_cast<char16_t*>(text.data());
+        }
+        const QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(out + o),
+                                                  data.sliced(lineStart, lineEnd - lineStart));
+        o = reinterpret_cast<const char16_t*>(end) - out;
+        i = runStart = lineEnd;
+        outRunStart = o;
+    }
+    text.truncate(o);
+    return text;
+}
+
 QString decodeFile(QByteArrayView data)
 {
     static constexpr char bom[] = "\xEF\xBB\xBF";
     if (data.startsWith(QByteArrayView(bom, 3)))
         return QString::fromUtf8(data.sliced(3));
-    return Ansi::decode(data);
+    return decodeAnsi(data);
 }
 
 } // namespace
 
-qsizetype IniFile::Section::find(const QString& key) const
+template <typename Equal>
+qsizetype detail::NameIndex::find(quint32 hash, Equal&& equal) const
 {
+    if (m_slots.empty())
+        return -1;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = (hash ^ (hash >> 15)) & mask;; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (slot.position < 0)
+            return -1;
+        if (slot.hash == hash && equal(qsizetype(slot.position)))
+            return slot.position;
+    }
+}
+
+void detail::NameIndex::insert(quint32 hash, qsizetype position)
+{
+    if (size_t(m_count + 1) * 2 > m_slots.size())
+        grow(std::max<size_t>(16, m_slots.size() * 2));
+    const size_t mask = m_slots.size() - 1;
+    size_t i = (hash ^ (hash >> 15)) & mask;
+    while (m_slots[i].position >= 0)
+        i = (i + 1) & mask;
+    m_slots[i] = {hash, qint32(position)};
+    ++m_count;
+}
+
+void detail::NameIndex::clear()
+{
+    m_slots.clear();
+    m_count = 0;
+}
+
+void detail::NameIndex::reserve(qsizetype count)
+{
+    size_t capacity = 16;
+    while (capacity < size_t(count) * 2)
+        capacity *= 2;
+    if (capacity > m_slots.size())
+        grow(capacity);
+}
+
+void detail::NameIndex::grow(size_t capacity)
+{
+    std::vector<Slot> old(capacity);
+    old.swap(m_slots);
+    m_count = 0;
+    for (const Slot& slot : old) {
+        if (slot.position >= 0)
+            insert(slot.hash, slot.position);
+    }
+}
+
+qsizetype IniFile::Section::find(QStringView text, QStringView key, quint32 keyHash) const
+{
+    auto matches = [&](qsizetype i) {
+        const Entry& e = entries[size_t(i)];
+        return e.hash == keyHash && sameName(text.sliced(e.key.pos, e.key.size), key);
+    };
     if (entries.size() <= kIndexFrom) {
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].key.compare(key, Qt::CaseInsensitive) == 0)
-                return qsizetype(i);
+        for (qsizetype i = 0; i < qsizetype(entries.size()); ++i) {
+            if (matches(i))
+                return i;
         }
         return -1;
     }
-    return index.value(nameOf(key), -1);
+    return index.find(keyHash, matches);
 }
 
-void IniFile::Section::add(const QString& key, const QString& value)
+void IniFile::Section::add(const Entry& entry)
 {
-    entries.push_back({key, value});
-    if (entries.size() == kIndexFrom + 1) {
-        for (size_t i = 0; i < entries.size(); ++i)
-            index.insert(nameOf(entries[i].key), qsizetype(i)); // keys are unique within a section
-    } else if (entries.size() > kIndexFrom + 1) {
-        index.insert(nameOf(key), qsizetype(entries.size() - 1));
-    }
+    entries.push_back(entry);
+    if (entries.size() == kIndexFrom + 1)
+        rebuildIndex();
+    else if (entries.size() > kIndexFrom + 1)
+        index.insert(entry.hash, qsizetype(entries.size() - 1)); // keys are unique within a section
 }
 
 void IniFile::Section::erase(qsizetype position)
 {
     entries.erase(entries.begin() + position);
+    rebuildIndex();
+}
+
+void IniFile::Section::rebuildIndex()
+{
     index.clear();
-    if (entries.size() > kIndexFrom) {
-        for (size_t i = 0; i < entries.size(); ++i)
-            index.insert(nameOf(entries[i].key), qsizetype(i));
-    }
+    if (entries.size() <= kIndexFrom)
+        return;
+    index.reserve(qsizetype(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i)
+        index.insert(entries[i].hash, qsizetype(i));
 }
 
 bool IniFile::load(const QString& path)
@@ -105,42 +312,118 @@ bool IniFile::load(const QString& path)
 void IniFile::loadFromData(QByteArrayView data)
 {
     clear();
-    const QString text = decodeFile(data);
-    Section* current = nullptr;
-    const QStringView view(text);
-    qsizetype start = 0;
-    while (start < view.size()) {
-        qsizetype end = view.indexOf(u'\n', start);
-        if (end < 0)
-            end = view.size();
-        parseLine(view.sliced(start, end - start), current);
-        start = end + 1;
-    }
+    m_text = decodeFile(data);
+    parse(m_text);
 }
 
-void IniFile::parseLine(QStringView line, Section*& current)
+// Names and values stay spans of the decoded text. A section's first keys are gathered in
+// pending and moved in at once, so a small section allocates its entries once.
+void IniFile::parse(QStringView text)
 {
-    line = line.trimmed();
-    if (line.isEmpty() || line.front() == u';')
-        return;
-    if (line.front() == u'[') {
-        qsizetype close = line.indexOf(u']');
-        if (close < 0)
-            close = line.size();
-        // A repeated section header continues the first section of that name.
-        current = &sectionForWrite(line.sliced(1, close - 1).trimmed().toString());
-        return;
+    static constexpr size_t kPendingMax = 16;
+    const char16_t* const c = text.utf16();
+    const qsizetype n = text.size();
+    std::vector<Entry> pending;
+    pending.reserve(kPendingMax);
+    qsizetype current = -1;
+    auto flush = [&] {
+        if (pending.empty())
+            return;
+        std::vector<Entry>& entries = m_sections[size_t(current)].entries;
+        const size_t needed = entries.size() + pending.size();
+        if (entries.capacity() < needed)
+            entries.reserve(std::max(needed, entries.capacity() * 2));
+        for (const Entry& entry : pending)
+            m_sections[size_t(current)].add(entry);
+        pending.clear();
+    };
+    auto isPending = [&](QStringView key, quint32 hash) {
+        return std::any_of(pending.begin(), pending.end(), [&](const Entry& e) {
+            return e.hash == hash && sameName(text.sliced(e.key.pos, e.key.size), key);
+        });
+    };
+
+    for (qsizetype pos = 0; pos < n;) {
+        qsizetype end = pos;
+        qsizetype eq = -1;
+        for (; end < n && c[end] != u'\n'; ++end) {
+            if (eq < 0 && c[end] == u'=')
+                eq = end;
+        }
+        qsizetype begin = pos;
+        pos = end + 1;
+        trim(c, begin, end);
+        if (begin == end || c[begin] == u';')
+            continue;
+        if (c[begin] == u'[') {
+            flush();
+            qsizetype close = begin + 1;
+            while (close < end && c[close] != u']')
+                ++close;
+            qsizetype nameBegin = begin + 1;
+            trim(c, nameBegin, close);
+            const QStringView name = text.sliced(nameBegin, close - nameBegin);
+            // A repeated section header continues the first section of that name.
+            current = findSection(name);
+            if (current < 0) {
+                addSection({nameBegin, close - nameBegin}, foldedHash(name));
+                current = qsizetype(m_sections.size()) - 1;
+            }
+            continue;
+        }
+        if (eq < 0 || current < 0)
+            continue;
+        qsizetype keyEnd = eq;
+        trim(c, begin, keyEnd);
+        if (begin == keyEnd)
+            continue;
+        const QStringView key = text.sliced(begin, keyEnd - begin);
+        const quint32 hash = foldedHash(key);
+        if (m_sections[size_t(current)].find(text, key, hash) >= 0 || isPending(key, hash))
+            continue; // the first of duplicate keys wins
+        qsizetype valueBegin = eq + 1;
+        trim(c, valueBegin, end);
+        pending.push_back({{begin, keyEnd - begin}, {valueBegin, end - valueBegin}, hash});
+        if (pending.size() == kPendingMax)
+            flush();
     }
-    const qsizetype eq = line.indexOf(u'=');
-    if (eq < 0 || !current)
+    if (current >= 0)
+        flush();
+}
+
+IniFile::Span IniFile::store(QStringView text)
+{
+    const Span span{m_text.size(), text.size()};
+    m_text.append(text);
+    return span;
+}
+
+void IniFile::dropped(Span span)
+{
+    m_unused += span.size;
+}
+
+// Rewritten and erased texts stay behind in m_text; once they are most of it, copy out the rest.
+void IniFile::compactIfWasteful()
+{
+    if (m_unused < 4096 || m_unused * 2 < m_text.size())
         return;
-    const QStringView key = line.first(eq).trimmed();
-    if (key.isEmpty())
-        return;
-    const QString name = key.toString();
-    if (current->find(name) >= 0)
-        return; // the first of duplicate keys wins
-    current->add(name, line.sliced(eq + 1).trimmed().toString());
+    QString text;
+    text.reserve(m_text.size() - m_unused);
+    auto move = [&](Span& span) {
+        const qsizetype pos = text.size();
+        text.append(view(span));
+        span.pos = pos;
+    };
+    for (Section& section : m_sections) {
+        move(section.name);
+        for (Entry& entry : section.entries) {
+            move(entry.key);
+            move(entry.value);
+        }
+    }
+    m_text = std::move(text);
+    m_unused = 0;
 }
 
 bool IniFile::save(const QString& path) const
@@ -162,55 +445,67 @@ bool IniFile::save(const QString& path) const
 QByteArray IniFile::toData() const
 {
     QString text;
+    text.reserve(m_text.size() + 2 * qsizetype(m_sections.size()));
     for (const Section& section : m_sections) {
         if (!text.isEmpty())
             text += u"\r\n";
-        text += u'[' + section.name + u"]\r\n";
-        for (const Entry& entry : section.entries)
-            text += entry.key + u'=' + entry.value + u"\r\n";
+        text += u'[';
+        text += view(section.name);
+        text += u"]\r\n";
+        for (const Entry& entry : section.entries) {
+            text += view(entry.key);
+            text += u'=';
+            text += view(entry.value);
+            text += u"\r\n";
+        }
     }
     return Ansi::encode(text);
 }
 
 void IniFile::clear()
 {
+    m_text.clear();
+    m_unused = 0;
     m_sections.clear();
     m_sectionIndex.clear();
 }
 
-const IniFile::Section* IniFile::findSection(const QString& section) const
+qsizetype IniFile::findSection(QStringView section) const
 {
-    const auto it = m_sectionIndex.constFind(nameOf(section));
-    return it == m_sectionIndex.constEnd() ? nullptr : &m_sections[size_t(*it)];
+    return m_sectionIndex.find(foldedHash(section), [&](qsizetype i) {
+        return sameName(view(m_sections[size_t(i)].name), section);
+    });
 }
 
-IniFile::Section* IniFile::findSection(const QString& section)
+IniFile::Section& IniFile::sectionForWrite(QStringView section)
 {
-    return const_cast<Section*>(std::as_const(*this).findSection(section));
+    const qsizetype i = findSection(section);
+    if (i >= 0)
+        return m_sections[size_t(i)];
+    return addSection(store(section), foldedHash(section));
 }
 
-IniFile::Section& IniFile::sectionForWrite(const QString& section)
+IniFile::Section& IniFile::addSection(Span name, quint32 hash)
 {
-    if (Section* found = findSection(section))
-        return *found;
-    m_sectionIndex.insert(nameOf(section), qsizetype(m_sections.size()));
-    m_sections.push_back({section, {}, {}});
+    m_sectionIndex.insert(hash, qsizetype(m_sections.size()));
+    m_sections.push_back({name, hash, {}, {}});
     return m_sections.back();
 }
 
-const IniFile::Entry* IniFile::findEntry(const QString& section, const QString& key) const
+const IniFile::Entry* IniFile::findEntry(QStringView section, QStringView key) const
 {
-    const Section* s = findSection(section);
-    if (!s)
+    const qsizetype s = findSection(section);
+    if (s < 0)
         return nullptr;
-    const qsizetype i = s->find(key);
-    return i < 0 ? nullptr : &s->entries[size_t(i)];
+    const Section& found = m_sections[size_t(s)];
+    const qsizetype i = found.find(m_text, key, foldedHash(key));
+    return i < 0 ? nullptr : &found.entries[size_t(i)];
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const
 {
     const Entry* entry = findEntry(section, key);
-    return entry ? entry->value : def;
+    return entry ? view(entry->value).toString() : def;
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const
@@ -219,7 +514,7 @@ int IniFile::readInteger(const QString& section, const QString& key, int def) co
     if (!entry)
         return def;
     bool ok = false;
-    const int value = entry->value.toInt(&ok, 10);
+    const int value = view(entry->value).toInt(&ok, 10);
     return ok ? value : def;
 }
 
@@ -230,14 +525,23 @@ bool IniFile::readBool(const QString& section, const QString& key, bool def) con
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
-    Section& s = sectionForWrite(singleLine(section).trimmed());
+    const QString cleanSection = singleLine(section).trimmed();
     const QString cleanKey = singleLine(key).trimmed();
     const QString cleanValue = singleLine(value).trimmed();
-    const qsizetype i = s.find(cleanKey);
-    if (i >= 0)
-        s.entries[size_t(i)].value = cleanValue;
-    else
-        s.add(cleanKey, cleanValue);
+    Section& s = sectionForWrite(cleanSection);
+    const quint32 hash = foldedHash(cleanKey);
+    const qsizetype i = s.find(m_text, cleanKey, hash);
+    if (i >= 0) {
+        Entry& entry = s.entries[size_t(i)];
+        if (view(entry.value) != cleanValue) {
+            dropped(entry.value);
+            entry.value = store(cleanValue);
+        }
+    } else {
+        const Span k = store(cleanKey);
+        s.add({k, store(cleanValue), hash});
+    }
+    compactIfWasteful();
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value)
@@ -252,7 +556,7 @@ void IniFile::writeBool(const QString& section, const QString& key, bool value)
 
 bool IniFile::hasSection(const QString& section) const
 {
-    return findSection(section) != nullptr;
+    return findSection(section) >= 0;
 }
 
 bool IniFile::hasKey(const QString& section, const QString& key) const
@@ -262,28 +566,41 @@ bool IniFile::hasKey(const QString& section, const QString& key) const
 
 void IniFile::eraseKey(const QString& section, const QString& key)
 {
-    Section* s = findSection(section);
-    if (!s)
+    const qsizetype s = findSection(section);
+    if (s < 0)
         return;
-    const qsizetype i = s->find(key);
-    if (i >= 0)
-        s->erase(i);
+    Section& found = m_sections[size_t(s)];
+    const qsizetype i = found.find(m_text, key, foldedHash(key));
+    if (i < 0)
+        return;
+    dropped(found.entries[size_t(i)].key);
+    dropped(found.entries[size_t(i)].value);
+    found.erase(i);
+    compactIfWasteful();
 }
 
 void IniFile::eraseSection(const QString& section)
 {
-    const auto it = m_sectionIndex.constFind(nameOf(section));
-    if (it == m_sectionIndex.constEnd())
+    const qsizetype s = findSection(section);
+    if (s < 0)
         return;
-    m_sections.erase(m_sections.begin() + *it);
+    const Section& found = m_sections[size_t(s)];
+    dropped(found.name);
+    for (const Entry& entry : found.entries) {
+        dropped(entry.key);
+        dropped(entry.value);
+    }
+    m_sections.erase(m_sections.begin() + s);
     rebuildSectionIndex();
+    compactIfWasteful();
 }
 
 void IniFile::rebuildSectionIndex()
 {
     m_sectionIndex.clear();
+    m_sectionIndex.reserve(qsizetype(m_sections.size()));
     for (qsizetype i = 0; i < qsizetype(m_sections.size()); ++i)
-        m_sectionIndex.insert(nameOf(m_sections[size_t(i)].name), i);
+        m_sectionIndex.insert(m_sections[size_t(i)].hash, i);
 }
 
 QStringList IniFile::sections() const
@@ -291,16 +608,19 @@ QStringList IniFile::sections() const
     QStringList result;
     result.reserve(qsizetype(m_sections.size()));
     for (const Section& section : m_sections)
-        result.append(section.name);
+        result.append(view(section.name).toString());
     return result;
 }
 
 QStringList IniFile::keys(const QString& section) const
 {
     QStringList result;
-    if (const Section* s = findSection(section)) {
-        for (const Entry& entry : s->entries)
-            result.append(entry.key);
+    const qsizetype s = findSection(section);
+    if (s >= 0) {
+        const Section& found = m_sections[size_t(s)];
+        result.reserve(qsizetype(found.entries.size()));
+        for (const Entry& entry : found.entries)
+            result.append(view(entry.key).toString());
     }
     return result;
 }

@@ -7,22 +7,37 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <vector>
 
 namespace platform {
 
 namespace detail {
-// A section or key name, compared and hashed without regard to case and without a folded copy.
-struct IniName
+// Open-addressing index from the case-folded hash of a name to a position; the owner resolves
+// collisions, so no copy of the name is kept here.
+class NameIndex final
 {
-    QString text;
-    bool operator==(const IniName& other) const { return text.compare(other.text, Qt::CaseInsensitive) == 0; }
+public:
+    template <typename Equal>
+    qsizetype find(quint32 hash, Equal&& equal) const;
+    void insert(quint32 hash, qsizetype position); // the name must not be in the index yet
+    void clear();
+    void reserve(qsizetype count);
+
+private:
+    struct Slot
+    {
+        quint32 hash = 0;
+        qint32 position = -1; // -1: free
+    };
+    void grow(size_t capacity);
+
+    std::vector<Slot> m_slots; // size a power of two, at most half full
+    qsizetype m_count = 0;
 };
-size_t qHash(const IniName& name, size_t seed = 0) noexcept;
 } // namespace detail
 
 class IniFile final
@@ -61,34 +76,51 @@ public:
     QStringList keys(const QString& section) const;
 
 private:
+    // Every name and value is a span of m_text: a load decodes the file into it once and the
+    // entries point into it, so loading allocates per section, not per line.
+    struct Span
+    {
+        qsizetype pos = 0;
+        qsizetype size = 0;
+    };
     struct Entry
     {
-        QString key;
-        QString value;
+        Span key;
+        Span value;
+        quint32 hash; // of the folded key
     };
     // Small sections (a seat has five keys) are searched directly; a hash index is built once a
     // section grows past kIndexFrom keys.
     struct Section
     {
         static constexpr size_t kIndexFrom = 8;
-        QString name;
+        Span name;
+        quint32 hash;
         std::vector<Entry> entries;
-        QHash<detail::IniName, qsizetype> index; // key -> first entry, for large sections
+        detail::NameIndex index; // key -> first entry, for large sections
 
-        qsizetype find(const QString& key) const; // -1 when missing
-        void add(const QString& key, const QString& value);
+        qsizetype find(QStringView text, QStringView key, quint32 hash) const; // -1 when missing
+        void add(const Entry& entry);
         void erase(qsizetype position);
+        void rebuildIndex();
     };
 
-    const Section* findSection(const QString& section) const;
-    Section* findSection(const QString& section);
-    Section& sectionForWrite(const QString& section);
-    const Entry* findEntry(const QString& section, const QString& key) const;
-    void parseLine(QStringView line, Section*& current);
+    QStringView view(Span span) const { return QStringView(m_text).sliced(span.pos, span.size); }
+    Span store(QStringView text);
+    void dropped(Span span);
+    void compactIfWasteful();
+
+    qsizetype findSection(QStringView section) const; // -1 when missing
+    const Entry* findEntry(QStringView section, QStringView key) const;
+    Section& sectionForWrite(QStringView section);
+    Section& addSection(Span name, quint32 hash);
+    void parse(QStringView text);
     void rebuildSectionIndex();
 
+    QString m_text;         // decoded file, then written texts appended
+    qsizetype m_unused = 0; // characters of m_text no longer referenced
     std::vector<Section> m_sections;
-    QHash<detail::IniName, qsizetype> m_sectionIndex; // name -> position in m_sections
+    detail::NameIndex m_sectionIndex; // name -> position in m_sections
 };
 
 // The size of the buffer the "read one key of one file" call fills, its terminator included.
