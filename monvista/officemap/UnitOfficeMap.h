@@ -1,0 +1,138 @@
+#pragma once
+// TfrmOfficeMap: one office (site) of the seat map. Its map surface draws one agent figure per
+// configured seat; the status list shows the selected agent. The monitor window creates one per
+// office, keeps it and calls RefreshOffice on every refresh pass.
+
+#include "monvista/graphics/UnitBaseImage.h"
+#include "monvista/officemap/UnitOfficeMapLabels.h"
+#include "monvista/officemap/UnitOfficeMapLookup.h"
+
+#include "monvista/config/UnitConfigFile.h"
+#include "platform/core/DataPacket.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QSplitter;
+class QTabWidget;
+class QTableWidget;
+class QTimer;
+class QToolButton;
+class TRefresh;
+
+namespace platform {
+class BarChart;
+}
+
+class TfrmOfficeMap final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using TAgentList = QList<TAgentImage*>;
+
+    // FormCreate: empty figure list, label style lsName, the work-group table from the host.
+    explicit TfrmOfficeMap(QWidget* parent = nullptr);
+    ~TfrmOfficeMap() override;
+
+    // The monitor window's refresh object; not owned. Null: RefreshOffice does nothing.
+    TRefresh* RefreshData = nullptr;
+    // The host's use-type start parameter; "0" shows the QC items of the menus.
+    QString UseType;
+    // How many pictures the monitor window's role image list holds; a role image index must lie
+    // below it to choose a figure shape.
+    int RoleImageCount = 0;
+    // The monitor window's status naming flag: status 6 reads "整理" when set, else "工作态".
+    bool StatusNaming = false;
+
+    // Shows the office: reuses the figures in seat order, creates missing ones, frees the rest.
+    void LoadOffice(const AF_Office& office);
+    // Takes the current statuses, roles and shapes from RefreshData, then labels and list.
+    void RefreshOffice();
+    // Places every visible figure's label where it overlaps no figure and no earlier label.
+    void ArrangeLabels();
+    // The literal all-pairs form of ArrangeLabels (the reference its result must equal).
+    void ArrangeLabelsAllPairs();
+
+    void SetEditMode(bool editing);
+    void SetLabelStyle(TLabelStyle style);
+    void SetShowNotLogin(bool show);
+    void SetFigureSize(int size);
+    void SetDisType(TDisType disType);
+
+    void SelectAgent(TAgentImage* figure);
+    // Scrolls the map to the figure's seat position and selects it there.
+    void LocateAgent(TAgentImage* figure);
+    // The first figure with the seat's office ID and IP address, or null.
+    TAgentImage* FindAgentBySeat(const AF_Seat& seat) const;
+    // Repaints the whole window, outside edit mode only.
+    void RedrawMap();
+
+    const AF_Office& Office() const { return m_office; }
+    const TAgentList& Agents() const { return m_agents; }
+    TAgentImage* SelectedAgent() const { return m_selectedAgent; }
+    bool EditMode() const { return m_editMode; }
+    TLabelStyle LabelStyle() const { return m_labelStyle; }
+    bool ShowNotLogin() const { return m_showNotLogin; }
+    TDisType DisType() const { return m_disType; }
+    bool FocusDone() const { return m_focusDone; }
+
+    // Components other windows and tests reach (also found by objectName).
+    TScrollBoxEx* MapHost() const { return m_mapHost; }
+    QScrollArea* sbParent() const { return m_sbParent; }
+    QTableWidget* lvAgentStatus() const { return m_lvAgentStatus; }
+    QMenu* popAgent() const { return m_popAgent; }
+    QMenu* PmAutoQE() const { return m_pmAutoQE; }
+    QTabWidget* pcOffice() const { return m_pcOffice; }
+    platform::BarChart* ChartOfficeStatus() const { return m_chartOfficeStatus; }
+    platform::BarChart* ChartCenterStatus() const { return m_chartCenterStatus; }
+    platform::ClientDataSet& cdsStaffClass() { return m_cdsStaffClass; }
+
+private:
+    void buildLayout();
+    void buildMenus();
+    QWidget* buildLegendPanel();
+    TAgentImage* createFigure(const AF_Seat& seat);
+    void AgentClicked(TAgentGraph* sender);
+    void ShowAgentStatus();
+    void lvAgentStatusCustomDrawItem(int row);
+    void refreshFigure(TAgentImage* figure, const TIPIndex& ips);
+    std::vector<TLabelInput> labelInputs();
+    void applyLabelPositions(const std::vector<quint8>& positions);
+    void giveFocusOnce();
+    void updateMenuVisibility();
+
+    AF_Office m_office;
+    TAgentList m_agents;
+    TAgentImage* m_selectedAgent = nullptr;
+    bool m_editMode = false;
+    TLabelStyle m_labelStyle = lsName;
+    bool m_showNotLogin = false;
+    TDisType m_disType = dtDraw;
+    bool m_focusDone = false;
+    platform::ClientDataSet m_cdsStaffClass;
+    TRoleIndex m_roles;
+    TLabelArranger m_arranger;
+
+    QTabWidget* m_pcOffice = nullptr;
+    platform::BarChart* m_chartOfficeStatus = nullptr;
+    platform::BarChart* m_chartCenterStatus = nullptr;
+    QTableWidget* m_lvAgentStatus = nullptr;
+    QScrollArea* m_sbParent = nullptr;
+    TScrollBoxEx* m_mapHost = nullptr;
+    QGroupBox* m_gbGraphList = nullptr;
+    QToolButton* m_spbAlarm = nullptr;
+    QTimer* m_timerAlarm = nullptr;
+    QMenu* m_popAgent = nullptr;
+    QMenu* m_pmAutoQE = nullptr;
+    QAction* m_actShowBill = nullptr;
+    QList<QAction*> m_qcItems; // shown only for use type "0"
+};
