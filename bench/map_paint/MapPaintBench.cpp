@@ -41,8 +41,23 @@ QImage floorPlan()
     return plan;
 }
 
+// Counts the paint events the surface gets.
+class PaintCounter final : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        count += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 struct OfficeMap
 {
+    PaintCounter paints;
     QWidget parent;
     TScrollBoxEx* surface = nullptr;
     std::vector<std::unique_ptr<TAgentImage>> owned;
@@ -52,6 +67,7 @@ struct OfficeMap
     {
         parent.resize(1200, 900);
         surface = new TScrollBoxEx(&parent);
+        surface->installEventFilter(&paints);
         const QString mapFile = QDir::temp().filePath(
             QStringLiteral("bench_map_paint_%1.bmp").arg(QCoreApplication::applicationPid()));
         floorPlan().save(mapFile, "BMP");
@@ -117,14 +133,19 @@ void BM_RedrawOneFigureMessage2024(benchmark::State& state)
 {
     OfficeMap& map = office();
     TAgentGraph* figure = map.figures.at(kFigures / 2);
-    const auto type = platform::WindowMessageEvent::eventType();
+    QCoreApplication::sendPostedEvents();
+    const int passes = map.surface->FullPassCount();
+    const int paints = map.paints.count;
     bool flash = false;
+    // Posting, handling, and the paint that copies the redrawn area to the window, as the event
+    // loop would do them.
     for (auto _ : state) {
         flash = !flash;
         platform::postMessage(map.surface, WM_REDRAWFIGURE, flash ? 1 : 0, reinterpret_cast<qintptr>(figure));
-        QCoreApplication::sendPostedEvents(map.surface, type);
+        QCoreApplication::processEvents();
     }
-    QCoreApplication::processEvents(); // shows the redrawn area
+    state.counters["full_passes"] = map.surface->FullPassCount() - passes;
+    state.counters["paints"] = map.paints.count - paints;
 }
 BENCHMARK(BM_RedrawOneFigureMessage2024)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 

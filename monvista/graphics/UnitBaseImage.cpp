@@ -272,6 +272,12 @@ void TAgentGraph::SetShowHint(bool value)
     }
 }
 
+void TAgentGraph::BoundsChanged()
+{
+    if (m_parent)
+        m_parent->FigureBoundsChanged();
+}
+
 void TAgentGraph::WndProc(TMessage& message)
 {
     switch (message.Msg) {

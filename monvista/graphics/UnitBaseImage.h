@@ -90,6 +90,7 @@ public:
 
 protected:
     void WndProc(TMessage& message) override;
+    void BoundsChanged() override;
     void WMTimer(TMessage& message);
     void WMContextMenu(TMessage& message);
 

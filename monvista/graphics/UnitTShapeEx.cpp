@@ -64,6 +64,7 @@ void TShapeGraph::SetHeight(int value)
 void TShapeGraph::boundsChanged()
 {
     m_bounds = QRect(m_left, m_top, m_width, m_height);
+    BoundsChanged();
     if (OnBoundsChange)
         OnBoundsChange(this);
 }

@@ -102,6 +102,8 @@ public:
 
 protected:
     virtual void WndProc(TMessage& message);
+    // Called after every change of the bounds, before OnBoundsChange.
+    virtual void BoundsChanged() {}
 
 private:
     void boundsChanged();
@@ -207,6 +209,8 @@ public:
     // Figures and captions announce themselves so that a message posted to a freed one is dropped.
     void RegisterTarget(const void* target);
     void UnregisterTarget(const void* target);
+    // A figure moved or changed size: the redraw index is rebuilt before it is used next.
+    void FigureBoundsChanged() { m_boundsStale = true; }
 
 protected:
     bool event(QEvent* e) override;
@@ -238,6 +242,7 @@ private:
     void drawCaption(QPainter& painter, qsizetype index, const TLabelEx* label);
     void repaintArea(const QRect& area, TAgentGraph* flashTarget);
     bool passCurrent() const;
+    void rebuildFigureAreas();
     void updateHints(QPoint point);
 
     const TFigureList* m_figures = nullptr;
@@ -259,6 +264,8 @@ private:
     int m_fullPasses = 0;
     QSet<const void*> m_targets;
     std::vector<DrawnCaption> m_drawn;
+    std::vector<QRect> m_figureAreas; // each figure's box and one pixel round it, by list index
+    bool m_boundsStale = true;
     QHash<const TLabelEx*, qsizetype> m_labelIndex;
     QHash<quint64, QImage> m_sprites;
     int m_lineHeight = 0;

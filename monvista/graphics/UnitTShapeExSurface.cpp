@@ -19,6 +19,13 @@ constexpr int kAlarmInterval = 240;
 constexpr int kExtentMargin = 20;
 const QSize kDefaultExtent(1200, 1000);
 
+// QRect::intersects, inlined for the redraw scan over every figure.
+inline bool overlaps(const QRect& a, const QRect& b)
+{
+    return !a.isEmpty() && a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() &&
+           b.top() <= a.bottom();
+}
+
 // "name.ext" -> "name.BMP", keeping the name as written.
 QString withBmpExtension(const QString& name)
 {
@@ -268,6 +275,7 @@ void TScrollBoxEx::PaintMap()
     const qsizetype count = m_figures ? m_figures->size() : 0;
     m_drawn.resize(size_t(count));
     m_labelIndex.clear();
+    rebuildFigureAreas();
     for (qsizetype i = 0; i < count; ++i) {
         TAgentImage* f = m_figures->at(i);
         m_drawn[size_t(i)].label = f ? f->ALabel() : nullptr;
@@ -385,21 +393,38 @@ void TScrollBoxEx::drawCaption(QPainter& painter, qsizetype index, const TLabelE
 // message is drawn by that message.
 void TScrollBoxEx::repaintArea(const QRect& area, TAgentGraph* flashTarget)
 {
+    if (m_boundsStale)
+        rebuildFigureAreas();
     QPainter painter(&m_buffer);
     painter.setClipRect(area);
     fillBackground(painter, area);
     const qsizetype count = m_figures->size();
     for (qsizetype i = 0; i < count; ++i) {
+        const bool figureThere = overlaps(m_figureAreas[size_t(i)], area);
+        const bool captionThere = overlaps(m_drawn[size_t(i)].rect, area);
+        if (!figureThere && !captionThere)
+            continue;
         TAgentGraph* figure = m_figures->at(i);
         if (!figure || !figure->visible())
             continue;
-        if (figure->BoundsRect().adjusted(-1, -1, 1, 1).intersects(area))
+        if (figureThere)
             drawFigure(painter, figure, figure == flashTarget);
-        if (m_drawn[size_t(i)].rect.intersects(area))
+        if (captionThere)
             drawCaption(painter, i, figure->ALabel());
     }
     m_partial += area;
     update(area);
+}
+
+void TScrollBoxEx::rebuildFigureAreas()
+{
+    const qsizetype count = m_figures ? m_figures->size() : 0;
+    m_figureAreas.resize(size_t(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        const TAgentImage* f = m_figures->at(i);
+        m_figureAreas[size_t(i)] = f ? f->BoundsRect().adjusted(-1, -1, 1, 1) : QRect();
+    }
+    m_boundsStale = false;
 }
 
 // False when the list was changed since the last pass: a full pass is due and will draw it all.
