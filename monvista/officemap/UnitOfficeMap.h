@@ -108,6 +108,7 @@ private:
     std::vector<TLabelInput> labelInputs();
     void applyLabelPositions(const std::vector<quint8>& positions);
     void giveFocusOnce();
+    void applyStoreStyle();
     void updateMenuVisibility();
 
     AF_Office m_office;
@@ -121,6 +122,7 @@ private:
     platform::ClientDataSet m_cdsStaffClass;
     TRoleIndex m_roles;
     TLabelArranger m_arranger;
+    TTextWidthCache m_textWidths;
 
     QTabWidget* m_pcOffice = nullptr;
     platform::BarChart* m_chartOfficeStatus = nullptr;

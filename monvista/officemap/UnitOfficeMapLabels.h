@@ -4,11 +4,16 @@
 // placed before it; with none free it keeps position 3. The arranger finds the same answer as
 // the literal all-pairs check through a uniform grid, in near-linear time.
 
+#include <QFont>
+#include <QHash>
 #include <QRect>
+#include <QString>
 #include <QtGlobal>
 
 #include <array>
 #include <vector>
+
+class QFontMetrics;
 
 // The positions in the order they are tried (3 right, 2 left, 1 below).
 inline constexpr std::array<quint8, 3> kLabelTryOrder = {3, 2, 1};
@@ -65,4 +70,16 @@ private:
     int m_cell = 1;
     int m_cols = 1;
     int m_rows = 1;
+};
+
+// Caption widths by text, so that a map arranged at every refresh measures only the captions that
+// changed. Cleared when the font changes or the cache outgrows its use.
+class TTextWidthCache final
+{
+public:
+    int width(const QString& text, const QFontMetrics& metrics, const QFont& font);
+
+private:
+    QFont m_font;
+    QHash<QString, int> m_widths;
 };

@@ -47,7 +47,7 @@ public:
     TAgentRole RoleOf(quint16 workNo) const;
 
 private:
-    static void index(const QStringList& lines, QHash<QString, QString>& map);
+    static void index(const QStringList& lines, QChar separator, QHash<QString, QString>& map);
 
     QStringList m_staffLines;
     QStringList m_imageLines;
