@@ -1,35 +1,43 @@
 #include "monvista/mainwindow/UnitAgentFigure.h"
 
+#include "host/orvclient/Untmsgdlg.h"
 #include "host/orvclient/Untorvclientctrl.h"
+#include "monvista/config/UnitConfigDB.h"
+#include "monvista/config/UnitConfigFile.h"
 #include "monvista/host/HostLink.h"
+#include "monvista/officemap/UnitOfficeMap.h"
+#include "monvista/status/UnitDataThread.h"
 #include "platform/core/WindowMessage.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPalette>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+
+#include <stdexcept>
 
 namespace {
 constexpr int kWmUpdateRights = platform::userMessage(1001);
-}
+} // namespace
 
 TfrmAgentFigure::TfrmAgentFigure(QObject* owner)
     : QMainWindow(host::applicationWindow(), Qt::Window), m_owner(owner)
 {
     setObjectName(QStringLiteral("frmAgentFigure"));
     setWindowTitle(QStringLiteral("座席监控"));
-    resize(790, 543);
-    auto* centre = new QWidget(this);
-    centre->setObjectName(QStringLiteral("sbVessel"));
-    centre->setAutoFillBackground(true);
-    QPalette pal = centre->palette();
-    pal.setColor(QPalette::Window, QColor(0xC1, 0xC1, 0xC1));
-    centre->setPalette(pal);
-    setCentralWidget(centre);
+    buildLayout();
+    FormCreate();
 }
 
 TfrmAgentFigure::~TfrmAgentFigure()
 {
+    // Freed without a close (the bridge went first): the thread and the maps still go.
+    if (!m_closed)
+        FreeMonitor();
     if (host::monitorWindow() == this)
         host::setMonitorWindow(nullptr);
     // An MDI child leaves its frame behind otherwise.
@@ -37,6 +45,39 @@ TfrmAgentFigure::~TfrmAgentFigure()
         sub->setWidget(nullptr);
         sub->deleteLater();
     }
+}
+
+void TfrmAgentFigure::FormCreate()
+{
+    SetWindowStyle(0);
+    ApplyWindowStyle(0);
+    FAgentLabelStyle = lsName;
+    FOfficeLabelStyle = lsName;
+    FSavedLabelStyle = lsName;
+    FStatusVisible = true;
+    FEditing = false;
+    FEditAllowed = true;
+    RefreshTimer->stop();
+
+    m_configDB = std::make_unique<TConfigDB>();
+    m_config = std::make_unique<TConfigFile>();
+    m_config->ConfigDB = m_configDB.get();
+    SetConfigFile(m_config.get());
+
+    m_config->SetEditMode(false);
+    m_configDB->LoadStatusNaming(FStatusNaming);
+    m_configDB->LoadRoles(m_config->RoleNames);
+    m_configDB->LoadStaffRoles(m_config->StaffRoles);
+    m_configDB->LoadRoleImages(m_config->RoleImages);
+    LbCheckMsg->clear();
+
+    m_configDB->LoadOrgaNames(m_orgaNames);
+    LoadConfiguration();
+    bool numeric = false;
+    const int disType = m_config->DisType.trimmed().toInt(&numeric);
+    FDisType = numeric && disType != 0 ? dtBitmap : dtDraw;
+    FCentreFeature = true;
+    connectCombos();
 }
 
 void TfrmAgentFigure::SetFormStyle(int style)
@@ -56,16 +97,44 @@ void TfrmAgentFigure::SetFormStyle(int style)
 
 void TfrmAgentFigure::InitMonitor()
 {
-    if (TOrvClient* client = host::orvClient())
+    TOrvClient* client = host::orvClient();
+    if (client)
         client->WriteLog(QStringLiteral("TfrmAgentFigure.InitMonitor sUseType = ") + sUseType);
+    QueryAgentWorkNos();
+    if (m_closed) // the supervisor may monitor nobody
+        return;
+    ApplyEditMode();
+    nLoopPlay->setVisible(sUseType == QLatin1String("1"));
+    PanelCheckMsg->setVisible(sUseType == QLatin1String("0"));
+
+    bool right = false;
+    if (client)
+        client->QueryComponentEnable(QStringLiteral("actPhoneMonitor"), right);
+    if (m_randomCheckAllowed != right)
+        m_randomCheckAllowed = right;
+    // The spot check itself comes with the QC dispatch of the office maps; until then it stays off.
+    actRandomCheck->setEnabled(false);
+
+    const bool centre =
+        client && client->GetSysParam(QStringLiteral("QC"), QStringLiteral("6")) == QLatin1String("Y");
+    spdLoopPlay->setVisible(centre);
+    nLoopPlay->setVisible(centre);
+    N8->menuAction()->setVisible(centre);
+    pmiShowCenter->setVisible(centre);
+    Label3->setVisible(centre);
+    cbWorkGroups->setVisible(centre);
+    pmiSelect->setVisible(centre);
+    FCentreFeature = centre;
 }
 
 void TfrmAgentFigure::Show()
 {
+    if (m_closed)
+        return;
     QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
     QWidget* target = frame ? frame : this;
-    const bool maximised = sUseType == QLatin1String("1");
-    if (maximised)
+    // Use type "1" fills the parent's whole client area.
+    if (sUseType == QLatin1String("1"))
         target->showMaximized();
     else
         target->show();
@@ -76,6 +145,7 @@ void TfrmAgentFigure::Show()
 
 void TfrmAgentFigure::OrvClientReceiveMessage(TOrvClient* sender, int messageId, const QByteArray& data)
 {
+    // The QC message handling arrives with the real-time quality checks.
     if (sender)
         sender->WriteLog(QStringLiteral("TfrmAgentFigure.OrvClientReceiveMessage ID:%d Size:%d"),
                          {messageId, int(data.size())}, QString());
@@ -92,7 +162,8 @@ void TfrmAgentFigure::UpdateRandomCheck()
     bool allowed = false;
     if (TOrvClient* client = host::orvClient())
         client->QueryComponentEnable(QStringLiteral("actPhoneMonitor"), allowed);
-    m_randomCheckAllowed = allowed;
+    if (allowed != m_randomCheckAllowed)
+        m_randomCheckAllowed = allowed && !m_loopPlaying;
 }
 
 bool TfrmAgentFigure::event(QEvent* e)
@@ -106,17 +177,57 @@ bool TfrmAgentFigure::event(QEvent* e)
     return QMainWindow::event(e);
 }
 
+bool TfrmAgentFigure::FormCloseQuery()
+{
+    if (!TimerLoopPlay->isActive())
+        return true;
+    InfoDlg(QStringLiteral("请首先停止循环播放，然后再关闭窗口"), -1);
+    return false;
+}
+
 void TfrmAgentFigure::closeEvent(QCloseEvent* e)
 {
-    e->accept();
-    if (m_closed)
+    if (m_closed) {
+        e->accept();
         return;
+    }
+    if (!FormCloseQuery()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    FormClose();
+}
+
+void TfrmAgentFigure::FormClose()
+{
     m_closed = true;
     FreeMonitor();
+    // Leaves the host's window list, drops the client reference, marks the bridge closing, clears
+    // the window reference, frees this window and posts the close request to the bridge.
     host::monitorWindowClosed(this);
 }
 
 void TfrmAgentFigure::FreeMonitor()
 {
-    // Nothing owned yet beyond the Qt children.
+    disconnectCombos();
+    if (FRefresh)
+        FRefresh->OnRefresh = nullptr;
+    SaveUserOptions();
+    for (QTimer* timer : {TimerRequestEvt, RefreshTimer, TimerLoopPlay, TimerDelayChange, TimerOrv3})
+        timer->stop();
+    FRefresh.reset(); // stops the data thread, waiting at most its stop time
+    for (QPointer<TfrmOfficeMap>& map : FOfficeMaps)
+        delete map.data();
+    FOfficeMaps.clear();
+    FCurOfficeMap = nullptr;
+    if (ConfigFile() == m_config.get())
+        SetConfigFile(nullptr);
+    m_config.reset();
+    m_configDB.reset();
+    FWorkGroups.clear();
+    FPrevWorkGroups.clear();
+    FSkillNames.clear();
+    FPrevSkillNames.clear();
+    m_orgaNames.clear();
 }

@@ -1,15 +1,54 @@
 #pragma once
-// TfrmAgentFigure, the seat-map monitor window. This is its frame: caption, use type, form style,
-// start-up, the host events the bridge forwards, and the close protocol with the bridge.
+// TfrmAgentFigure, the seat-map monitor window: toolbar with the centre, site and work-group combos,
+// the options menu, the charts panel, the scroll box holding one office map window per site, the
+// per-user options file, start-up and closing. The form's methods are spread over files by concern:
+// UnitAgentFigure.cpp (creation, start-up, closing, host events), UnitAgentFigureLayout.cpp (the
+// controls), UnitAgentFigureNav.cpp (combos, office maps, window styles, labels),
+// UnitAgentFigureOptions.cpp (options file), UnitAgentFigureRefresh.cpp (work numbers, refresh).
+
+#include "monvista/graphics/UnitBaseImage.h"
+#include "monvista/graphics/UnitTShapeEx.h"
+#include "monvista/officemap/UnitOfficeMap.h"
+#include "platform/core/DataPacket.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QMainWindow>
+#include <QPixmap>
+#include <QPointer>
+#include <QRecursiveMutex>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
 class QObject;
+class QScrollArea;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TConfigDB;
+class TConfigFile;
 class TOrvClient;
+class TRefresh;
 
-class TfrmAgentFigure : public QMainWindow
+namespace platform {
+class BarChart;
+}
+
+// The window style of the open monitor window (0 seat maps, 1 charts, 2 both); only the main
+// thread writes it, the data thread reads it.
+int AgentFigureWindowStyle();
+
+class TfrmAgentFigure final : public QMainWindow
 {
     Q_OBJECT
 
@@ -32,17 +71,192 @@ public:
     void OrvClientReleaseSuccess(TOrvClient* sender);
     // Handler of message 2025: the host's menu rights changed.
     void UpdateRandomCheck();
+    // Whether "抽检" is granted by the host right (the command itself comes with the QC dispatch).
     bool randomCheckAllowed() const { return m_randomCheckAllowed; }
+
+    // --- navigation ---------------------------------------------------------------------------------
+    void ShowOfficeMap(quint16 officeId);
+    void ShowCityOffices(quint8 cityId);
+    void HideOfficeMaps();
+    void cbCitysChange();
+    void cbOfficesChange();
+    void cbWorkGroupsChange();
+    void TimerDelayChangeTimer();
+
+    // --- options ------------------------------------------------------------------------------------
+    void SetSeatLabelStyle(TLabelStyle style);
+    void SetShowNotLogin(bool show);
+    void SetWindowStyle(int style);
+    void ApplyWindowStyle(int style);
+    void OnSetWindowsStyle(int menuIndex);
+    void OnSetAgentLabelStyle(int menuIndex);
+    void pmOptionsPopup();
+    void pmiShowCenterClick();
+
+    // --- refresh ------------------------------------------------------------------------------------
+    void ApplyEditMode();
+    void RefreshTimerTimer();
+    void TimerOrv3Timer();
+    void OnRefreshDone(TRefresh* sender);
+
+    // --- state read by the other windows and by tests ------------------------------------------------
+    int WindowStyle() const { return m_windowStyle; }
+    bool Editing() const { return FEditing; }
+    TLabelStyle AgentLabelStyle() const { return FAgentLabelStyle; }
+    TLabelStyle OfficeLabelStyle() const { return FOfficeLabelStyle; }
+    bool StatusVisible() const { return FStatusVisible; }
+    bool ShowNotLogin() const { return FShowNotLogin; }
+    bool CentreFeature() const { return FCentreFeature; }
+    // 1: the after-call status reads "整理", 0: "工作态".
+    int StatusNaming() const { return FStatusNaming; }
+    TDisType DisType() const { return FDisType; }
+    int OfficeCount() const { return FOfficeCount; }
+    // The window of an office ID, or null when it was never opened.
+    TfrmOfficeMap* OfficeMap(quint16 officeId) const;
+    TfrmOfficeMap* CurOfficeMap() const { return FCurOfficeMap; }
+    TRefresh* Refresh() const { return FRefresh.get(); }
+    const std::vector<quint16>& WorkNos() const { return FWorkNos; }
+    const QStringList& OrgaNames() const { return m_orgaNames; }
+    QRecursiveMutex& MonitorLock() { return m_lock; }
+    // The container office map windows are placed in (each fills it).
+    QWidget* VesselClient() const { return m_vesselClient; }
+
+    // Commands whose windows come later stay disabled; these keep and report the state the window
+    // gives them all the same.
+    static void setCommandEnabled(QObject* item, bool on);
+    static bool commandWanted(const QObject* item);
+    static bool isLaterCommand(const QObject* item);
+
+    // Role pictures by image index: 0 triangle, 1 circle, 2 square.
+    QList<QPixmap> RoleImageList;
+    // Work groups found by the refresh cycle (filled with the work-group charts).
+    QStringList FWorkGroups;
+    QStringList FPrevWorkGroups;
+    QStringList FSkillNames;
+    QStringList FPrevSkillNames;
 
 protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // creation (UnitAgentFigure.cpp)
+    void FormCreate();
+    bool FormCloseQuery();
+    void FormClose();
     void FreeMonitor();
 
+    // controls (UnitAgentFigureLayout.cpp)
+    void buildLayout();
+    void buildToolBar();
+    void buildOptionsMenu();
+    void buildChartPanel();
+    void buildTimers();
+    void buildRoleImages();
+    QAction* laterAction(const QString& name, const QString& caption);
+    void connectCombos();
+    void disconnectCombos();
+
+    // navigation (UnitAgentFigureNav.cpp)
+    void LoadConfiguration();
+    void fillCombos();
+    void preselect();
+    void sizeOfficeMaps();
+    void forEachOfficeMap(const char* stage, const std::function<void(TfrmOfficeMap*)>& f);
+
+    // options file (UnitAgentFigureOptions.cpp)
+    QString optionsPath() const;
+    void LoadUserOptions();
+    void SaveUserOptions();
+
+    // work numbers and refresh (UnitAgentFigureRefresh.cpp)
+    void QueryAgentWorkNos();
+    bool permittedWorkNos(TOrvClient* client, QList<quint16>& permitted);
+    void handWorkNos();
+    void refreshOfficeMaps();
+    void debugLog(const QString& text);
+
+public:
+    // Controls named as the system names them; exposed for the other windows and for tests.
+    QToolBar* tbMain = nullptr;
+    QAction* actSearchAgent = nullptr;
+    QAction* actRandomCheck = nullptr;
+    QAction* actEditMode = nullptr;
+    QAction* actSaveToIni = nullptr;
+    QAction* actExportAllSeats = nullptr;
+    QAction* Action_Debug = nullptr;
+    QToolButton* nSearch = nullptr;
+    QToolButton* TeThemeSpeedButton6 = nullptr;
+    QToolButton* spdLoopPlay = nullptr;
+    QToolButton* randomCheck = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QComboBox* cbCitys = nullptr;
+    QComboBox* cbCitysAid = nullptr;
+    QComboBox* cbOffices = nullptr;
+    QComboBox* cbOfficesAid = nullptr;
+    QComboBox* cbWorkGroups = nullptr;
+    QMenu* pmOptions = nullptr;
+    QMenu* miSetAgentLabelStyle1 = nullptr;
+    QMenu* N8 = nullptr;
+    QAction* pmiShowCenter = nullptr;
+    QAction* pmiSetting = nullptr;
+    QAction* pmiSelect = nullptr;
+    QAction* pmiRole = nullptr;
+    QAction* nLoopPlay = nullptr;
+    QAction* pmiTile = nullptr;
+    QWidget* PanelMid = nullptr;
+    QTabWidget* pcChart = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QScrollArea* sbVessel = nullptr;
+    QWidget* PanelCheckMsg = nullptr;
+    QLabel* LbCheckMsg = nullptr;
+    platform::BarChart* ChartSkiStatus = nullptr;
+    platform::BarChart* ChartOpeStatus = nullptr;
+    platform::BarChart* ChartCusStatus = nullptr;
+    platform::BarChart* ChartSysStatus = nullptr;
+    platform::BarChart* ChartTeamStatus = nullptr;
+    platform::BarChart* ChartTeamOpeStatus = nullptr;
+    platform::BarChart* ChartTeamCusStatus = nullptr;
+    QTimer* RefreshTimer = nullptr;
+    QTimer* TimerLoopPlay = nullptr;
+    QTimer* TimerDelayChange = nullptr;
+    QTimer* TimerOrv3 = nullptr;
+    QTimer* TimerRequestEvt = nullptr;
+
+private:
     QObject* m_owner;
     int m_formStyle = 0;
     bool m_closed = false;
     bool m_randomCheckAllowed = false;
+    QWidget* m_vesselClient = nullptr;
+    QRecursiveMutex m_lock;
+
+    int m_windowStyle = 0;
+    bool FEditing = false;
+    bool FEditAllowed = true;
+    TLabelStyle FAgentLabelStyle = lsName;
+    TLabelStyle FOfficeLabelStyle = lsName;
+    TLabelStyle FSavedLabelStyle = lsName;
+    bool FStatusVisible = true;
+    bool FShowNotLogin = false;
+    bool FCentreFeature = true;
+    QString FCityName;
+    QString FOfficeName;
+    QString FWorkGroupName;
+    int FOfficeCount = 0;
+    std::vector<QPointer<TfrmOfficeMap>> FOfficeMaps;
+    QPointer<TfrmOfficeMap> FCurOfficeMap;
+    std::unique_ptr<TRefresh> FRefresh;
+    QString FChangedCombo;
+    TDisType FDisType = dtDraw;
+    int FStatusNaming = 0;
+    std::vector<quint16> FWorkNos;
+    platform::ClientDataSet CDSStaff;
+    QStringList m_orgaNames;
+    std::unique_ptr<TConfigDB> m_configDB;
+    std::unique_ptr<TConfigFile> m_config;
+    bool m_combosConnected = false;
+    bool m_loopPlaying = false; // loop play arrives with the chart zoom
 };
