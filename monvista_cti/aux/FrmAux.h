@@ -1,0 +1,128 @@
+#pragma once
+
+// The supervisor's window for the agents' break requests: it lists the requests and the breaks
+// that ran over, both received from the auxiliary multicast group, answers the selected request
+// to the group and logs every answer in T_AuxLog. It shows itself on top while requests wait.
+
+#include <QByteArrayView>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <memory>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+class DatagramReader;
+
+namespace platform {
+class MulticastSender;
+class NotifyObject;
+class OcxView;
+} // namespace platform
+
+namespace AuxDatagram {
+struct Party;
+struct Request;
+} // namespace AuxDatagram
+
+class FrmAux final : public QWidget
+{
+    Q_OBJECT
+public:
+    // Resource texts the window uses besides those of its controls' Tags.
+    static constexpr int kCaptionText = 115;
+    static constexpr int kSelectFirstText = 114;
+    static constexpr int kSendFailedText = 119;
+    static constexpr int kCannotHideText = 120;
+
+    // Request grid columns (row 0 is the header).
+    enum RequestColumn
+    {
+        ColNo = 0,
+        ColStaffId,
+        ColRoleGroupId,
+        ColTime,
+        ColAgentId,
+        ColName,
+        ColExtension,
+        ColPosition,
+        ColRoleGroup,
+        ColReason
+    };
+
+    explicit FrmAux(QWidget* parent = nullptr);
+    ~FrmAux() override;
+
+    // Loads the window: caption, the staff and role group names, both grids, the resource texts
+    // and the receiver. Runs once; later calls do nothing.
+    void Form_Load();
+    // 1 when both receiving and sending are bound, -1 otherwise.
+    qint32 InitMsg(const QString& vIP, qint32 vPort, const QVariant& vLocatePort);
+
+    // One datagram as the receiver hands it over; `nSize` never reaches past `pbyte`.
+    void AuxMsg_OnDataArrive(QByteArrayView pbyte, int nSize, const QString& bstrSourceIP);
+    void OcxView1_SelChange();
+    void CmdSend_Click();
+    void CmdHide_Click();
+    void CmdClear_Click();
+
+    // Loaded, bound and hidden, as the CTI monitor window opens it.
+    static std::unique_ptr<FrmAux> open(const QString& auxIp, qint32 auxPort, qint32 auxLocalPort);
+
+    const QHash<QString, QString>& staffNames() const { return m_staffNames; }
+    const QHash<QString, QString>& roleGroupNames() const { return m_roleGroupNames; }
+    // Controls and the receiver are also found by their names (objectName).
+    platform::NotifyObject* auxMsg() const { return AuxMsg; }
+    platform::MulticastSender* auxSender() const { return m_sender; }
+
+private:
+    void buildControls();
+    QWidget* buildDetail();
+    void layoutRequestGrid();
+    void layoutTimeoutGrid();
+    void loadDictionary(QHash<QString, QString>& dictionary, const QString& sql);
+    void bringUp();
+
+    void receiveRequest(const DatagramReader& reader);
+    void receiveAnswer(quint16 kind, const DatagramReader& reader);
+    void receiveTimeout(const DatagramReader& reader);
+    void updateRequestList(const AuxDatagram::Request& request);
+    void removeRequest(const QString& staffId);
+    void addTimeout(const AuxDatagram::Party& party);
+    void showDetail(int row);
+    void clearDetail();
+
+    bool sendAnswer(quint8 decision);
+    void writeAuxLog(quint8 decision);
+    void showMessage(const QString& text);
+
+    QHash<QString, QString> m_staffNames;
+    QHash<QString, QString> m_roleGroupNames;
+    platform::NotifyObject* AuxMsg = nullptr;
+    platform::MulticastSender* m_sender = nullptr;
+    bool m_loaded = false;
+    // Set while this window edits the request grid, so the grid's own selection signals wait.
+    bool m_editingList = false;
+
+    platform::OcxView* OcxView1 = nullptr;
+    platform::OcxView* OcxView2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QGroupBox* Fradetail = nullptr;
+    QLineEdit* TxtAgentID = nullptr;
+    QLineEdit* TxtName = nullptr;
+    QLineEdit* TxtExt = nullptr;
+    QLineEdit* TxtRoleGroup = nullptr;
+    QLineEdit* TxtResult = nullptr;
+    QLineEdit* TxtNotes = nullptr;
+    QRadioButton* Opt = nullptr;
+    QRadioButton* OptRefuse = nullptr;
+    QPushButton* CmdSend = nullptr;
+    QPushButton* CmdHide = nullptr;
+    QPushButton* CmdClear = nullptr;
+};

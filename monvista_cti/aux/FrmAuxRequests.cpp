@@ -1,0 +1,194 @@
+// Receiving the break datagrams: the request list, the time-out list and the detail panel.
+
+#include "monvista_cti/aux/AuxDatagram.h"
+#include "monvista_cti/aux/FrmAux.h"
+#include "monvista_cti/entry/module1/Module1.h"
+#include "platform/controls/OcxView.h"
+
+#include <QDateTime>
+#include <QGroupBox>
+#include <QLineEdit>
+
+namespace {
+
+QString now()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// Holds a flag up for one scope.
+class FlagUp final
+{
+public:
+    explicit FlagUp(bool& flag) : m_flag(flag), m_before(flag) { m_flag = true; }
+    ~FlagUp() { m_flag = m_before; }
+    FlagUp(const FlagUp&) = delete;
+    FlagUp& operator=(const FlagUp&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_before;
+};
+
+} // namespace
+
+void FrmAux::AuxMsg_OnDataArrive(QByteArrayView pbyte, int nSize, const QString& bstrSourceIP)
+{
+    (void)bstrSourceIP;
+    Module1::writeLine(QStringLiteral("Get Message"));
+    const DatagramReader reader(pbyte.first(qBound(qsizetype(0), qsizetype(nSize), pbyte.size())));
+    const auto kind = reader.kind();
+    if (!kind)
+        return;
+    Module1::writeLine(QStringLiteral("Get Message1:") + QString::number(*kind));
+    switch (*kind) {
+    case AuxDatagram::kRequestKind:
+        receiveRequest(reader);
+        break;
+    case AuxDatagram::kAnswerKind:
+        receiveAnswer(*kind, reader);
+        break;
+    case AuxDatagram::kTimeoutKind:
+        receiveTimeout(reader);
+        break;
+    default:
+        break;
+    }
+}
+
+void FrmAux::receiveRequest(const DatagramReader& reader)
+{
+    Module1::writeLine(QStringLiteral("Get Message In "));
+    const auto request = AuxDatagram::readRequest(reader);
+    if (!request)
+        return;
+    const AuxDatagram::Party& p = request->party;
+    Module1::writeLine(QStringLiteral("Get Message In mApplyType:") + QString::number(request->applyType) +
+                       QStringLiteral("mStaffID:") + p.staffId + QStringLiteral("mRoleGroupID:") +
+                       p.roleGroupId + QStringLiteral("mAgentID:") + p.agentId +
+                       QStringLiteral("mExtension:") + p.extension + QStringLiteral("mPosition:") +
+                       p.position + QStringLiteral("mNotes:") + request->reason);
+    updateRequestList(*request);
+    if (OcxView1->Rows() > 1)
+        bringUp();
+    else
+        hide();
+}
+
+void FrmAux::receiveAnswer(quint16 kind, const DatagramReader& reader)
+{
+    const auto staffId = AuxDatagram::readAnswerStaffId(reader);
+    if (!staffId)
+        return;
+    Module1::writeLine(QStringLiteral("Get Messsage In Type:") + QString::number(kind));
+    Module1::writeLine(QStringLiteral("Get Messsage In StaffID:") + *staffId);
+    removeRequest(*staffId);
+}
+
+void FrmAux::receiveTimeout(const DatagramReader& reader)
+{
+    if (const auto party = AuxDatagram::readTimeout(reader))
+        addTimeout(*party);
+}
+
+void FrmAux::updateRequestList(const AuxDatagram::Request& request)
+{
+    if (request.applyType != AuxDatagram::kApplyRest)
+        return;
+    const AuxDatagram::Party& p = request.party;
+    {
+        const FlagUp editing(m_editingList);
+        int row = 1;
+        while (row < OcxView1->Rows() && OcxView1->TextMatrix(row, ColStaffId) != p.staffId)
+            ++row;
+        if (row == OcxView1->Rows())
+            OcxView1->AddItem(QString()); // cells are set one by one: a reason may hold a tab
+        const QString cells[] = {p.staffId,
+                                 p.roleGroupId,
+                                 now(),
+                                 p.agentId,
+                                 m_staffNames.value(p.staffId),
+                                 p.extension,
+                                 p.position,
+                                 m_roleGroupNames.value(p.roleGroupId),
+                                 request.reason};
+        for (int col = ColStaffId; col <= ColReason; ++col)
+            OcxView1->setTextMatrix(row, col, cells[col - ColStaffId]);
+    }
+    OcxView1_SelChange();
+}
+
+void FrmAux::removeRequest(const QString& staffId)
+{
+    bool removed = false;
+    {
+        const FlagUp editing(m_editingList);
+        for (int row = 1; row < OcxView1->Rows(); ++row) {
+            if (AuxDatagram::trimSpaces(OcxView1->TextMatrix(row, ColStaffId)) == staffId) {
+                OcxView1->RemoveItem(row);
+                removed = true;
+                break;
+            }
+        }
+    }
+    if (removed) {
+        clearDetail();
+        OcxView1->setTag(QString());
+    }
+    if (OcxView1->Rows() > 1)
+        bringUp();
+    else if (OcxView2->Rows() <= 1)
+        hide();
+}
+
+void FrmAux::addTimeout(const AuxDatagram::Party& party)
+{
+    OcxView2->AddItem(QString());
+    const int row = OcxView2->Rows() - 1;
+    const QString cells[] = {party.staffId,
+                             party.roleGroupId,
+                             now(),
+                             party.agentId,
+                             m_staffNames.value(party.staffId),
+                             party.extension,
+                             party.position,
+                             m_roleGroupNames.value(party.roleGroupId)};
+    for (int col = ColStaffId; col <= ColRoleGroup; ++col)
+        OcxView2->setTextMatrix(row, col, cells[col - ColStaffId]);
+    if (!isVisible())
+        bringUp();
+}
+
+void FrmAux::OcxView1_SelChange()
+{
+    const int row = OcxView1->Row();
+    const QString current = QString::number(row);
+    if (current != OcxView1->Tag() || row == 0) {
+        if (row == 0)
+            clearDetail();
+        else
+            showDetail(row);
+    }
+    OcxView1->setTag(current);
+}
+
+void FrmAux::showDetail(int row)
+{
+    Module1::setTag(TxtAgentID, OcxView1->TextMatrix(row, ColStaffId));
+    Module1::setTag(TxtRoleGroup, OcxView1->TextMatrix(row, ColRoleGroupId));
+    TxtAgentID->setText(OcxView1->TextMatrix(row, ColAgentId));
+    TxtName->setText(OcxView1->TextMatrix(row, ColName));
+    TxtExt->setText(OcxView1->TextMatrix(row, ColExtension));
+    Module1::setTag(Fradetail, OcxView1->TextMatrix(row, ColPosition));
+    TxtRoleGroup->setText(OcxView1->TextMatrix(row, ColRoleGroup));
+    TxtResult->setText(OcxView1->TextMatrix(row, ColReason));
+}
+
+void FrmAux::clearDetail()
+{
+    for (QLineEdit* box : {TxtAgentID, TxtName, TxtExt, TxtRoleGroup, TxtResult})
+        box->clear();
+    Module1::setTag(TxtAgentID, QString());
+    Module1::setTag(TxtRoleGroup, QString());
+    Module1::setTag(Fradetail, QString());
+}
