@@ -122,6 +122,7 @@ void SimOrvBackend::advance()
         events = m_model->takeEvents();
     }
     raise(events);
+    Q_EMIT advanced();
 }
 
 void SimOrvBackend::raise(const QVector<ModelEvent>& events)
@@ -513,17 +514,37 @@ bool SimOrvBackend::sendCcsMessage(int targetWorkNo, const QByteArray& message)
     return m_model->requestQc(quint16(i32(0)), quint16(targetWorkNo));
 }
 
-void SimOrvBackend::addToWndList(platform::WindowHandle window)
+void SimOrvBackend::setWindowHooks(std::function<void(platform::WindowHandle)> added,
+                                   std::function<void(platform::WindowHandle)> removed)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_windows.contains(window))
-        m_windows.append(window);
+    m_windowAdded = std::move(added);
+    m_windowRemoved = std::move(removed);
+}
+
+void SimOrvBackend::addToWndList(platform::WindowHandle window)
+{
+    std::function<void(platform::WindowHandle)> hook;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_windows.contains(window))
+            m_windows.append(window);
+        hook = m_windowAdded;
+    }
+    if (hook)
+        hook(window);
 }
 
 void SimOrvBackend::removeFromWndList(platform::WindowHandle window)
 {
-    std::lock_guard lock(m_mutex);
-    m_windows.removeAll(window);
+    std::function<void(platform::WindowHandle)> hook;
+    {
+        std::lock_guard lock(m_mutex);
+        m_windows.removeAll(window);
+        hook = m_windowRemoved;
+    }
+    if (hook)
+        hook(window);
 }
 
 void SimOrvBackend::writeLog(const QString& text, const QString& file)

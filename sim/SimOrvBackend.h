@@ -63,6 +63,9 @@ public:
     void setDllHandler(std::function<bool(const QString&, const QVariant&, QVariant&)> handler);
     QList<DllCall> dllCalls() const;
     QList<platform::WindowHandle> windows() const;
+    // Called (without the lock, on the caller's thread) when the plug-in registers or drops a window.
+    void setWindowHooks(std::function<void(platform::WindowHandle)> added,
+                        std::function<void(platform::WindowHandle)> removed);
 
     // host::OrvBackend
     bool openBySql(const QString& serverFlag, const QString& sql, const QVariantList& params,
@@ -110,6 +113,10 @@ public:
     void removeFromWndList(platform::WindowHandle window) override;
     void writeLog(const QString& text, const QString& file) override;
 
+Q_SIGNALS:
+    // After each advance(), once its host events are raised.
+    void advanced();
+
 private:
     void raise(const QVector<ModelEvent>& events);
     bool openStore(const SimBackendOptions& options);
@@ -134,6 +141,8 @@ private:
     std::function<bool(const QString&, const QVariant&, QVariant&)> m_dllHandler;
     QList<DllCall> m_dllCalls;
     QList<platform::WindowHandle> m_windows;
+    std::function<void(platform::WindowHandle)> m_windowAdded;
+    std::function<void(platform::WindowHandle)> m_windowRemoved;
     SkillSnapshot m_skillCache;
     quint64 m_skillCacheVersion = ~0ull;
     QTimer m_timer;

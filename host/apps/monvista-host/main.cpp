@@ -1,9 +1,9 @@
 // monvista-host: the agent-client host stand-in that loads the seat-map monitor plug-in.
 
-#include "host/apps/monvista-host/BuiltinOrvBackend.h"
 #include "host/apps/monvista-host/HostMainWindow.h"
 #include "host/apps/monvista-host/PluginLibrary.h"
 #include "platform/core/ProgramDir.h"
+#include "sim/SimOrvBackend.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -21,8 +22,9 @@ struct Options
     QString snapshot;
     double snapshotAfter = 2;
     double quitAfter = -1;
-    int agents = 200;
-    quint32 seed = 1;
+    int agents = 300;
+    quint64 seed = 1;
+    QString db;
     host::HostMainWindow::StartParams start;
 };
 
@@ -36,10 +38,13 @@ Options parseOptions(QApplication& app)
     const QCommandLineOption logDir(QStringLiteral("log-dir"), QStringLiteral("Log folder"),
                                     QStringLiteral("DIR"));
     const QCommandLineOption agents(QStringLiteral("agents"), QStringLiteral("Agents"), QStringLiteral("N"),
-                                    QStringLiteral("200"));
+                                    QStringLiteral("300"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed"), QStringLiteral("N"),
                                   QStringLiteral("1"));
-    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("Call-centre database"),
+    const QCommandLineOption db(QStringLiteral("db"),
+                                QStringLiteral("Call-centre database: sqlite:FILE or "
+                                               "postgresql://user@host:port/db (default: monvista-sim.db "
+                                               "in the program folder)"),
                                 QStringLiteral("URL"));
     const QCommandLineOption snapshot(QStringLiteral("snapshot"),
                                       QStringLiteral("Save a picture of the window"), QStringLiteral("FILE"));
@@ -67,13 +72,19 @@ Options parseOptions(QApplication& app)
     o.snapshot = parser.value(snapshot);
     o.snapshotAfter = parser.value(snapshotAfter).toDouble();
     o.quitAfter = parser.isSet(quitAfter) ? parser.value(quitAfter).toDouble() : -1;
-    o.agents = parser.value(agents).toInt();
-    o.seed = parser.value(seed).toUInt();
+    bool ok = false;
+    o.agents = parser.value(agents).toInt(&ok);
+    if (!ok || o.agents < 1 || o.agents > 10000) {
+        std::fprintf(stderr, "monvista-host: --agents takes 1 to 10000\n");
+        std::exit(2);
+    }
+    o.seed = parser.value(seed).toULongLong(&ok);
+    if (!ok) {
+        std::fprintf(stderr, "monvista-host: --seed takes a whole number\n");
+        std::exit(2);
+    }
+    o.db = parser.value(db);
     o.start = {parser.value(useType), parser.value(caption), parser.value(mdi)};
-    if (parser.isSet(db))
-        std::fprintf(
-            stderr,
-            "monvista-host: --db is used by the simulated call centre; the built-in backend has none\n");
     return o;
 }
 
@@ -90,32 +101,49 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("monvista-host"));
     const Options options = parseOptions(app);
 
-    host::PluginLibrary plugin(
-        QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("libmonvista.so")));
-    host::HostMainWindow window(plugin, options.start);
-
-    host::BuiltinOrvBackend::FrameHooks hooks;
-    // The plug-in may register from any thread; the menu is rebuilt on ours.
-    hooks.windowAdded = [&window](platform::WindowHandle h) {
-        QMetaObject::invokeMethod(&window, [&window, h] { window.addWindow(h); });
-    };
-    hooks.windowRemoved = [&window](platform::WindowHandle h) {
-        QMetaObject::invokeMethod(&window, [&window, h] { window.removeWindow(h); });
-    };
-    host::setOrvBackend(std::make_shared<host::BuiltinOrvBackend>(options.agents, options.seed, hooks));
-
-    window.show();
-    QTimer::singleShot(0, &window, [&window] { window.openMonitor(); });
-    if (!options.snapshot.isEmpty()) {
-        QTimer::singleShot(msecs(options.snapshotAfter), &window, [&window, file = options.snapshot] {
-            const bool saved = window.grab().save(file);
-            std::fprintf(stderr, "monvista-host: %s %s\n", saved ? "saved" : "could not save",
-                         qPrintable(file));
-        });
+    // The simulated call centre: its database and pictures are created on the first run. It outlives
+    // the frame, so the plug-in can still reach it while its windows close.
+    sim::SimBackendOptions simOptions;
+    simOptions.config.agents = options.agents;
+    simOptions.config.seed = options.seed;
+    simOptions.dbUrl = options.db;
+    simOptions.programDir = platform::programDir();
+    auto backend = std::make_shared<sim::SimOrvBackend>(simOptions);
+    if (!backend->isReady()) {
+        std::fprintf(stderr, "monvista-host: the simulated call centre could not start: %s\n",
+                     qPrintable(backend->lastError()));
+        return 1;
     }
-    if (options.quitAfter >= 0)
-        QTimer::singleShot(msecs(options.quitAfter), &app, &QApplication::quit);
-    const int rc = app.exec();
+    host::setOrvBackend(backend);
+
+    int rc = 0;
+    {
+        host::PluginLibrary plugin(
+            QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("libmonvista.so")));
+        host::HostMainWindow window(plugin, options.start);
+        // The plug-in may register from any thread; the menu is rebuilt on ours.
+        backend->setWindowHooks(
+            [&window](platform::WindowHandle h) {
+                QMetaObject::invokeMethod(&window, [&window, h] { window.addWindow(h); });
+            },
+            [&window](platform::WindowHandle h) {
+                QMetaObject::invokeMethod(&window, [&window, h] { window.removeWindow(h); });
+            });
+
+        window.show();
+        QTimer::singleShot(0, &window, [&window] { window.openMonitor(); });
+        if (!options.snapshot.isEmpty()) {
+            QTimer::singleShot(msecs(options.snapshotAfter), &window, [&window, file = options.snapshot] {
+                const bool saved = window.grab().save(file);
+                std::fprintf(stderr, "monvista-host: %s %s\n", saved ? "saved" : "could not save",
+                             qPrintable(file));
+            });
+        }
+        if (options.quitAfter >= 0)
+            QTimer::singleShot(msecs(options.quitAfter), &app, &QApplication::quit);
+        rc = app.exec();
+        backend->setWindowHooks({}, {});
+    }
     host::setOrvBackend(nullptr);
     return rc;
 }
