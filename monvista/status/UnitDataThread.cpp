@@ -43,6 +43,7 @@ struct TDataThreadShared
     std::atomic<bool> terminated{false};
     bool resumeRequested = false;
     bool suspended = false;
+    bool deliveryPending = false;
     bool deliveryDone = false;
     bool finished = false;
     std::atomic<int> passCounter{0};
@@ -192,16 +193,16 @@ private:
     }
 
     // Hands the pass to the main thread, waits until it has been taken, then waits for the next
-    // request. False when the thread was asked to end meanwhile.
+    // request. False when the thread was asked to end meanwhile. The queued call carries no data:
+    // the main thread takes the pass from the shared state under its lock.
     bool deliverAndSuspend()
     {
         std::unique_lock lk(m_s->lock);
         if (stopping())
             return false;
+        m_s->deliveryPending = true;
         m_s->deliveryDone = false;
-        std::shared_ptr<TDataThreadShared> shared = m_s;
-        QMetaObject::invokeMethod(
-            m_s->receiver, [shared] { deliverOnMainThread(shared); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_s->receiver, "deliverPending", Qt::QueuedConnection);
         m_s->wake.wait(lk, [this] { return m_s->deliveryDone || stopping(); });
         if (stopping())
             return false;
@@ -212,28 +213,27 @@ private:
         return !stopping();
     }
 
-    static void deliverOnMainThread(const std::shared_ptr<TDataThreadShared>& shared)
-    {
-        {
-            std::lock_guard lk(shared->lock);
-            if (shared->terminated.load())
-                return; // a stopped or abandoned thread's results are dropped
-        }
-        // The worker waits until deliveryDone; only this thread can end that wait otherwise.
-        if (shared->deliver)
-            shared->deliver(shared->data);
-        {
-            std::lock_guard lk(shared->lock);
-            shared->deliveryDone = true;
-        }
-        shared->wake.notify_all();
-    }
-
     std::shared_ptr<TDataThreadShared> m_s;
     TOrvClient* m_client = nullptr;
 };
 
 } // namespace
+
+// The main-thread end of the deliveries: a queued call without arguments, so nothing the worker
+// wrote travels through the event queue.
+class TRefreshReceiver final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TRefreshReceiver(std::function<void()> deliver) : m_deliver(std::move(deliver)) {}
+
+public Q_SLOTS:
+    void deliverPending() { m_deliver(); }
+
+private:
+    std::function<void()> m_deliver;
+};
 
 TDataThread::TDataThread(QObject* receiver, Deliver deliver,
                          std::shared_ptr<const std::atomic<int>> windowStyle)
@@ -329,12 +329,36 @@ bool TDataThread::Stop(int waitMs)
     return ended;
 }
 
+void TDataThread::DeliverPending()
+{
+    // The refresh event may stop and free this object; the shared state outlives it.
+    const std::shared_ptr<TDataThreadShared> shared = m_shared;
+    {
+        std::lock_guard lk(shared->lock);
+        if (shared->terminated.load() || !shared->deliveryPending)
+            return; // a stopped or abandoned thread's results are dropped
+        shared->deliveryPending = false;
+    }
+    // The worker waits until deliveryDone; only this thread can end that wait otherwise.
+    if (shared->deliver)
+        shared->deliver(shared->data);
+    {
+        std::lock_guard lk(shared->lock);
+        shared->deliveryDone = true;
+    }
+    shared->wake.notify_all();
+}
+
 int TDataThread::RunningCount()
 {
     return g_runningWorkers.load();
 }
 
-TRefresh::TRefresh() : m_receiver(std::make_unique<QObject>())
+TRefresh::TRefresh()
+    : m_receiver(std::make_unique<TRefreshReceiver>([this] {
+          if (m_thread)
+              m_thread->DeliverPending();
+      }))
 {
 }
 
@@ -464,3 +488,5 @@ void TRefresh::GetSkillInfo(int index, TSkillInfoEx& info) const
         throwSkillIndex(index);
     info = m_data.SkillInfos[std::size_t(index)];
 }
+
+#include "UnitDataThread.moc"

@@ -69,6 +69,9 @@ public:
     // running on its own (its results are dropped from then on).
     bool Stop(int waitMs = kStopWaitMs);
 
+    // Main thread: hands a finished pass to the delivery callback while the worker waits for it.
+    void DeliverPending();
+
     // Workers of the whole process still running, abandoned ones included.
     static int RunningCount();
 
