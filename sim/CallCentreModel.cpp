@@ -24,7 +24,9 @@ qint64 localDayStart(qint64 ms)
     return QDateTime(t.date(), QTime(0, 0)).toMSecsSinceEpoch();
 }
 
-quint32 leaveLimitSec(quint16 status)
+} // namespace
+
+quint32 CallCentreModel::leaveLimitSeconds(quint16 status)
 {
     switch (status) {
     case StatusResting:
@@ -37,8 +39,6 @@ quint32 leaveLimitSec(quint16 status)
         return 0;
     }
 }
-
-} // namespace
 
 CallCentreModel::CallCentreModel(const SimConfig& config, qint64 startMs)
     : m_config(config), m_topology(buildTopology(config)), m_rng(config.seed)
@@ -285,7 +285,7 @@ void CallCentreModel::becomeIdle(int index)
     a.call = CallKind::None;
     a.skill = -1;
     a.serial.clear();
-    a.pendingBusy = a.pendingOut = false;
+    a.pendingBusy = a.pendingOut = a.pendingRest = false;
     setStatus(index, StatusIdle, qint64(std::clamp(m_rng.exponential(1200.0), 30.0, 7200.0) * kSecond));
     ++a.idleEpoch;
     for (int s : m_topology.agents[index].skills) {
@@ -327,7 +327,7 @@ void CallCentreModel::startBreak(int index, quint16 status)
 void CallCentreModel::endBreak(int index)
 {
     AgentState& a = m_agents[index];
-    const quint32 limit = leaveLimitSec(a.status);
+    const quint32 limit = leaveLimitSeconds(a.status);
     if (limit > 0) {
         const quint32 seconds = secondsInStatus(index);
         a.counters.leaveSecs += seconds;
@@ -430,6 +430,9 @@ void CallCentreModel::afterWrapUp(int index)
     } else if (a.pendingBusy) {
         a.pendingBusy = false;
         startBreak(index, StatusBusy);
+    } else if (a.pendingRest) {
+        a.pendingRest = false;
+        startBreak(index, StatusResting);
     } else {
         becomeIdle(index);
     }
@@ -448,7 +451,7 @@ void CallCentreModel::signOut(int index, qint64 awayMs)
     a.call = CallKind::None;
     a.skill = -1;
     a.serial.clear();
-    a.pendingBusy = a.pendingOut = false;
+    a.pendingBusy = a.pendingOut = a.pendingRest = false;
     a.qc = QcState::None;
     setStatus(index, StatusNotSignedIn, m_topology.agents[index].onDuty ? awayMs : -1);
 }

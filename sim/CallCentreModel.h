@@ -73,6 +73,7 @@ struct AgentState
     qint64 talkStartMs = 0;
     QString serial; // recording serial number of the current call
     bool pendingBusy = false;
+    bool pendingRest = false; // an allowed break request waits for the call to end
     bool pendingOut = false;
     bool listenedByOther = false;
     bool endsByAgent = false;
@@ -186,11 +187,24 @@ public:
     bool sendNotice(quint16 workNo) const;
     bool requestQc(quint16 fromWorkNo, quint16 targetWorkNo);
 
+    // Operations of a CTI supervisor's extension (they leave the host supervisor's line alone).
+    // The agent's talking call moves to the supervisor; the agent goes on to wrap-up.
+    bool takeOverCall(quint16 workNo);
+    // Ends whatever call the agent is in (a ringing inbound call goes back to its queue).
+    bool disconnectCall(quint16 workNo);
+    // An internal call from a supervisor's extension rings the agent.
+    bool ringAgent(quint16 workNo);
+    // An allowed break request: resting now, or once the current call and wrap-up are over.
+    bool startRequestedBreak(quint16 workNo);
+    // The limit of a leave status in seconds, 0 for the others.
+    static quint32 leaveLimitSeconds(quint16 status);
+
     QVector<ModelEvent> takeEvents();
 
     SkillSnapshot skillSnapshot() const;
     SystemSnapshot systemSnapshot() const;
     int queuedCalls(int skill) const { return int(m_queues[skill].size()); }
+    quint32 longestWaitSec(int skill) const;
     const std::array<HotlineSlot, 48>& hotlineDay(int hotline) const { return m_hotline[hotline]; }
     qint64 hotlineDayStartMs() const { return m_dayStartMs; }
     quint16 qcChecksToday(int agentIndex) const { return m_qcChecks[agentIndex]; }

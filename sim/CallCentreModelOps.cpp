@@ -218,6 +218,80 @@ bool CallCentreModel::requestQc(quint16 fromWorkNo, quint16 targetWorkNo)
     return true;
 }
 
+bool CallCentreModel::takeOverCall(quint16 workNo)
+{
+    const int i = agentIndexOf(workNo);
+    if (i < 0 || m_agents[i].status != StatusTalking || m_agents[i].call == CallKind::Internal)
+        return false;
+    ++m_version;
+    endCall(i, false);
+    return true;
+}
+
+bool CallCentreModel::disconnectCall(quint16 workNo)
+{
+    const int i = agentIndexOf(workNo);
+    if (i < 0 || !isInCall(m_agents[i].status))
+        return false;
+    AgentState& a = m_agents[i];
+    ++m_version;
+    if (a.status == StatusTalking) {
+        endCall(i, false);
+        return true;
+    }
+    if (a.call == CallKind::Inbound && a.skill >= 0)
+        m_queues[a.skill].push_front({m_nowMs, m_nowMs + 60 * kSecond});
+    agentCallEnded(i);
+    a.unanswered = false;
+    becomeIdle(i);
+    return true;
+}
+
+bool CallCentreModel::ringAgent(quint16 workNo)
+{
+    const int i = agentIndexOf(workNo);
+    if (i < 0)
+        return false;
+    AgentState& a = m_agents[i];
+    if (a.status != StatusIdle && a.status != StatusWrapUp && !isOnBreak(a.status))
+        return false;
+    ++m_version;
+    if (isOnBreak(a.status) && a.status != StatusBusy)
+        a.counters.leaveSecs += secondsInStatus(i);
+    a.call = CallKind::Internal;
+    a.skill = -1;
+    a.unanswered = false;
+    ++a.counters.internalCalls;
+    setStatus(i, StatusAnswering, 3 * kSecond);
+    return true;
+}
+
+bool CallCentreModel::startRequestedBreak(quint16 workNo)
+{
+    const int i = agentIndexOf(workNo);
+    if (i < 0 || m_agents[i].status == StatusNotSignedIn || m_agents[i].status == StatusResting)
+        return false;
+    AgentState& a = m_agents[i];
+    ++m_version;
+    if (isInCall(a.status) || a.status == StatusWrapUp) {
+        a.pendingRest = true;
+        a.pendingBusy = false;
+        return true;
+    }
+    if (isOnBreak(a.status) && a.status != StatusBusy)
+        a.counters.leaveSecs += secondsInStatus(i);
+    startBreak(i, StatusResting);
+    return true;
+}
+
+quint32 CallCentreModel::longestWaitSec(int skill) const
+{
+    qint64 oldest = m_nowMs;
+    for (const QueuedCall& c : m_queues[skill])
+        oldest = qMin(oldest, c.arrivalMs);
+    return quint32((m_nowMs - oldest) / kSecond);
+}
+
 SkillSnapshot CallCentreModel::skillSnapshot() const
 {
     SkillSnapshot snap;
@@ -295,9 +369,9 @@ QByteArray CallCentreModel::stateDigest() const
     for (const AgentState& a : m_agents) {
         const AgentCounters& c = a.counters;
         out << a.status << a.sinceMs << a.phaseEndMs << quint8(a.call) << a.skill << a.serial << quint8(a.qc)
-            << c.hold << c.answered << c.outgoing << c.transfers << c.transfersOut << c.internalCalls
-            << c.longUnanswered << c.busy << c.idle << c.leave << c.overLeave << c.endedByAgent << c.leaveSecs
-            << c.overLeaveSecs << c.talkSecs;
+            << a.pendingRest << c.hold << c.answered << c.outgoing << c.transfers << c.transfersOut
+            << c.internalCalls << c.longUnanswered << c.busy << c.idle << c.leave << c.overLeave
+            << c.endedByAgent << c.leaveSecs << c.overLeaveSecs << c.talkSecs;
     }
     for (const auto& q : m_queues)
         out << quint32(q.size());
