@@ -1,0 +1,274 @@
+#include "monvista_cti/aux/FrmAux.h"
+
+#include "host/ctihost/CtiConverter.h"
+#include "platform/core/WindowHandle.h"
+#include "tests/monvista_cti/aux/AuxTestSupport.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+
+using namespace auxtest;
+
+namespace {
+
+const Party kZhang;
+const Party kLi{QStringLiteral("1002"), QStringLiteral("S1002"), QStringLiteral("8002"),
+                QStringLiteral("P02"), QStringLiteral("RG2")};
+
+QString spaces(int n)
+{
+    return QString(n, QLatin1Char(' '));
+}
+
+} // namespace
+
+TEST_F(AuxWindowTest, LoadReadsOnlineStaffAndRoleGroupsAndLaysOutBothGrids)
+{
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("小休审批"));
+    EXPECT_TRUE(
+        host.hostInterface().HostConverter()->attachedWindows().contains(platform::handleOf(&window)));
+    EXPECT_EQ(window.staffNames().value(QStringLiteral("S1001")), QStringLiteral("张三"));
+    EXPECT_EQ(window.staffNames().size(), 2) << "off-duty staff are not named";
+    EXPECT_EQ(window.roleGroupNames().value(QStringLiteral("RG2")), QStringLiteral("投诉组"));
+
+    EXPECT_EQ(requests()->FormatString(), QStringLiteral("No.|StaffID|RoleGroupID|<申请时间") + spaces(14) +
+                                              "|<AgentID" + spaces(4) + "|<姓名" + spaces(11) + "|分机号" +
+                                              spaces(19) + "|<PositionID" + spaces(12) + "|<登录组" +
+                                              spaces(18) + "|<原因" + spaces(45));
+    EXPECT_EQ(timeouts()->FormatString(), QStringLiteral("No.|StaffID|RoleGroupID|<超时时间") + spaces(14) +
+                                              "|<AgentID" + spaces(11) + "|<姓名" + spaces(16) + "|分机号" +
+                                              spaces(24) + "|<PositionID" + spaces(13) + "|<登录组" +
+                                              spaces(19));
+    const QStringList requestHeaders{"申请时间", "工号", "姓名", "分机号", "位置", "登录组", "原因"};
+    const QStringList timeoutHeaders = requestHeaders.first(6);
+    for (auto [grid, headers] :
+         {std::pair{requests(), requestHeaders}, std::pair{timeouts(), timeoutHeaders}}) {
+        ASSERT_EQ(grid->Cols(), 3 + headers.size());
+        EXPECT_EQ(grid->Rows(), 1);
+        EXPECT_EQ(grid->ColWidth(1), 0);
+        EXPECT_EQ(grid->ColWidth(2), 0);
+        EXPECT_GT(grid->ColWidth(3), 0);
+        for (int i = 0; i < headers.size(); ++i)
+            EXPECT_EQ(grid->TextMatrix(0, 3 + i), headers[i]);
+    }
+    // Captions by their Tags; the allow option is chosen.
+    EXPECT_EQ(control<QLabel>("Label1")->text(), QStringLiteral("小休超时"));
+    EXPECT_EQ(control<QLabel>("lblNotes")->text(), QStringLiteral("审批意见"));
+    EXPECT_EQ(control<QPushButton>("CmdHide")->text(), QStringLiteral("隐藏"));
+    EXPECT_EQ(control<QRadioButton>("OptRefuse")->text(), QStringLiteral("拒绝小休"));
+    EXPECT_TRUE(control<QRadioButton>("Opt")->isChecked());
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(AuxWindowTest, RequestIsLoggedListedAndShowsTheWindowOnTop)
+{
+    deliver(request(kZhang));
+    EXPECT_EQ(lines, (QStringList{"Get Message", "Get Message1:64", "Get Message In ",
+                                  "Get Message In mApplyType:3mStaffID:S1001mRoleGroupID:RG1mAgentID:1001"
+                                  "mExtension:8001mPosition:P01mNotes:头疼"}));
+    EXPECT_EQ(rowsOf(requests(), 9), QStringList{"S1001|RG1|T|1001|张三|8001|P01|售后组|头疼"});
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                    .match(requests()->TextMatrix(1, FrmAux::ColTime))
+                    .hasMatch());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // Nothing is selected yet, so the detail stays empty.
+    EXPECT_EQ(detail(), QStringLiteral("|||||||"));
+}
+
+TEST_F(AuxWindowTest, RequestListRules)
+{
+    // Fields arrive padded with spaces and are trimmed; unknown IDs give empty names.
+    Party padded{QStringLiteral(" 1009 "), QStringLiteral("S1009 "), QStringLiteral(" 8009"),
+                 QStringLiteral("P09 "), QStringLiteral("RG9")};
+    deliver(request(padded, QStringLiteral("  累了  ")));
+    EXPECT_EQ(rowsOf(requests(), 9), QStringList{"S1009|RG9|T|1009||8009|P09||累了"});
+
+    // A second request of the same staff ID overwrites its row.
+    deliver(request(kZhang));
+    Party zhangLater = kZhang;
+    zhangLater.extension = QStringLiteral("8101");
+    deliver(request(zhangLater, QStringLiteral("午饭")));
+    EXPECT_EQ(rowsOf(requests(), 9), (QStringList{"S1009|RG9|T|1009||8009|P09||累了",
+                                                  "S1001|RG1|T|1001|张三|8101|P01|售后组|午饭"}));
+
+    // Other apply types change no row; the window stays up while requests wait.
+    deliver(request(kLi, QStringLiteral("x"), 1));
+    EXPECT_EQ(requests()->Rows(), 3);
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(AuxWindowTest, OtherApplyTypeHidesTheWindowWhenNoRequestWaits)
+{
+    deliver(timeout(kLi));
+    ASSERT_TRUE(window.isVisible());
+    deliver(request(kZhang, QStringLiteral("x"), 1));
+    EXPECT_EQ(requests()->Rows(), 1);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(AuxWindowTest, SelectionFillsAndClearsTheDetail)
+{
+    deliver(request(kZhang));
+    deliver(request(kLi, QStringLiteral("头晕")));
+    requests()->setRow(2);
+    EXPECT_EQ(detail(), QStringLiteral("1002|李四|8002|投诉组|头晕|S1002|RG2|P02"));
+    EXPECT_EQ(requests()->Tag(), QStringLiteral("2"));
+
+    // The same row again leaves the fields as they are, even when its data changed.
+    control<QLineEdit>("TxtName")->setText(QStringLiteral("edited"));
+    window.OcxView1_SelChange();
+    EXPECT_EQ(text("TxtName"), QStringLiteral("edited"));
+
+    requests()->setRow(1);
+    EXPECT_EQ(detail(), QStringLiteral("1001|张三|8001|售后组|头疼|S1001|RG1|P01"));
+    requests()->setRow(0);
+    EXPECT_EQ(detail(), QStringLiteral("|||||||"));
+    EXPECT_EQ(requests()->Tag(), QStringLiteral("0"));
+}
+
+TEST_F(AuxWindowTest, AnswerRemovesTheRequestOfTheStaffIdAtOffset35)
+{
+    deliver(request(kZhang));
+    deliver(request(kLi));
+    requests()->setRow(1);
+    lines.clear();
+
+    // The staff ID where a request carries it (offset 34) is not the answer's.
+    deliver(answer(QStringLiteral("S1001"), 34));
+    EXPECT_EQ(requests()->Rows(), 3);
+    EXPECT_EQ(detail(), QStringLiteral("1001|张三|8001|售后组|头疼|S1001|RG1|P01"))
+        << "nothing removed, detail kept";
+
+    lines.clear();
+    deliver(answer(QStringLiteral("S1001 ")));
+    EXPECT_EQ(lines, (QStringList{"Get Message", "Get Message1:65", "Get Messsage In Type:65",
+                                  "Get Messsage In StaffID:S1001"}));
+    EXPECT_EQ(rowsOf(requests(), 2), QStringList{"S1002|RG2"});
+    EXPECT_EQ(detail(), QStringLiteral("|||||||"));
+    EXPECT_EQ(requests()->Tag(), QString());
+    EXPECT_TRUE(window.isVisible()) << "a request still waits";
+
+    deliver(answer(QStringLiteral("S1002")));
+    EXPECT_EQ(requests()->Rows(), 1);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(AuxWindowTest, LastAnswerKeepsTheWindowWhileTimeoutsAreListed)
+{
+    deliver(request(kZhang));
+    deliver(timeout(kLi));
+    window.hide();
+    deliver(answer(QStringLiteral("S1001")));
+    EXPECT_FALSE(window.isVisible()) << "time-outs listed: the window stays as it is";
+    window.show();
+    deliver(answer(QStringLiteral("S7777")));
+    EXPECT_TRUE(window.isVisible());
+    timeouts()->setRows(1);
+    deliver(answer(QStringLiteral("S7777")));
+    EXPECT_FALSE(window.isVisible()) << "both lists empty";
+}
+
+TEST_F(AuxWindowTest, TimeoutsAreListedAsReadAndBringTheWindowUp)
+{
+    Party spaced = kLi;
+    spaced.agentId = QStringLiteral(" 1002");
+    deliver(timeout(spaced));
+    deliver(timeout(kZhang));
+    EXPECT_EQ(rowsOf(timeouts(), 8), (QStringList{"S1002|RG2|T| 1002|李四|8002|P02|投诉组",
+                                                  "S1001|RG1|T|1001|张三|8001|P01|售后组"}));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(lines.count(QStringLiteral("Get Message1:66")), 2);
+
+    window.CmdClear_Click();
+    EXPECT_EQ(timeouts()->Rows(), 1);
+    EXPECT_EQ(timeouts()->ColWidth(1), 0);
+    EXPECT_EQ(timeouts()->TextMatrix(0, 4), QStringLiteral("工号"));
+}
+
+TEST_F(AuxWindowTest, HideRefusesWhileRequestsWait)
+{
+    deliver(request(kZhang));
+    window.CmdHide_Click();
+    EXPECT_EQ(boxes.texts(), QStringList{"存在小休请求不能隐藏，请先处理"});
+    EXPECT_TRUE(window.isVisible());
+
+    deliver(answer(QStringLiteral("S1001")));
+    deliver(timeout(kLi));
+    boxes.clear();
+    window.CmdHide_Click();
+    EXPECT_TRUE(boxes.texts().isEmpty());
+    EXPECT_FALSE(window.isVisible());
+}
+
+// Datagrams that are not ours, or too short, change nothing; short ones are read as far as they go.
+TEST_F(AuxWindowTest, ForeignAndMalformedDatagrams)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        QStringList log;
+        QStringList requestRows;
+        QStringList timeoutRows;
+    };
+    const QString longReason = QString(512, QLatin1Char('r'));
+    const QList<Case> cases = {
+        {"empty", {}, {"Get Message"}, {}, {}},
+        {"one byte", QByteArray(1, char(0xCD)), {"Get Message"}, {}, {}},
+        {"magic AB CD", request(kZhang).put16(0, 0xCDAB).bytes(), {"Get Message"}, {}, {}},
+        {"magic without kind", request(kZhang).cut(7).bytes(), {"Get Message"}, {}, {}},
+        {"kind 49", Datagram(49, 28).bytes(), {"Get Message", "Get Message1:49"}, {}, {}},
+        {"request without apply type",
+         request(kZhang).cut(17).bytes(),
+         {"Get Message", "Get Message1:64", "Get Message In "},
+         {},
+         {}},
+        {"request cut in its staff ID", request(kZhang).cut(37).bytes(), {}, {"S10||T|1001|||||"}, {}},
+        {"reason of 512 bytes without NUL",
+         request(kZhang, longReason).bytes(),
+         {},
+         {"S1001|RG1|T|1001|张三|8001|P01|售后组|" + longReason},
+         {}},
+        {"reason cut by the end",
+         request(kZhang, longReason).cut(340).bytes(),
+         {},
+         {"S1001|RG1|T|1001|张三|8001|P01|售后组|rrrrrr"},
+         {}},
+        {"answer before its staff ID",
+         answer(QStringLiteral("S1001")).cut(35).bytes(),
+         {"Get Message", "Get Message1:65"},
+         {},
+         {}},
+        {"time-out header only", timeout(kLi).cut(16).bytes(), {"Get Message", "Get Message1:66"}, {}, {}},
+        {"time-out cut in its agent ID", timeout(kLi).cut(18).bytes(), {}, {}, {"||T|10||||"}},
+        {"time-out whole fields without NUL",
+         timeout(kLi).fill(16, 16, 'A').fill(32, 6, 'B').fill(70, 6, 'C').bytes(),
+         {},
+         {},
+         {"BBBBBB|CCCCCC|T|AAAAAAAAAAAAAAAA||8002|P02|"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        requests()->setRows(1);
+        timeouts()->setRows(1);
+        lines.clear();
+        deliver(c.bytes);
+        if (!c.log.isEmpty()) {
+            EXPECT_EQ(lines, c.log);
+        }
+        EXPECT_EQ(rowsOf(requests(), 9), c.requestRows);
+        EXPECT_EQ(rowsOf(timeouts(), 8), c.timeoutRows);
+    }
+}
+
+TEST_F(AuxWindowTest, SizeHandedInBoundsTheRead)
+{
+    const QByteArray whole = request(kZhang).bytes();
+    window.AuxMsg_OnDataArrive(whole, 37, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(rowsOf(requests(), 4), QStringList{"S10||T|1001"});
+    requests()->setRows(1);
+    window.AuxMsg_OnDataArrive(whole.first(20), 5000, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(rowsOf(requests(), 4), QStringList{"||T|10"});
+}
