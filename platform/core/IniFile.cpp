@@ -131,6 +131,27 @@ inline void trim(const char16_t* text, qsizetype& begin, qsizetype& end)
         --end;
 }
 
+// A plain decimal of up to nine digits, optionally negative, parsed directly; anything else is
+// left to QString's rules.
+int toInteger(QStringView text, bool* ok)
+{
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    const bool negative = n > 0 && p[0] == u'-';
+    const qsizetype digits = n - (negative ? 1 : 0);
+    if (digits < 1 || digits > 9)
+        return text.toInt(ok, 10);
+    int value = 0;
+    for (qsizetype i = n - digits; i < n; ++i) {
+        const unsigned d = unsigned(p[i] - u'0');
+        if (d > 9)
+            return text.toInt(ok, 10);
+        value = value * 10 + int(d);
+    }
+    *ok = true;
+    return negative ? -value : value;
+}
+
 // One line per entry in the file: a line break inside a text would start a new line there.
 QString singleLine(const QString& text)
 {
@@ -147,9 +168,10 @@ QStringDecoder& threadDecoder()
     return decoder;
 }
 
-// Code page 936 keeps ASCII as it is and never uses a line feed inside a character, so lines of
-// pure ASCII are widened directly and only the others go through the converter, each on its own:
-// the result is what decoding the whole file at once gives, in a fraction of the time.
+// Code page 936 keeps ASCII as it is and its characters are at most two bytes, so after an ASCII
+// byte the converter always stands at a character boundary. Lines of pure ASCII are widened
+// directly and only the others go through the converter, each cut at such a boundary: the
+// result is what decoding the whole file at once gives, in a fraction of the time.
 QString decodeAnsi(QByteArrayView data)
 {
     const auto* in = reinterpret_cast<const uchar*>(data.data());
@@ -177,8 +199,13 @@ QString decodeAnsi(QByteArrayView data)
         qsizetype lineStart = i;
         while (lineStart > runStart && in[lineStart - 1] != '\n')
             --lineStart;
-        const auto* lf = static_cast<const uchar*>(std::memchr(in + i, '\n', size_t(n - i)));
-        const qsizetype lineEnd = lf ? lf - in : n;
+        // A line feed right after a non-ASCII byte may be taken into that byte's character: the
+        // converter then goes on to the next line feed that follows an ASCII byte.
+        qsizetype lineEnd = i;
+        do {
+            const auto* lf = static_cast<const uchar*>(std::memchr(in + lineEnd, '\n', size_t(n - lineEnd)));
+            lineEnd = lf ? lf - in : n;
+        } while (lineEnd < n && in[lineEnd - 1] >= 0x80 && ++lineEnd < n);
         o = outRunStart + (lineStart - runStart);
         const qsizetype room = o + decoder.requiredSpace(lineEnd - lineStart) + (n - lineEnd);
         if (room > text.size()) {
@@ -514,7 +541,7 @@ int IniFile::readInteger(const QString& section, const QString& key, int def) co
     if (!entry)
         return def;
     bool ok = false;
-    const int value = view(entry->value).toInt(&ok, 10);
+    const int value = toInteger(view(entry->value), &ok);
     return ok ? value : def;
 }
 
