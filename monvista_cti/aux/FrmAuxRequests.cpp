@@ -102,7 +102,7 @@ void FrmAux::updateRequestList(const AuxDatagram::Request& request)
         while (row < OcxView1->Rows() && OcxView1->TextMatrix(row, ColStaffId) != p.staffId)
             ++row;
         if (row == OcxView1->Rows())
-            OcxView1->AddItem(QString()); // cells are set one by one: a reason may hold a tab
+            OcxView1->setRows(row + 1); // cells are set one by one: a reason may hold a tab
         const QString cells[] = {p.staffId,
                                  p.roleGroupId,
                                  now(),
@@ -143,8 +143,8 @@ void FrmAux::removeRequest(const QString& staffId)
 
 void FrmAux::addTimeout(const AuxDatagram::Party& party)
 {
-    OcxView2->AddItem(QString());
-    const int row = OcxView2->Rows() - 1;
+    const int row = OcxView2->Rows();
+    OcxView2->setRows(row + 1);
     const QString cells[] = {party.staffId,
                              party.roleGroupId,
                              now(),

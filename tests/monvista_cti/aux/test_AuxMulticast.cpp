@@ -90,6 +90,8 @@ TEST_F(AuxMulticastTest, AnswerOfOneSupervisorDropsTheRequestEverywhere)
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(other->isVisible());
     EXPECT_EQ(auxLogRows(), 1);
+    EXPECT_EQ(detail(), QStringLiteral("|||||||"));
+    EXPECT_EQ(text("TxtNotes"), QStringLiteral("去吧")) << "the comment carries over to the next answer";
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.isEmpty(); }, 5000));
     ASSERT_EQ(answers.size(), 1);

@@ -79,18 +79,19 @@ TEST_F(AuxWindowTest, RequestIsLoggedListedAndShowsTheWindowOnTop)
 
 TEST_F(AuxWindowTest, RequestListRules)
 {
-    // Fields arrive padded with spaces and are trimmed; unknown IDs give empty names.
+    // Fields arrive padded with spaces and are trimmed; unknown IDs give empty names; a tab stays in its
+    // cell.
     Party padded{QStringLiteral(" 1009 "), QStringLiteral("S1009 "), QStringLiteral(" 8009"),
                  QStringLiteral("P09 "), QStringLiteral("RG9")};
-    deliver(request(padded, QStringLiteral("  累了  ")));
-    EXPECT_EQ(rowsOf(requests(), 9), QStringList{"S1009|RG9|T|1009||8009|P09||累了"});
+    deliver(request(padded, QStringLiteral("  累\t了  ")));
+    EXPECT_EQ(rowsOf(requests(), 9), QStringList{"S1009|RG9|T|1009||8009|P09||累\t了"});
 
     // A second request of the same staff ID overwrites its row.
     deliver(request(kZhang));
     Party zhangLater = kZhang;
     zhangLater.extension = QStringLiteral("8101");
     deliver(request(zhangLater, QStringLiteral("午饭")));
-    EXPECT_EQ(rowsOf(requests(), 9), (QStringList{"S1009|RG9|T|1009||8009|P09||累了",
+    EXPECT_EQ(rowsOf(requests(), 9), (QStringList{"S1009|RG9|T|1009||8009|P09||累\t了",
                                                   "S1001|RG1|T|1001|张三|8101|P01|售后组|午饭"}));
 
     // Other apply types change no row; the window stays up while requests wait.
