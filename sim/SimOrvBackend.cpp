@@ -41,6 +41,7 @@ SimOrvBackend::SimOrvBackend(const SimBackendOptions& options, QObject* parent)
     : QObject(parent), m_clock(options.clock ? options.clock : std::make_shared<RealClock>())
 {
     m_model = std::make_unique<CallCentreModel>(options.config, m_clock->nowMs());
+    buildStatusTemplates();
     m_connectionName = QStringLiteral("sim-backend-%1").arg(g_backendCount.fetch_add(1));
     m_ready = openStore(options);
     if (options.tickMs > 0) {

@@ -128,6 +128,7 @@ private:
     bool autoQcWorkNos(const QString& supervisorText, QVariant& result);
     void recordServicePair(const QString& serial);
     const SkillSnapshot& skills();
+    void buildStatusTemplates();
     void fillStatus(int index, TAgentStatusRec& rec) const;
 
     mutable std::recursive_mutex m_mutex;
@@ -143,6 +144,7 @@ private:
     QList<platform::WindowHandle> m_windows;
     std::function<void(platform::WindowHandle)> m_windowAdded;
     std::function<void(platform::WindowHandle)> m_windowRemoved;
+    std::vector<TAgentStatusRec> m_statusTemplates; // per agent: work number, name, work group
     SkillSnapshot m_skillCache;
     quint64 m_skillCacheVersion = ~0ull;
     QTimer m_timer;

@@ -41,15 +41,24 @@ bool parseDateRange(const QString& text, QDate& from, QDate& to)
 
 } // namespace
 
+void SimOrvBackend::buildStatusTemplates()
+{
+    const Topology& t = m_model->topology();
+    m_statusTemplates.resize(size_t(t.agents.size()));
+    for (int i = 0; i < t.agents.size(); ++i) {
+        TAgentStatusRec& rec = m_statusTemplates[size_t(i)];
+        rec.clear();
+        rec.setWorkNo(t.agents[i].workNo);
+        rec.setName(t.agents[i].name);
+        rec.setWorkGroupId(t.workGroups[t.agents[i].workGroup].id);
+    }
+}
+
 void SimOrvBackend::fillStatus(int index, TAgentStatusRec& rec) const
 {
-    const SimAgentProfile& p = m_model->topology().agents[index];
     const AgentState& a = m_model->agent(index);
     const AgentCounters& c = a.counters;
-    rec.clear();
-    rec.setWorkNo(p.workNo);
-    rec.setName(p.name);
-    rec.setWorkGroupId(m_model->topology().workGroups[p.workGroup].id);
+    rec = m_statusTemplates[index]; // the parts that never change, name already encoded
     rec.setStatus(a.status);
     rec.setStatusSeconds(m_model->secondsInStatus(index));
     rec.setHoldCount(c.hold);
