@@ -212,6 +212,7 @@ std::vector<TLabelInput> TfrmOfficeMap::labelInputs()
     const QFont font = m_mapHost->font();
     const QFontMetrics metrics(font);
     const int h = metrics.height();
+    m_textWidths.begin(font, m_agents.size());
     for (qsizetype i = 0; i < m_agents.size(); ++i) {
         const TAgentImage* f = m_agents[i];
         TLabelInput& in = inputs[std::size_t(i)];
@@ -219,7 +220,7 @@ std::vector<TLabelInput> TfrmOfficeMap::labelInputs()
         if (!in.visible)
             continue;
         in.figure = f->BoundsRect();
-        const int w = m_textWidths.width(f->ALabel()->Caption(), metrics, font);
+        const int w = m_textWidths.width(i, f->ALabel()->Caption(), metrics);
         // The caption placement of a figure (below centred, left or right, vertically centred),
         // measured once instead of once per position.
         const int middle = f->Top() + (f->Height() - h) / 2;

@@ -61,10 +61,8 @@ const std::vector<quint8>& TLabelArranger::Arrange(const std::vector<TLabelInput
             const TEdgeRect c = TEdgeRect::from(inputs[i].candidates[k]);
             if (!acceptable(c) || blocked(c))
                 continue;
-            if (!c.empty()) {
-                m_rects.push_back(c);
-                insert(int(m_rects.size()) - 1);
-            }
+            if (!c.empty())
+                insert(c);
             m_result[i] = kLabelTryOrder[k];
             break;
         }
@@ -73,7 +71,8 @@ const std::vector<quint8>& TLabelArranger::Arrange(const std::vector<TLabelInput
 }
 
 // The grid covers every rectangle that can be inserted or asked about: the visible figures and
-// their candidate labels. Its cell is about the size of a typical rectangle.
+// their candidate labels. Its cells are square, a power of two in size, about the size of a
+// typical rectangle.
 void TLabelArranger::buildGrid(const std::vector<TLabelInput>& inputs)
 {
     std::int64_t minX = std::numeric_limits<int>::max(), minY = minX;
@@ -97,59 +96,38 @@ void TLabelArranger::buildGrid(const std::vector<TLabelInput>& inputs)
         for (const QRect& c : in.candidates)
             cover(c);
     }
-    m_rects.clear();
-    m_nodeNext.clear();
-    m_nodeRect.clear();
-    if (counted == 0) {
-        m_originX = m_originY = 0;
-        m_cell = 1;
-        m_cols = m_rows = 1;
-        m_head.assign(1, -1);
-        return;
-    }
-    std::int64_t cell = std::max<std::int64_t>(kMinCell, extentSum / counted);
-    const std::int64_t width = maxX - minX, height = maxY - minY;
+    m_nodes.clear();
+    m_originX = counted ? minX : 0;
+    m_originY = counted ? minY : 0;
+    const std::int64_t typical = counted ? std::max<std::int64_t>(kMinCell, extentSum / counted) : kMinCell;
+    m_shift = 0;
+    while ((std::int64_t(1) << m_shift) < typical)
+        ++m_shift;
+    const std::int64_t width = counted ? maxX - minX : 0, height = counted ? maxY - minY : 0;
     const std::int64_t maxCells = kCellsPerRect * counted + 16;
-    while ((width / cell + 1) * (height / cell + 1) > maxCells)
-        cell *= 2;
-    m_originX = int(minX);
-    m_originY = int(minY);
-    m_cell = int(std::min<std::int64_t>(cell, std::numeric_limits<int>::max() / 2));
-    m_cols = int(width / m_cell + 1);
-    m_rows = int(height / m_cell + 1);
+    while (((width >> m_shift) + 1) * ((height >> m_shift) + 1) > maxCells)
+        ++m_shift;
+    m_cols = int((width >> m_shift) + 1);
+    m_rows = int((height >> m_shift) + 1);
     m_head.assign(std::size_t(m_cols) * std::size_t(m_rows), -1);
     for (const TLabelInput& in : inputs) {
         if (!in.visible)
             continue;
         const TEdgeRect r = TEdgeRect::from(in.figure);
-        if (r.empty())
-            continue;
-        m_rects.push_back(r);
-        insert(int(m_rects.size()) - 1);
+        if (!r.empty())
+            insert(r);
     }
 }
 
-int TLabelArranger::cellX(int x) const
+void TLabelArranger::insert(const TEdgeRect& r)
 {
-    return std::clamp(int((std::int64_t(x) - m_originX) / m_cell), 0, m_cols - 1);
-}
-
-int TLabelArranger::cellY(int y) const
-{
-    return std::clamp(int((std::int64_t(y) - m_originY) / m_cell), 0, m_rows - 1);
-}
-
-void TLabelArranger::insert(int rectIndex)
-{
-    const TEdgeRect& r = m_rects[std::size_t(rectIndex)];
     const int x0 = cellX(r.left), x1 = cellX(r.right - 1);
     const int y0 = cellY(r.top), y1 = cellY(r.bottom - 1);
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
             int& head = m_head[std::size_t(y) * std::size_t(m_cols) + std::size_t(x)];
-            m_nodeNext.push_back(head);
-            m_nodeRect.push_back(rectIndex);
-            head = int(m_nodeRect.size()) - 1;
+            m_nodes.push_back({r, head});
+            head = int(m_nodes.size()) - 1;
         }
     }
 }
@@ -161,28 +139,34 @@ bool TLabelArranger::blocked(const TEdgeRect& r) const
     const int x0 = cellX(r.left), x1 = cellX(r.right - 1);
     const int y0 = cellY(r.top), y1 = cellY(r.bottom - 1);
     for (int y = y0; y <= y1; ++y) {
+        const int* row = m_head.data() + std::size_t(y) * std::size_t(m_cols);
         for (int x = x0; x <= x1; ++x) {
-            for (int node = m_head[std::size_t(y) * std::size_t(m_cols) + std::size_t(x)]; node >= 0;
-                 node = m_nodeNext[std::size_t(node)]) {
-                if (m_rects[std::size_t(m_nodeRect[std::size_t(node)])].intersects(r))
+            for (int node = row[x]; node >= 0;) {
+                const Node& n = m_nodes[std::size_t(node)];
+                if (n.rect.intersects(r))
                     return true;
+                node = n.next;
             }
         }
     }
     return false;
 }
 
-int TTextWidthCache::width(const QString& text, const QFontMetrics& metrics, const QFont& font)
+void TTextWidthCache::begin(const QFont& font, qsizetype slots)
 {
-    constexpr qsizetype kMaxEntries = 65536;
-    if (font != m_font || m_widths.size() > kMaxEntries) {
-        m_widths.clear();
+    if (font != m_font) {
+        m_slots.clear();
         m_font = font;
     }
-    auto it = m_widths.constFind(text);
-    if (it != m_widths.constEnd())
-        return *it;
-    const int w = metrics.horizontalAdvance(text);
-    m_widths.insert(text, w);
-    return w;
+    m_slots.resize(std::size_t(slots));
+}
+
+int TTextWidthCache::width(qsizetype slot, const QString& text, const QFontMetrics& metrics)
+{
+    Slot& s = m_slots[std::size_t(slot)];
+    if (s.width < 0 || s.text != text) {
+        s.text = text;
+        s.width = metrics.horizontalAdvance(text);
+    }
+    return s.width;
 }

@@ -5,7 +5,6 @@
 // the literal all-pairs check through a uniform grid, in near-linear time.
 
 #include <QFont>
-#include <QHash>
 #include <QRect>
 #include <QString>
 #include <QtGlobal>
@@ -54,32 +53,42 @@ public:
     const std::vector<quint8>& Arrange(const std::vector<TLabelInput>& inputs);
 
 private:
-    void buildGrid(const std::vector<TLabelInput>& inputs);
-    void insert(int rectIndex);
-    bool blocked(const TEdgeRect& r) const;
-    int cellX(int x) const;
-    int cellY(int y) const;
+    struct Node
+    {
+        TEdgeRect rect;
+        int next; // next node of the same cell, -1 at the end
+    };
 
-    std::vector<TEdgeRect> m_rects; // figures and accepted labels
-    std::vector<int> m_head;        // first node of each cell, -1 when none
-    std::vector<int> m_nodeNext;    // next node of the same cell
-    std::vector<int> m_nodeRect;    // rectangle a node refers to
+    void buildGrid(const std::vector<TLabelInput>& inputs);
+    void insert(const TEdgeRect& r);
+    bool blocked(const TEdgeRect& r) const;
+    int cellX(int x) const { return qBound(0, int((qint64(x) - m_originX) >> m_shift), m_cols - 1); }
+    int cellY(int y) const { return qBound(0, int((qint64(y) - m_originY) >> m_shift), m_rows - 1); }
+
+    std::vector<int> m_head; // first node of each cell, -1 when none
+    std::vector<Node> m_nodes;
     std::vector<quint8> m_result;
-    int m_originX = 0;
-    int m_originY = 0;
-    int m_cell = 1;
+    qint64 m_originX = 0;
+    qint64 m_originY = 0;
+    int m_shift = 0; // cells are 2^m_shift pixels square
     int m_cols = 1;
     int m_rows = 1;
 };
 
-// Caption widths by text, so that a map arranged at every refresh measures only the captions that
-// changed. Cleared when the font changes or the cache outgrows its use.
+// Caption widths of the figures, one slot per figure, so that a map arranged at every refresh
+// measures only the captions that changed. All slots are dropped when the font changes.
 class TTextWidthCache final
 {
 public:
-    int width(const QString& text, const QFontMetrics& metrics, const QFont& font);
+    void begin(const QFont& font, qsizetype slots);
+    int width(qsizetype slot, const QString& text, const QFontMetrics& metrics);
 
 private:
+    struct Slot
+    {
+        QString text;
+        int width = -1;
+    };
     QFont m_font;
-    QHash<QString, int> m_widths;
+    std::vector<Slot> m_slots;
 };
