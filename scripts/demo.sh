@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the seat-map monitor host on the simulated call centre.
+# Installs what is missing, builds, and starts the seat-map monitor host on the simulated call centre
+# (300 agents unless --agents N is passed on).
 # Without a display it runs under Xvfb, saves a screenshot to screenshots/ and quits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
