@@ -504,6 +504,37 @@ TEST_F(MonitorTest, MulticastNotificationsReachTheControl)
     EXPECT_EQ(m_control.cellText(row, OcxMain::ColRecording), "录音中(C9)");
 }
 
+// NOTALW limits who may send agent notifications; unset, everyone is heard.
+TEST_F(MonitorTest, NotificationSenderAllowList)
+{
+    struct Case
+    {
+        const char* notalw;
+        const char* sender;
+        bool heard;
+    };
+    const Case cases[] = {
+        {nullptr, "10.1.1.9", true},
+        {"  ", "10.1.1.9", true},
+        {"127.0.0.1, 10.1.1.7", "10.1.1.7", true},
+        {"127.0.0.1, 10.1.1.7", "10.1.1.9", false},
+        {"not-an-address", "10.1.1.9", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.notalw ? c.notalw : "(unset)") + " from " + c.sender);
+        if (c.notalw)
+            m_host.setParameter(QStringLiteral("NOTALW"), QString::fromLatin1(c.notalw));
+        MonitorParts parts;
+        FrmMainState state;
+        OcxMain control;
+        state.OcxMain1 = &control;
+        state.mMonitorClassAgent = std::make_unique<cMonitorClass>();
+        parts.connectMulticastEvents(state);
+        state.mMonitorClassAgent->handleDatagram(QByteArrayView("x"), QString::fromLatin1(c.sender));
+        EXPECT_EQ(state.mMonitorClassAgent->droppedSenderCount(), c.heard ? 0 : 1);
+    }
+}
+
 class RecordingRest final : public FrmMainParts
 {
 public:
