@@ -117,12 +117,12 @@ void TfrmAgentFigure::InitMonitor()
 
     const bool centre =
         client && client->GetSysParam(QStringLiteral("QC"), QStringLiteral("6")) == QLatin1String("Y");
-    spdLoopPlay->setVisible(centre);
+    setToolVisible(spdLoopPlay, centre);
     nLoopPlay->setVisible(centre);
     N8->menuAction()->setVisible(centre);
     pmiShowCenter->setVisible(centre);
-    Label3->setVisible(centre);
-    cbWorkGroups->setVisible(centre);
+    setToolVisible(Label3, centre);
+    setToolVisible(cbWorkGroups, centre);
     pmiSelect->setVisible(centre);
     FCentreFeature = centre;
 }

@@ -154,6 +154,7 @@ private:
     void buildTimers();
     void buildRoleImages();
     QAction* laterAction(const QString& name, const QString& caption);
+    void setToolVisible(QWidget* widget, bool visible);
     void connectCombos();
     void disconnectCombos();
 

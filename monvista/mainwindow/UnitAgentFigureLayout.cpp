@@ -391,3 +391,11 @@ bool TfrmAgentFigure::isLaterCommand(const QObject* item)
 {
     return item->property(kLaterProperty).toBool();
 }
+
+// A toolbar shows or hides its widgets through their actions only.
+void TfrmAgentFigure::setToolVisible(QWidget* widget, bool visible)
+{
+    for (QAction* action : tbMain->actions())
+        if (tbMain->widgetForAction(action) == widget)
+            action->setVisible(visible);
+}

@@ -219,7 +219,10 @@ TEST_F(MonitorTest, QcParameterDecidesTheCentreFeatures)
         const bool on = QString(value) == "Y";
         EXPECT_EQ(w->CentreFeature(), on);
         EXPECT_EQ(w->nLoopPlay->isVisible(), on);
-        EXPECT_EQ(!w->cbWorkGroups->isHidden(), on);
+        w->show();
+        EXPECT_EQ(w->cbWorkGroups->isVisible(), on);
+        EXPECT_EQ(w->spdLoopPlay->isVisible(), on);
+        EXPECT_TRUE(w->cbCitys->isVisible());
         EXPECT_EQ(w->N8->menuAction()->isVisible(), on);
         EXPECT_EQ(w->pmiSelect->isVisible(), on);
         closeWindow();
