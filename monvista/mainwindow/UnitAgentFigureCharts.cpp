@@ -144,8 +144,21 @@ void TAgentFigureCharts::addSeries()
     add(m_charts.ChartTeamCusStatus, {"SeriesTeamCus", "客户排队数", clRed, true});
     for (platform::BarChart* c :
          {m_charts.ChartSkiStatus, m_charts.ChartOpeStatus, m_charts.ChartCusStatus, m_charts.ChartSysStatus,
-          m_charts.ChartTeamStatus, m_charts.ChartTeamOpeStatus, m_charts.ChartTeamCusStatus})
+          m_charts.ChartTeamStatus, m_charts.ChartTeamOpeStatus, m_charts.ChartTeamCusStatus}) {
+        c->setBackgroundColor(TColorToQColor(0xA25C37));
+        c->setTitleColor(Qt::white);
+        c->setAxisColor(Qt::white);
+        c->setLegendVisible(false);
         c->setLegendAlignment(platform::LegendAlign::Bottom);
+    }
+    // The histories are flat with one bar per hour slot; the hotline chart shows the hours of the day.
+    for (platform::BarChart* c : {m_charts.ChartOpeStatus, m_charts.ChartCusStatus,
+                                  m_charts.ChartTeamOpeStatus, m_charts.ChartTeamCusStatus}) {
+        c->setView3D(false);
+        c->setBottomAxisFixed(0, 23, 1);
+    }
+    m_charts.ChartSysStatus->setBottomAxisFixed(0, 23, 1);
+    m_charts.ChartSysStatus->setDepthPercent(10);
 }
 
 platform::BarSeries* TAgentFigureCharts::SeriesByName(const QString& objectName) const

@@ -69,10 +69,7 @@ TEST(DecodeToListTest, KeepsEmptyPiecesAndSpaces)
         QString text;
         QStringList parts;
     } cases[] = {
-        {"a,b", {"a", "b"}},
-        {"a,,b,", {"a", "", "b", ""}},
-        {" a , b", {" a ", " b"}},
-        {"", {""}},
+        {"a,b", {"a", "b"}}, {"a,,b,", {"a", "", "b", ""}}, {" a , b", {" a ", " b"}}, {"", {""}},
         {"abc", {"abc"}},
     };
     for (const auto& c : cases) {
@@ -92,7 +89,7 @@ TEST_F(ChartDataTest, OnlyVoiceSkillsWithAGroupFormWorkGroups)
           {skill("甲"), {6}, {}},
           {skill("乙"), {7}, {}}});
     EXPECT_EQ(m_data.FWorkGroups, (QStringList{"乙", "甲"}));
-    EXPECT_EQ(m_data.FSkillNames.size(), 6); // the empty name is left out
+    EXPECT_EQ(m_data.FSkillNames.size(), 6);             // the empty name is left out
     EXPECT_EQ(m_data.SumCenterSkillStat().SignedIn, 3u); // agents 3, 6, 7 only
     QStringList table;
     m_skills.resetRows(QStringList(7, QString()), std::vector<bool>(7, true));
