@@ -217,7 +217,7 @@ void TfrmAgentFigure::FreeMonitor()
     for (QTimer* timer : {TimerRequestEvt, RefreshTimer, TimerLoopPlay, TimerDelayChange, TimerOrv3})
         timer->stop();
     FRefresh.reset(); // stops the data thread, waiting at most its stop time
-    for (QPointer<TfrmOfficeMap>& map : FOfficeMaps)
+    for (auto& [id, map] : FOfficeMaps)
         delete map.data();
     FOfficeMaps.clear();
     FCurOfficeMap = nullptr;

@@ -21,6 +21,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -162,7 +163,6 @@ private:
     void LoadConfiguration();
     void fillCombos();
     void preselect();
-    void sizeOfficeMaps();
     void forEachOfficeMap(const char* stage, const std::function<void(TfrmOfficeMap*)>& f);
 
     // options file (UnitAgentFigureOptions.cpp)
@@ -247,7 +247,9 @@ private:
     QString FOfficeName;
     QString FWorkGroupName;
     int FOfficeCount = 0;
-    std::vector<QPointer<TfrmOfficeMap>> FOfficeMaps;
+    // Open office map windows by office ID, in ID order. Keyed rather than indexed up to the office
+    // count, so that a configured office whose ID lies above the count opens as well.
+    std::map<quint16, QPointer<TfrmOfficeMap>> FOfficeMaps;
     QPointer<TfrmOfficeMap> FCurOfficeMap;
     std::unique_ptr<TRefresh> FRefresh;
     QString FChangedCombo;

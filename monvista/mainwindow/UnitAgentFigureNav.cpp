@@ -175,28 +175,20 @@ void TfrmAgentFigure::TimerDelayChangeTimer()
     }
 }
 
-void TfrmAgentFigure::sizeOfficeMaps()
-{
-    const std::size_t size = std::size_t(FOfficeCount) + 1;
-    for (std::size_t i = size; i < FOfficeMaps.size(); ++i)
-        delete FOfficeMaps[i].data();
-    FOfficeMaps.resize(size);
-}
-
 TfrmOfficeMap* TfrmAgentFigure::OfficeMap(quint16 officeId) const
 {
-    return officeId < FOfficeMaps.size() ? FOfficeMaps[officeId].data() : nullptr;
+    const auto it = FOfficeMaps.find(officeId);
+    return it == FOfficeMaps.end() ? nullptr : it->second.data();
 }
 
 void TfrmAgentFigure::ShowOfficeMap(quint16 officeId)
 {
-    sizeOfficeMaps();
-    if (!m_config || officeId > FOfficeCount)
+    if (!m_config)
         return;
     AF_Office office;
     if (m_config->FindOffice(officeId, office) < 0)
-        return; // a stale ID of an office that is no longer configured
-    TfrmOfficeMap* map = FOfficeMaps[officeId];
+        return; // no such office in the configuration
+    TfrmOfficeMap* map = OfficeMap(officeId);
     if (!map) {
         setUpdatesEnabled(false); // the new window appears complete
         map = new TfrmOfficeMap(m_vesselClient);
@@ -221,7 +213,6 @@ void TfrmAgentFigure::ShowOfficeMap(quint16 officeId)
 
 void TfrmAgentFigure::ShowCityOffices(quint8 cityId)
 {
-    sizeOfficeMaps();
     if (!m_config)
         return;
     for (const AF_Office& office : m_config->Offices())
@@ -231,7 +222,7 @@ void TfrmAgentFigure::ShowCityOffices(quint8 cityId)
 
 void TfrmAgentFigure::HideOfficeMaps()
 {
-    for (const QPointer<TfrmOfficeMap>& map : FOfficeMaps)
+    for (const auto& [id, map] : FOfficeMaps)
         if (map)
             map->hide();
 }
@@ -239,7 +230,7 @@ void TfrmAgentFigure::HideOfficeMaps()
 void TfrmAgentFigure::forEachOfficeMap(const char* stage, const std::function<void(TfrmOfficeMap*)>& f)
 {
     try {
-        for (const QPointer<TfrmOfficeMap>& map : FOfficeMaps)
+        for (const auto& [id, map] : FOfficeMaps)
             if (map)
                 f(map);
     } catch (const std::exception& e) {

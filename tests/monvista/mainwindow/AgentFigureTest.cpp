@@ -144,19 +144,19 @@ TEST_F(MonitorTest, SiteAndWorkGroupChoicesTakeEffectOneSecondLate)
     EXPECT_FALSE(w->TimerDelayChange->isActive());
 }
 
-TEST_F(MonitorTest, OfficeIdsBeyondTheCountOrNotConfiguredOpenNothing)
+TEST_F(MonitorTest, UnconfiguredOfficeIdsOpenNothingAndAnOpenedMapIsReused)
 {
     TfrmAgentFigure* w = open();
     ASSERT_EQ(w->OfficeCount(), 3);
+    w->TimerDelayChange->stop();
     w->ShowOfficeMap(4);
     w->ShowOfficeMap(0);
     EXPECT_EQ(w->OfficeMap(4), nullptr);
     EXPECT_EQ(w->OfficeMap(0), nullptr);
     EXPECT_EQ(w->CurOfficeMap(), nullptr);
     w->ShowOfficeMap(3);
-    ASSERT_NE(w->OfficeMap(3), nullptr);
-    // Opened again, the same window is reused.
     TfrmOfficeMap* first = w->OfficeMap(3);
+    ASSERT_NE(first, nullptr);
     w->HideOfficeMaps();
     EXPECT_TRUE(first->isHidden());
     w->ShowOfficeMap(3);
@@ -165,6 +165,23 @@ TEST_F(MonitorTest, OfficeIdsBeyondTheCountOrNotConfiguredOpenNothing)
     EXPECT_EQ(first->RefreshData, w->Refresh());
     EXPECT_EQ(first->UseType, QStringLiteral("1"));
     EXPECT_EQ(first->RoleImageCount, 3);
+}
+
+// Office IDs are the database's and need not run from 1 to the office count: a configured office
+// above the count opens like any other (the seat maps of the simulated centre number them 101...).
+TEST_F(MonitorTest, AConfiguredOfficeWithAnIdAboveTheCountOpens)
+{
+    m_thirdOfficeId = 120;
+    writeSeatMap();
+    TfrmAgentFigure* w = open();
+    w->TimerDelayChange->stop();
+    chooseCity(2);
+    chooseOffice(1);
+    elapseDelay();
+    EXPECT_EQ(visibleOffices(), QList<quint16>{120});
+    EXPECT_EQ(w->OfficeMap(120)->Agents().size(), 1);
+    w->ShowOfficeMap(4);
+    EXPECT_EQ(w->OfficeMap(4), nullptr);
 }
 
 TEST_F(MonitorTest, WindowStylesSwitchTheAreasAndCommands)

@@ -105,7 +105,7 @@ protected:
             int city;
             int id;
             const char16_t* name;
-        } offices[] = {{1, 1, u"场所A1"}, {1, 2, u"场所A2"}, {2, 3, u"场所B1"}};
+        } offices[] = {{1, 1, u"场所A1"}, {1, 2, u"场所A2"}, {2, m_thirdOfficeId, u"场所B1"}};
         int perCity[3] = {0, 0, 0};
         for (const auto& o : offices) {
             const QString section = QString("CITY_%1_OFFICE_%2").arg(o.city).arg(++perCity[o.city]);
@@ -116,12 +116,13 @@ protected:
         }
         int perOffice[4] = {0, 0, 0, 0};
         for (const SeatDef& s : seats) {
-            const QString section = QString("OFFICE_%1_SEAT_%2").arg(s.office).arg(++perOffice[s.office]);
-            ini.writeInteger(section, "OFFICE_ID", s.office);
+            const int id = s.office == 3 ? m_thirdOfficeId : s.office;
+            const QString section = QString("OFFICE_%1_SEAT_%2").arg(id).arg(++perOffice[s.office]);
+            ini.writeInteger(section, "OFFICE_ID", id);
             ini.writeString(section, "SEAT_IP", QString::fromLatin1(s.ip));
             ini.writeInteger(section, "POS_X", s.x);
             ini.writeInteger(section, "POS_Y", s.y);
-            ini.writeInteger(QString("OFFICE_%1_SEAT").arg(s.office), "NUM", perOffice[s.office]);
+            ini.writeInteger(QString("OFFICE_%1_SEAT").arg(id), "NUM", perOffice[s.office]);
         }
         ASSERT_TRUE(ini.save(m_dir.file("CFG/AgentFigure.ini")));
     }
@@ -166,7 +167,7 @@ protected:
     QList<quint16> visibleOffices() const
     {
         QList<quint16> ids;
-        for (quint16 id = 0; id <= 4; ++id)
+        for (quint16 id = 0; id <= 200; ++id)
             if (TfrmOfficeMap* map = m_window->OfficeMap(id); map && !map->isHidden())
                 ids.append(id);
         return ids;
@@ -178,4 +179,5 @@ protected:
     std::unique_ptr<TOrvClient> m_client;
     QPointer<TfrmAgentFigure> m_window;
     QList<quint16> m_agents = {1002, 1001};
+    int m_thirdOfficeId = 3; // the site of the second centre
 };
