@@ -186,7 +186,7 @@ void TfrmOfficeMap::RefreshOffice()
     if (shapeChanged)
         m_mapHost->update();
     ArrangeLabels();
-    UpdateLock lock(this);
+    UpdateLock lock(m_pcOffice); // the list and the charts
     try {
         ShowAgentStatus();
         giveFocusOnce();

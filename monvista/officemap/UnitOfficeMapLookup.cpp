@@ -49,25 +49,39 @@ void TRoleIndex::index(const QStringList& lines, QChar separator, QHash<QString,
     }
 }
 
+bool TRoleIndex::take(QStringList& mine, const QStringList& theirs)
+{
+    // Lists that still share their data are equal without comparing thousands of lines.
+    if (mine.size() == theirs.size() && mine.constData() == theirs.constData())
+        return false;
+    const bool changed = mine != theirs;
+    mine = theirs;
+    return changed;
+}
+
 void TRoleIndex::Update(const TConfigFile& store)
 {
-    // Unchanged lists share their data with the copies kept here, so the checks are cheap.
-    if (m_staffLines != store.StaffRoles.lines()) {
-        m_staffLines = store.StaffRoles.lines();
+    bool changed = false;
+    if (take(m_staffLines, store.StaffRoles.lines())) {
         index(m_staffLines, store.StaffRoles.separator(), m_staffRoles);
+        changed = true;
     }
-    if (m_imageLines != store.RoleImages.lines()) {
-        m_imageLines = store.RoleImages.lines();
+    if (take(m_imageLines, store.RoleImages.lines())) {
         index(m_imageLines, store.RoleImages.separator(), m_roleImages);
+        changed = true;
     }
-    if (m_nameLines != store.RoleNames.lines()) {
-        m_nameLines = store.RoleNames.lines();
+    if (take(m_nameLines, store.RoleNames.lines())) {
         index(m_nameLines, store.RoleNames.separator(), m_roleNames);
+        changed = true;
     }
+    if (changed)
+        m_byWorkNo.clear();
 }
 
 TAgentRole TRoleIndex::RoleOf(quint16 workNo) const
 {
+    if (const auto it = m_byWorkNo.constFind(workNo); it != m_byWorkNo.constEnd())
+        return *it;
     TAgentRole role;
     role.id = m_staffRoles.value(QString::number(workNo));
     const QString key = role.id.toCaseFolded();
@@ -75,5 +89,6 @@ TAgentRole TRoleIndex::RoleOf(quint16 workNo) const
     const int image = m_roleImages.value(key).toInt(&ok);
     role.imageIndex = ok ? image : -1;
     role.name = m_roleNames.value(key);
+    m_byWorkNo.insert(workNo, role);
     return role;
 }

@@ -48,6 +48,8 @@ public:
 
 private:
     static void index(const QStringList& lines, QChar separator, QHash<QString, QString>& map);
+    // Takes the store's lines; true when they differ from those indexed.
+    static bool take(QStringList& mine, const QStringList& theirs);
 
     QStringList m_staffLines;
     QStringList m_imageLines;
@@ -55,4 +57,5 @@ private:
     QHash<QString, QString> m_staffRoles;
     QHash<QString, QString> m_roleImages;
     QHash<QString, QString> m_roleNames;
+    mutable QHash<quint16, TAgentRole> m_byWorkNo; // answers given since the tables changed
 };
