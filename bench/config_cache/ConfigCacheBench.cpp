@@ -3,6 +3,7 @@
 #include "bench/config_cache/BenchReport.h"
 #include "monvista/config/UnitConfigFile.h"
 #include "platform/core/Ansi.h"
+#include "platform/core/IniFile.h"
 #include "platform/core/ProgramDir.h"
 
 #include <QCoreApplication>
@@ -72,6 +73,16 @@ void BM_ReadAndSplit(benchmark::State& state)
     }
 }
 
+// The file parse alone, to show where the load's time goes.
+void BM_IniParseOnly(benchmark::State& state)
+{
+    for (auto _ : state) {
+        platform::IniFile ini;
+        ini.load(cachePath());
+        benchmark::DoNotOptimize(ini.sections().size());
+    }
+}
+
 void BM_SaveCache(benchmark::State& state)
 {
     TConfigFile store;
@@ -84,6 +95,7 @@ void BM_SaveCache(benchmark::State& state)
 
 BENCHMARK(BM_LoadCache)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ReadAndSplit)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_IniParseOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SaveCache)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
@@ -105,6 +117,8 @@ int main(int argc, char** argv)
                 kCities * kOfficesPerCity * kSeatsPerOffice);
     printRatio("load 10,000-seat cache", recorder.ms("BM_LoadCache"), "read and split lines",
                recorder.ms("BM_ReadAndSplit"), "load < 30 ms, ratio <= 4");
+    printRatio("of the load, parsing the INI file", recorder.ms("BM_IniParseOnly"), "whole load",
+               recorder.ms("BM_LoadCache"), "none");
     printRatio("save 10,000-seat cache", recorder.ms("BM_SaveCache"), "read and split lines",
                recorder.ms("BM_ReadAndSplit"), "none");
     benchmark::Shutdown();

@@ -35,25 +35,26 @@ QString iniPath()
     return platform::resolvePath(QString::fromUtf16(kAgentFigureIni));
 }
 
+// "CITY_%d", "CITY_%d_OFFICE", "CITY_%d_OFFICE_%d", "OFFICE_%d_SEAT", "OFFICE_%d_SEAT_%d".
 QString citySection(int i)
 {
-    return QStringLiteral("CITY_%1").arg(i);
+    return u"CITY_" + QString::number(i);
 }
 QString cityOfficeSection(int city)
 {
-    return QStringLiteral("CITY_%1_OFFICE").arg(city);
+    return u"CITY_" + QString::number(city) + u"_OFFICE";
 }
 QString cityOfficeSection(int city, int j)
 {
-    return QStringLiteral("CITY_%1_OFFICE_%2").arg(city).arg(j);
+    return u"CITY_" + QString::number(city) + u"_OFFICE_" + QString::number(j);
 }
 QString officeSeatSection(int office)
 {
-    return QStringLiteral("OFFICE_%1_SEAT").arg(office);
+    return u"OFFICE_" + QString::number(office) + u"_SEAT";
 }
 QString officeSeatSection(int office, int k)
 {
-    return QStringLiteral("OFFICE_%1_SEAT_%2").arg(office).arg(k);
+    return u"OFFICE_" + QString::number(office) + u"_SEAT_" + QString::number(k);
 }
 
 // An integer as the system's conversion reads it: decimal, or hexadecimal after "$" or "0x".

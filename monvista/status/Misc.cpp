@@ -2,26 +2,9 @@
 
 #include "platform/core/ProgramDir.h"
 
-#include <QStringList>
-
 #include <utility>
 
 namespace {
-
-// A part of a dotted address: digits only, at most 255; an empty part reads as 0.
-bool octetOf(QStringView part, quint32& value)
-{
-    if (!IsAllDigits(part.toString()))
-        return false;
-    if (part.isEmpty()) {
-        value = 0;
-        return true;
-    }
-    bool ok = false;
-    const qulonglong number = part.toULongLong(&ok);
-    value = quint32(number);
-    return ok && number <= 255;
-}
 
 QString programDirOr(const QString& dir)
 {
@@ -53,19 +36,25 @@ QString IPToShortStr(quint32 ip)
 
 quint32 StrToIP(const QString& text)
 {
-    if (text.size() > 16 || text.count(u'.') != 3)
-        return kInvalidIP;
-    const QList<QStringView> parts = QStringView(text).split(u'.');
-    if (parts.at(3).isEmpty())
+    // One walk over the text, without splitting it into parts (the seat map reads thousands).
+    if (text.size() > 16 || text.count(u'.') != 3 || text.endsWith(u'.'))
         return kInvalidIP;
     quint32 ip = 0;
-    for (int i = 0; i < 4; ++i) {
-        quint32 octet = 0;
-        if (!octetOf(parts.at(i), octet))
+    int part = 0;
+    quint32 value = 0;
+    for (QChar c : text) {
+        if (c == u'.') {
+            ip |= value << (8 * part++);
+            value = 0;
+            continue;
+        }
+        if (c < u'0' || c > u'9')
             return kInvalidIP;
-        ip |= octet << (8 * i);
+        value = value * 10 + quint32(c.unicode() - u'0');
+        if (value > 255)
+            return kInvalidIP;
     }
-    return ip;
+    return ip | (value << 24);
 }
 
 void SortWorkNos(quint16* workNos, int low, int high)
