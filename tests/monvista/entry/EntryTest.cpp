@@ -168,6 +168,7 @@ TEST_F(Bridge, SecondCallShowsTheOpenWindowAndWarnsOnlyForAnotherCaption)
     TfrmAgentFigure* window = host::monitorWindow();
     ASSERT_TRUE(window);
     window->hide();
+    m_dialogs->clear(); // the window's own start-up may report (no seat map here)
     client(bridge)->fireCalled(QString(), platform::varArrayOf({"1", "A", "1"}));
     EXPECT_TRUE(m_dialogs->texts().isEmpty());
     EXPECT_TRUE(window->isVisible());
