@@ -21,7 +21,8 @@ CtiAddin::~CtiAddin()
 
 bool CtiAddin::create(QString* error)
 {
-    if (!platform::registerServer(m_libraryPath, error))
+    // Without a library the class is served by the program itself.
+    if (!m_libraryPath.isEmpty() && !platform::registerServer(m_libraryPath, error))
         return false;
     m_object = platform::CreateObject(m_progId, error);
     return m_object != nullptr;

@@ -22,7 +22,7 @@ public:
     CtiAddin(const CtiAddin&) = delete;
     CtiAddin& operator=(const CtiAddin&) = delete;
 
-    // Registers the library and creates the class; false with the reason.
+    // Registers the library (unless none is named) and creates the class; false with the reason.
     bool create(QString* error);
     // StartMe with the interface object; false with the reason.
     bool start(CtiHostInterface& hostInterface, QString* error);

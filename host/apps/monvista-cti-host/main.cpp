@@ -1,104 +1,87 @@
 // monvista-cti-host: the CTI desktop host stand-in that loads the CTI monitor add-in
-// ("Monvista.cInClass") over the simulated call centre's database.
+// ("Monvista.cInClass") over the simulated call centre: its database, CTI server, agent
+// notifications, break requests and queue figures.
 
-#include "host/apps/monvista-cti-host/CESoftPhone.h"
-#include "host/apps/monvista-cti-host/CtiAddin.h"
-#include "host/ctihost/CtiHostInterface.h"
+#include "host/apps/common/HostOptions.h"
+#include "host/apps/monvista-cti-host/CtiDesktop.h"
 #include "platform/component/ComponentRegistry.h"
-#include "platform/component/RunningObjectTable.h"
 #include "platform/core/ProgramDir.h"
 #include "sim/SimDatabase.h"
-#include "sim/SimTopology.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QMainWindow>
-#include <QSqlDatabase>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
 
 namespace {
 
+const QString kProgram = QStringLiteral("monvista-cti-host");
+
 struct Options
 {
-    QString snapshot;
-    double snapshotAfter = 2;
-    double quitAfter = -1;
-    sim::SimConfig sim;
-    QString db;
+    host::HostOptions host;
+    double breaksPerAgentHour = 6;
 };
 
 Options parseOptions(QApplication& app)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("CTI desktop host with the CTI monitor add-in"));
-    parser.addHelpOption();
-    const QCommandLineOption programDir(QStringLiteral("program-dir"), QStringLiteral("Program folder"),
-                                        QStringLiteral("DIR"));
-    const QCommandLineOption logDir(QStringLiteral("log-dir"), QStringLiteral("Log folder"),
-                                    QStringLiteral("DIR"));
-    const QCommandLineOption agents(QStringLiteral("agents"), QStringLiteral("Agents"), QStringLiteral("N"),
-                                    QStringLiteral("200"));
-    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed"), QStringLiteral("N"),
-                                  QStringLiteral("1"));
-    const QCommandLineOption db(
-        QStringLiteral("db"), QStringLiteral("Call-centre database (default: sqlite in the program folder)"),
-        QStringLiteral("URL"));
-    const QCommandLineOption snapshot(QStringLiteral("snapshot"),
-                                      QStringLiteral("Save a picture of the window"), QStringLiteral("FILE"));
-    const QCommandLineOption snapshotAfter(QStringLiteral("snapshot-after"),
-                                           QStringLiteral("Seconds before it"), QStringLiteral("S"),
-                                           QStringLiteral("2"));
-    const QCommandLineOption quitAfter(QStringLiteral("quit-after"), QStringLiteral("Quit after S seconds"),
-                                       QStringLiteral("S"));
-    parser.addOptions({programDir, logDir, agents, seed, db, snapshot, snapshotAfter, quitAfter});
-    parser.process(app);
-
-    if (parser.isSet(programDir))
-        platform::setProgramDir(parser.value(programDir));
-    if (parser.isSet(logDir))
-        platform::setLogDir(parser.value(logDir));
+    host::HostOptionParser parser(kProgram, QStringLiteral("CTI desktop host with the CTI monitor add-in"),
+                                  200);
+    const QCommandLineOption breaks(QStringLiteral("breaks-per-agent-hour"),
+                                    QStringLiteral("Break requests each simulated agent sends an hour"),
+                                    QStringLiteral("N"), QStringLiteral("6"));
+    parser.addOption(breaks);
     Options o;
-    o.snapshot = parser.value(snapshot);
-    o.snapshotAfter = parser.value(snapshotAfter).toDouble();
-    o.quitAfter = parser.isSet(quitAfter) ? parser.value(quitAfter).toDouble() : -1;
-    o.sim.agents = qBound(1, parser.value(agents).toInt(), 10000);
-    o.sim.seed = parser.value(seed).toULongLong();
-    o.db = parser.isSet(db) ? parser.value(db) : sim::defaultDbUrl(platform::programDir());
+    o.host = parser.process(app);
+    bool ok = false;
+    o.breaksPerAgentHour = parser.parser().value(breaks).toDouble(&ok);
+    if (!ok || o.breaksPerAgentHour < 0) {
+        std::fprintf(stderr, "%s: --breaks-per-agent-hour takes a number of 0 or more\n",
+                     qPrintable(kProgram));
+        std::exit(2);
+    }
     return o;
 }
 
-// Creates and seeds the call-centre database unless it already holds this call centre.
-bool prepareDatabase(const Options& o, QString* error)
+host::CtiDesktopOptions desktopOptions(const Options& o)
 {
-    const sim::DbUrl url = sim::parseDbUrl(o.db);
-    if (!url.isValid()) {
-        *error = QStringLiteral("not a database URL");
-        return false;
-    }
-    const QString name = QStringLiteral("monvista-cti-host-seed");
-    bool ok = sim::openDatabase(url, name, error);
-    if (ok) {
-        QSqlDatabase db = QSqlDatabase::database(name);
-        ok = sim::createSchema(db, error) && sim::seedDatabase(db, sim::buildTopology(o.sim), o.sim, error);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
-
-int msecs(double seconds)
-{
-    return int(seconds * 1000.0);
+    host::CtiDesktopOptions d;
+    d.centre.backend.config.agents = o.host.agents;
+    d.centre.backend.config.seed = o.host.seed;
+    d.centre.backend.dbUrl = o.host.db.isEmpty() ? sim::defaultDbUrl(platform::programDir()) : o.host.db;
+    d.centre.ctiPort = sim::kDefaultCtiPort;
+    d.centre.aux.requestsPerAgentHour = o.breaksPerAgentHour;
+    d.addinLibrary = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("libmonvista_cti.so"));
+    d.logFolder = platform::logDir();
+    return d;
 }
 
 int fail(const char* what, const QString& reason)
 {
-    std::fprintf(stderr, "monvista-cti-host: %s: %s\n", what, qPrintable(reason));
+    std::fprintf(stderr, "%s: %s: %s\n", qPrintable(kProgram), what, qPrintable(reason));
     return 1;
+}
+
+// The main window and, beside it, every other window of the add-in that is showing (the break
+// request window comes up on its own), each to its own file.
+host::SnapshotSource desktopSnapshot(QWidget* window)
+{
+    return [window](const QString& file) {
+        QList<QPair<QWidget*, QString>> shots{{window, file}};
+        const QFileInfo info(file);
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w != window && w->isVisible() && !w->inherits("QMenu"))
+                shots.append({w, info.dir().filePath(QStringLiteral("%1-%2.%3")
+                                                         .arg(info.completeBaseName())
+                                                         .arg(++n)
+                                                         .arg(info.suffix()))});
+        }
+        return shots;
+    };
 }
 
 } // namespace
@@ -106,77 +89,39 @@ int fail(const char* what, const QString& reason)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("monvista-cti-host"));
+    QApplication::setApplicationName(kProgram);
     const Options options = parseOptions(app);
 
-    QString error;
-    if (!prepareDatabase(options, &error))
-        return fail("database", error);
     // The component registry of this installation lies in the program folder unless one is named.
     if (qEnvironmentVariableIsEmpty("MONVISTA_COMPONENT_REGISTRY"))
         platform::ComponentRegistry::setDefaultFolder(platform::programDir() + QStringLiteral("registry"));
-    host::registerCtiHostClasses();
+    QDir().mkpath(platform::programDir());
     QDir().mkpath(platform::logDir());
 
-    host::CtiHostSettings settings;
-    settings.userName = QString::number(options.sim.supervisorWorkNo);
-    settings.userKey = settings.userName;
-    settings.logFolder = platform::logDir();
-    settings.databaseUrl = options.db;
-    host::CtiHostInterface hostInterface(settings);
-    if (!hostInterface.start(&error))
-        return fail("database", error);
-    // The add-in hands its start name back when its window goes; the host lets go of it later.
-    QObject::connect(
-        hostInterface.HostLoader(), &host::CtiLoader::releaseRequested, &app,
-        [&hostInterface](const QString& name) {
-            hostInterface.HostLogger()->WriteLine(QStringLiteral("Released: ") + name);
-        },
-        Qt::QueuedConnection);
+    int rc = 0;
+    {
+        host::CtiDesktop desktop(desktopOptions(options));
+        QString error;
+        if (!desktop.start(&error))
+            return fail("start", error);
 
-    host::CESoftPhone softPhone;
-    QObject::connect(&softPhone, &host::CESoftPhone::requested, &app,
-                     [&hostInterface](const QString& operation, const QStringList& arguments) {
-                         hostInterface.HostLogger()->WriteLine(QStringLiteral("SoftPhone ") + operation +
-                                                               QLatin1Char(' ') + arguments.join(u','));
-                     });
-    const int softPhoneCookie =
-        platform::registerRunningObject(QString::fromLatin1(host::CESoftPhone::kProgId), &softPhone);
-
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("CTI desktop"));
-    window.resize(1000, 640);
-    auto* central = new QWidget(&window);
-    auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    window.setCentralWidget(central);
-
-    host::CtiAddin addin(
-        QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("libmonvista_cti.so")),
-        QStringLiteral("Monvista.cInClass"), QStringLiteral("Monvista"));
-    if (!addin.create(&error))
-        return fail("add-in", error);
-    if (!addin.start(hostInterface, &error))
-        return fail("add-in", error);
-    if (QWidget* form = addin.window()) {
-        window.setWindowTitle(form->windowTitle());
-        form->setParent(central);
-        layout->addWidget(form);
-        form->show();
+        QMainWindow window;
+        window.setWindowTitle(QStringLiteral("CTI desktop"));
+        window.resize(1000, 640);
+        auto* central = new QWidget(&window);
+        auto* layout = new QVBoxLayout(central);
+        layout->setContentsMargins(0, 0, 0, 0);
+        window.setCentralWidget(central);
+        if (QWidget* form = desktop.form()) {
+            window.setWindowTitle(form->windowTitle());
+            form->setParent(central);
+            layout->addWidget(form);
+            form->show();
+        }
+        window.show();
+        host::scheduleSnapshotAndQuit(&window, options.host, kProgram, desktopSnapshot(&window));
+        rc = app.exec();
+        desktop.close();
     }
-    window.show();
-
-    if (!options.snapshot.isEmpty()) {
-        QTimer::singleShot(msecs(options.snapshotAfter), &window, [&window, file = options.snapshot] {
-            const bool saved = window.grab().save(file);
-            std::fprintf(stderr, "monvista-cti-host: %s %s\n", saved ? "saved" : "could not save",
-                         qPrintable(file));
-        });
-    }
-    if (options.quitAfter >= 0)
-        QTimer::singleShot(msecs(options.quitAfter), &app, &QApplication::quit);
-    const int rc = app.exec();
-    addin.close();
-    platform::revokeRunningObject(softPhoneCookie);
     return rc;
 }

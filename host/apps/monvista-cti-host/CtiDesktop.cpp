@@ -1,0 +1,148 @@
+#include "host/apps/monvista-cti-host/CtiDesktop.h"
+
+#include "platform/component/RunningObjectTable.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/ProgramDir.h"
+#include "sim/SimDatabase.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+namespace host {
+
+namespace {
+
+const QString kSection = QStringLiteral("CTI");
+
+// A password of this run only, for a CTI server that lives as long as the program.
+QString runPassword()
+{
+    const QByteArray fromEnv = qgetenv(CtiDesktop::kPasswordVariable);
+    if (!fromEnv.isEmpty())
+        return QString::fromUtf8(fromEnv);
+    QByteArray bytes(12, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    return QString::fromLatin1(bytes.toHex());
+}
+
+} // namespace
+
+CtiDesktop::CtiDesktop(CtiDesktopOptions options)
+    : m_options(std::move(options)), m_ctiPassword(runPassword())
+{
+    sim::SimCallCentreOptions& centre = m_options.centre;
+    if (centre.backend.dbUrl.isEmpty())
+        centre.backend.dbUrl = sim::defaultDbUrl(platform::programDir());
+    centre.feedsFromParameters = true;
+    if (centre.ctiPort < 0)
+        centre.ctiPort = sim::kDefaultCtiPort;
+    centre.ctiUser = QString::fromLatin1(kCtiUser);
+    centre.ctiPassword = m_ctiPassword;
+    if (m_options.componentFolder.isEmpty() && !m_options.addinLibrary.isEmpty())
+        m_options.componentFolder = QFileInfo(m_options.addinLibrary).absolutePath();
+}
+
+CtiDesktop::~CtiDesktop()
+{
+    close();
+    m_addin.reset();
+    if (m_softPhoneCookie)
+        platform::revokeRunningObject(m_softPhoneCookie);
+    m_hostInterface.reset();
+    m_centre.reset(); // last: the add-in's logout still reaches its CTI server
+}
+
+QString CtiDesktop::systemDbPath() const
+{
+    return QDir(m_options.componentFolder).filePath(QStringLiteral("SystemDB.ini"));
+}
+
+bool CtiDesktop::start(QString* error)
+{
+    return startCentre(error) && writeSystemDb(error) && startHostInterface(error) && startAddin(error);
+}
+
+bool CtiDesktop::startCentre(QString* error)
+{
+    m_centre = std::make_unique<sim::SimCallCentre>(m_options.centre);
+    if (m_centre->start())
+        return true;
+    *error = m_centre->errorText();
+    return false;
+}
+
+// Section "CTI" points at the centre's CTI server; other sections and keys are kept. The file
+// holds the server's password, so only its owner may read it.
+bool CtiDesktop::writeSystemDb(QString* error) const
+{
+    const QString path = systemDbPath();
+    platform::IniFile ini;
+    ini.load(path);
+    const QString port = QString::number(m_centre->ctiPort());
+    const QList<QPair<QString, QString>> keys{
+        {QStringLiteral("AgentGroup"), QStringLiteral("1")},
+        {QStringLiteral("DN"), QString::fromLatin1(kSupervisorDn)},
+        {QStringLiteral("DNType"), QStringLiteral("1")},
+        {QStringLiteral("CTIServer"), m_options.centre.interfaceAddress.toString()},
+        {QStringLiteral("CTIPort"), port},
+        {QStringLiteral("CTIUserName"), QString::fromLatin1(kCtiUser)},
+        {QStringLiteral("CTIUserPW"), m_ctiPassword},
+        {QStringLiteral("PBXType"), QStringLiteral("1")},
+    };
+    for (const auto& [key, value] : keys)
+        ini.writeString(kSection, key, value);
+    QSaveFile file(path);
+    const QByteArray data = ini.toData();
+    const bool written = QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(QIODevice::WriteOnly) &&
+                         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+                         file.write(data) == data.size() && file.commit();
+    if (!written)
+        *error = QStringLiteral("could not write ") + path;
+    return written;
+}
+
+bool CtiDesktop::startHostInterface(QString* error)
+{
+    registerCtiHostClasses();
+    const sim::SimCallCentreOptions& centre = m_options.centre;
+    CtiHostSettings settings;
+    settings.userName = QString::number(centre.backend.config.supervisorWorkNo);
+    settings.userKey = settings.userName;
+    settings.logFolder = m_options.logFolder;
+    settings.databaseUrl = centre.backend.dbUrl;
+    m_hostInterface = std::make_unique<CtiHostInterface>(settings);
+    if (!m_hostInterface->start(error))
+        return false;
+    // The add-in hands its start name back when its window goes; the host lets go of it later.
+    QObject::connect(
+        m_hostInterface->HostLoader(), &CtiLoader::releaseRequested, m_hostInterface.get(),
+        [this](const QString& name) {
+            m_hostInterface->HostLogger()->WriteLine(QStringLiteral("Released: ") + name);
+        },
+        Qt::QueuedConnection);
+    QObject::connect(&m_softPhone, &CESoftPhone::requested, m_hostInterface.get(),
+                     [this](const QString& operation, const QStringList& arguments) {
+                         m_hostInterface->HostLogger()->WriteLine(QStringLiteral("SoftPhone ") + operation +
+                                                                  QLatin1Char(' ') + arguments.join(u','));
+                     });
+    m_softPhoneCookie =
+        platform::registerRunningObject(QString::fromLatin1(CESoftPhone::kProgId), &m_softPhone);
+    return true;
+}
+
+bool CtiDesktop::startAddin(QString* error)
+{
+    m_addin = std::make_unique<CtiAddin>(m_options.addinLibrary, QString::fromLatin1(kProgId),
+                                         QString::fromLatin1(kStartName));
+    return m_addin->create(error) && m_addin->start(*m_hostInterface, error);
+}
+
+void CtiDesktop::close()
+{
+    if (m_addin)
+        m_addin->close();
+}
+
+} // namespace host

@@ -1,0 +1,76 @@
+#pragma once
+
+// The supervisor's CTI desktop on the simulated call centre: the centre with its CTI server and
+// feeds on the loopback interface, the CTI settings file the add-in reads, the host interface
+// object, the soft phone and the CTI monitor add-in.
+
+#include "host/apps/monvista-cti-host/CESoftPhone.h"
+#include "host/apps/monvista-cti-host/CtiAddin.h"
+#include "host/ctihost/CtiHostInterface.h"
+#include "sim/SimCallCentre.h"
+
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+
+namespace host {
+
+struct CtiDesktopOptions
+{
+    // The centre as given (size, seed, database, clock, break requests), except that its feeds
+    // take their addresses from the centre's parameters and its CTI server asks for the desktop's
+    // user and password. ctiPort below 0 is taken as the default port.
+    sim::SimCallCentreOptions centre;
+    // The add-in's library; empty when the program serves the class itself.
+    QString addinLibrary;
+    // Where SystemDB.ini is written; empty: the add-in library's folder.
+    QString componentFolder;
+    QString logFolder;
+};
+
+class CtiDesktop final
+{
+public:
+    static constexpr auto kProgId = "Monvista.cInClass";
+    static constexpr auto kStartName = "Monvista";
+    static constexpr auto kCtiUser = "monvista";
+    // The CTI server's password comes from here; without it each run makes up its own.
+    static constexpr auto kPasswordVariable = "MONVISTA_CTI_PASSWORD";
+    // The supervisor's own extension (the agents' extensions start at 60001).
+    static constexpr auto kSupervisorDn = "8001";
+
+    explicit CtiDesktop(CtiDesktopOptions options);
+    ~CtiDesktop();
+    CtiDesktop(const CtiDesktop&) = delete;
+    CtiDesktop& operator=(const CtiDesktop&) = delete;
+
+    // Starts everything in order; false with the reason (never holding a password).
+    bool start(QString* error);
+    // The add-in's window; nullptr before start() or when it has none.
+    QWidget* form() { return m_addin ? m_addin->window() : nullptr; }
+    // Closes the add-in (its window unloads and logs out of the CTI server first).
+    void close();
+
+    sim::SimCallCentre& centre() { return *m_centre; }
+    CtiHostInterface& hostInterface() { return *m_hostInterface; }
+    CESoftPhone& softPhone() { return m_softPhone; }
+    QString systemDbPath() const;
+
+private:
+    bool startCentre(QString* error);
+    bool writeSystemDb(QString* error) const;
+    bool startHostInterface(QString* error);
+    bool startAddin(QString* error);
+
+    CtiDesktopOptions m_options;
+    QString m_ctiPassword;
+    std::unique_ptr<sim::SimCallCentre> m_centre;
+    std::unique_ptr<CtiHostInterface> m_hostInterface;
+    CESoftPhone m_softPhone;
+    int m_softPhoneCookie = 0;
+    std::unique_ptr<CtiAddin> m_addin;
+};
+
+} // namespace host
