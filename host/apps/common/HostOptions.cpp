@@ -35,33 +35,57 @@ HostOptionParser::HostOptionParser(QString programName, const QString& descripti
         {m_programDir, m_logDir, m_agents, m_seed, m_db, m_snapshot, m_snapshotAfter, m_quitAfter});
 }
 
-void HostOptionParser::refuse(const char* what) const
+void HostOptionParser::setFolders() const
 {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(m_programName), what);
-    std::exit(2);
-}
-
-HostOptions HostOptionParser::process(const QCoreApplication& app)
-{
-    m_parser.process(app);
     if (m_parser.isSet(m_programDir))
         platform::setProgramDir(m_parser.value(m_programDir));
     if (m_parser.isSet(m_logDir))
         platform::setLogDir(m_parser.value(m_logDir));
+}
 
-    HostOptions o;
+bool HostOptionParser::read(HostOptions& o, QString* error) const
+{
     o.snapshot = m_parser.value(m_snapshot);
     o.snapshotAfter = m_parser.value(m_snapshotAfter).toDouble();
     o.quitAfter = m_parser.isSet(m_quitAfter) ? m_parser.value(m_quitAfter).toDouble() : -1;
     bool ok = false;
     o.agents = m_parser.value(m_agents).toInt(&ok);
-    if (!ok || o.agents < 1 || o.agents > 10000)
-        refuse("--agents takes 1 to 10000");
+    if (!ok || o.agents < 1 || o.agents > 10000) {
+        *error = QStringLiteral("--agents takes 1 to 10000");
+        return false;
+    }
     o.seed = m_parser.value(m_seed).toULongLong(&ok);
-    if (!ok)
-        refuse("--seed takes a whole number");
+    if (!ok) {
+        *error = QStringLiteral("--seed takes a whole number");
+        return false;
+    }
     o.db = m_parser.value(m_db);
+    return true;
+}
+
+HostOptions HostOptionParser::process(const QCoreApplication& app)
+{
+    m_parser.process(app);
+    HostOptions o;
+    QString error;
+    if (!read(o, &error)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(m_programName), qPrintable(error));
+        std::exit(2);
+    }
+    setFolders();
     return o;
+}
+
+bool HostOptionParser::parse(const QStringList& arguments, HostOptions& options, QString* error)
+{
+    if (!m_parser.parse(arguments)) {
+        *error = m_parser.errorText();
+        return false;
+    }
+    if (!read(options, error))
+        return false;
+    setFolders();
+    return true;
 }
 
 int msecs(double seconds)

@@ -7,7 +7,9 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -40,9 +42,13 @@ public:
     // program and log folders, and returns the options. An agent count outside 1 to 10000 or a
     // seed that is not a whole number ends the program with status 2.
     HostOptions process(const QCoreApplication& app);
+    // The same for a command line of words (the program name first), without ending anything:
+    // false with the complaint, and no folder set.
+    bool parse(const QStringList& arguments, HostOptions& options, QString* error);
 
 private:
-    [[noreturn]] void refuse(const char* what) const;
+    bool read(HostOptions& options, QString* error) const;
+    void setFolders() const;
 
     QString m_programName;
     QCommandLineParser m_parser;
