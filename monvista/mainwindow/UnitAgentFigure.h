@@ -4,10 +4,14 @@
 // per-user options file, start-up and closing. The form's methods are spread over files by concern:
 // UnitAgentFigure.cpp (creation, start-up, closing, host events), UnitAgentFigureLayout.cpp (the
 // controls), UnitAgentFigureNav.cpp (combos, office maps, window styles, labels),
-// UnitAgentFigureOptions.cpp (options file), UnitAgentFigureRefresh.cpp (work numbers, refresh).
+// UnitAgentFigureOptions.cpp (options file), UnitAgentFigureRefresh.cpp (work numbers, refresh and
+// the chart stages of each pass).
 
+#include "monvista/dialogs/UnitSkiNameTable.h"
+#include "monvista/dialogs/UnitSkiQueSetting.h"
 #include "monvista/graphics/UnitBaseImage.h"
 #include "monvista/graphics/UnitTShapeEx.h"
+#include "monvista/mainwindow/UnitAgentFigureChartData.h"
 #include "monvista/officemap/UnitOfficeMap.h"
 #include "platform/core/DataPacket.h"
 
@@ -36,6 +40,8 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class TAgentFigureCharts;
+class TAgentFigureLoopPlay;
 class TConfigDB;
 class TConfigFile;
 class TOrvClient;
@@ -99,6 +105,10 @@ public:
     void RefreshTimerTimer();
     void TimerOrv3Timer();
     void OnRefreshDone(TRefresh* sender);
+    void UpdateWorkGroupCombo();
+    void nLoopPlayClick();
+    void pmiSelectClick();
+    void pmiSkiTableClick();
 
     // --- state read by the other windows and by tests ------------------------------------------------
     int WindowStyle() const { return m_windowStyle; }
@@ -130,11 +140,22 @@ public:
 
     // Role pictures by image index: 0 triangle, 1 circle, 2 square.
     QList<QPixmap> RoleImageList;
-    // Work groups found by the refresh cycle (filled with the work-group charts).
-    QStringList FWorkGroups;
-    QStringList FPrevWorkGroups;
-    QStringList FSkillNames;
-    QStringList FPrevSkillNames;
+    // What the charts show, worked out at each pass; the lists below are its own.
+    TAgentFigureChartData& ChartData() { return m_chartData; }
+    TAgentFigureCharts* Charts() const { return m_charts; }
+    TAgentFigureLoopPlay* LoopPlay() const { return m_loopPlay; }
+    TfrmSkiQueSetting* SkiQueSetting() const { return m_skiQueSetting.get(); }
+    TfrmSkiNameTable* SkiNameTable() const { return m_skiNameTable.get(); }
+
+private:
+    TAgentFigureChartData m_chartData{[this](const QString& line) { debugLog(line); }};
+
+public:
+    // Work groups and skill names found by the refresh cycle (those of the chart data).
+    QStringList& FWorkGroups = m_chartData.FWorkGroups;
+    QStringList& FPrevWorkGroups = m_chartData.FPrevWorkGroups;
+    QStringList& FSkillNames = m_chartData.FSkillNames;
+    QStringList& FPrevSkillNames = m_chartData.FPrevSkillNames;
 
 protected:
     bool event(QEvent* e) override;
@@ -154,6 +175,8 @@ private:
     void buildChartPanel();
     void buildTimers();
     void buildRoleImages();
+    void buildChartParts();
+    void setLoopRunning(bool running);
     QAction* laterAction(const QString& name, const QString& caption);
     void setToolVisible(QWidget* widget, bool visible);
     void connectCombos();
@@ -175,6 +198,17 @@ private:
     bool permittedWorkNos(TOrvClient* client, QList<quint16>& permitted);
     void handWorkNos();
     void refreshOfficeMaps();
+    // The chart stages of a pass; false when the pass ends after the work-group step.
+    bool refreshCharts(TRefresh* refresh);
+    void RefreshSkillQueSta();
+    void RefreshTeamSkillQueStaStatus(const QString& group);
+    void RefreshTeamOpeCus(TRefresh* refresh, const QString& group);
+    void RefreshSystemStatus(TRefresh* refresh);
+    void queryHotline(int hotline);
+    template <typename F>
+    void guarded(const char* stage, F&& f);
+    template <typename F>
+    void guarded(const char* stage, const char* mark, F&& f);
     void debugLog(const QString& text);
 
 public:
@@ -225,6 +259,8 @@ public:
     QTimer* TimerDelayChange = nullptr;
     QTimer* TimerOrv3 = nullptr;
     QTimer* TimerRequestEvt = nullptr;
+    platform::ClientDataSet cds6581;
+    platform::ClientDataSet cds6582;
 
 private:
     QObject* m_owner;
@@ -261,5 +297,10 @@ private:
     std::unique_ptr<TConfigDB> m_configDB;
     std::unique_ptr<TConfigFile> m_config;
     bool m_combosConnected = false;
-    bool m_loopPlaying = false; // loop play arrives with the chart zoom
+    TAgentFigureCharts* m_charts = nullptr;
+    TAgentFigureLoopPlay* m_loopPlay = nullptr;
+    std::unique_ptr<TfrmSkiQueSetting> m_skiQueSetting;
+    std::unique_ptr<TfrmSkiNameTable> m_skiNameTable;
+    // Mirrors m_loopPlay->Playing() for the navigation code; set with the loop-play captions.
+    bool m_loopPlaying = false;
 };

@@ -3,6 +3,10 @@
 
 #include "monvista/mainwindow/UnitAgentFigure.h"
 
+#include "host/orvclient/Untorvclientctrl.h"
+#include "monvista/host/HostLink.h"
+#include "monvista/mainwindow/UnitAgentFigureCharts.h"
+#include "monvista/mainwindow/UnitAgentFigureLoopPlay.h"
 #include "platform/charts/BarChart.h"
 
 #include <QAction>
@@ -162,6 +166,48 @@ void TfrmAgentFigure::buildLayout()
 
     buildTimers();
     buildRoleImages();
+    buildChartParts();
+}
+
+// The chart series and menus, the zoom and loop play, and the two dialogs the charts read and write.
+void TfrmAgentFigure::buildChartParts()
+{
+    const TChartSet set{ChartSkiStatus,  ChartOpeStatus,     ChartCusStatus,    ChartSysStatus,
+                        ChartTeamStatus, ChartTeamOpeStatus, ChartTeamCusStatus};
+    m_charts = new TAgentFigureCharts(set, this);
+    m_charts->setSkiTableHandler([this] { pmiSkiTableClick(); });
+
+    TZoomWidgets zoom;
+    zoom.Client = centralWidget();
+    zoom.PanelMid = PanelMid;
+    zoom.Splitter = m_splitter;
+    zoom.tsCenChart = pcChart->widget(0);
+    zoom.tsTeamChart = pcChart->widget(1);
+    zoom.ChartSkiStatus = ChartSkiStatus;
+    zoom.PanelOpeCus = ChartOpeStatus->parentWidget();
+    zoom.ChartOpeStatus = ChartOpeStatus;
+    zoom.ChartCusStatus = ChartCusStatus;
+    zoom.ChartSysStatus = ChartSysStatus;
+    zoom.ChartTeamStatus = ChartTeamStatus;
+    zoom.PanelTeamOpeCus = ChartTeamOpeStatus->parentWidget();
+    zoom.ChartTeamOpeStatus = ChartTeamOpeStatus;
+    zoom.ChartTeamCusStatus = ChartTeamCusStatus;
+    TLoopPlayHooks hooks;
+    hooks.ReleaseCall = [] {
+        TOrvClient* client = host::orvClient();
+        return client && client->ReleaseCall();
+    };
+    hooks.Log = [](const QString& line) {
+        if (TOrvClient* client = host::orvClient())
+            client->WriteLog(line);
+    };
+    hooks.SetRunning = [this](bool running) { setLoopRunning(running); };
+    hooks.FreezePaint = [this](bool frozen) { setUpdatesEnabled(!frozen); };
+    m_loopPlay = new TAgentFigureLoopPlay(zoom, TimerLoopPlay, m_lock, std::move(hooks), this);
+
+    m_skiQueSetting = std::make_unique<TfrmSkiQueSetting>();
+    m_skiNameTable = std::make_unique<TfrmSkiNameTable>();
+    m_skiNameTable->setDockTarget(ChartTeamStatus);
 }
 
 void TfrmAgentFigure::buildToolBar()
@@ -188,8 +234,8 @@ void TfrmAgentFigure::buildToolBar()
     TeThemeSpeedButton6 = button(QStringLiteral("TeThemeSpeedButton6"), QStringLiteral("选项"));
     TeThemeSpeedButton6->setPopupMode(QToolButton::InstantPopup);
     spdLoopPlay = button(QStringLiteral("spdLoopPlay"), QStringLiteral("循环播放"));
-    spdLoopPlay->setProperty(kLaterProperty, true);
     spdLoopPlay->setEnabled(false);
+    connect(spdLoopPlay, &QToolButton::clicked, this, &TfrmAgentFigure::nLoopPlayClick);
     actRandomCheck = laterAction(QStringLiteral("actRandomCheck"), QStringLiteral("抽检"));
     randomCheck = button(QStringLiteral("randomCheck"), QStringLiteral("抽检"));
     randomCheck->setDefaultAction(actRandomCheck);
@@ -254,7 +300,9 @@ void TfrmAgentFigure::buildOptionsMenu()
     connect(pmiShowCenter, &QAction::triggered, this, &TfrmAgentFigure::pmiShowCenterClick);
     pmOptions->addSeparator()->setObjectName(QStringLiteral("N2"));
     pmiSetting = laterAction(QStringLiteral("pmiSetting"), QStringLiteral("设置"));
-    pmiSelect = laterAction(QStringLiteral("pmiSelect"), QStringLiteral("地市/技能队列设置"));
+    pmiSelect = new QAction(QStringLiteral("地市/技能队列设置"), this);
+    pmiSelect->setObjectName(QStringLiteral("pmiSelect"));
+    connect(pmiSelect, &QAction::triggered, this, &TfrmAgentFigure::pmiSelectClick);
     pmiRole = laterAction(QStringLiteral("pmiRole"), QStringLiteral("角色设置"));
     pmOptions->addActions({pmiSetting, pmiSelect, pmiRole});
 
@@ -267,8 +315,10 @@ void TfrmAgentFigure::buildOptionsMenu()
         item->setCheckable(true);
         connect(item, &QAction::triggered, this, [this, i] { OnSetWindowsStyle(i); });
     }
-    nLoopPlay = laterAction(QStringLiteral("nLoopPlay"), QStringLiteral("循环播放"));
+    nLoopPlay = new QAction(QStringLiteral("循环播放"), this);
+    nLoopPlay->setObjectName(QStringLiteral("nLoopPlay"));
     nLoopPlay->setVisible(false);
+    connect(nLoopPlay, &QAction::triggered, this, &TfrmAgentFigure::nLoopPlayClick);
     pmOptions->addAction(nLoopPlay);
     QAction* n5 = pmOptions->addSeparator();
     n5->setObjectName(QStringLiteral("N5"));
@@ -280,7 +330,7 @@ void TfrmAgentFigure::buildOptionsMenu()
 
 void TfrmAgentFigure::buildChartPanel()
 {
-    // The charts' series and contents come with the refresh cycle's chart stages.
+    // The series, menus and contents are the charts helper's (buildChartParts).
     PanelMid = namedPanel(QStringLiteral("PanelMid"), m_splitter);
     PanelMid->setToolTip(QStringLiteral("中心"));
     auto* layout = new QVBoxLayout(PanelMid);

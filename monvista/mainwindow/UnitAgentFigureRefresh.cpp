@@ -6,14 +6,22 @@
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/config/UnitConfigFile.h"
 #include "monvista/host/HostLink.h"
+#include "monvista/mainwindow/UnitAgentFigureCharts.h"
+#include "monvista/mainwindow/UnitAgentFigureLoopPlay.h"
 #include "monvista/officemap/UnitOfficeMap.h"
 #include "monvista/status/UnitDataThread.h"
 #include "platform/core/VariantArray.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QDate>
 #include <QMutexLocker>
+#include <QPlainTextEdit>
 #include <QSet>
+#include <QSignalBlocker>
+#include <QTime>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <exception>
@@ -23,8 +31,45 @@ namespace {
 const QString kDebugFile = QStringLiteral("C:\\MonitorDebug.txt");
 const QString kPermittedStaff = QStringLiteral("ORVSC_P_QC_GETCANEVTSTAFF");
 constexpr int kHotlineInterval = 240000;
+const QString kHotlineFlag0 = QStringLiteral("ORV3_AM_GETSTATBYRNO0");
+const QString kHotlineFlag1 = QStringLiteral("ORV3_AM_GETSTATBYRNO1");
+// The host's short date and long time forms.
+const QString kShortDate = QStringLiteral("yyyy-MM-dd");
+const QString kLongTime = QStringLiteral("HH:mm:ss");
+
+// The window's update lock for the length of a scope.
+class FrozenPaint final
+{
+public:
+    explicit FrozenPaint(QWidget* w) : m_w(w), m_was(w->updatesEnabled()) { m_w->setUpdatesEnabled(false); }
+    ~FrozenPaint() { m_w->setUpdatesEnabled(m_was); }
+    FrozenPaint(const FrozenPaint&) = delete;
+    FrozenPaint& operator=(const FrozenPaint&) = delete;
+
+private:
+    QWidget* m_w;
+    bool m_was;
+};
 
 } // namespace
+
+// Runs one stage; an error is logged as "-<stage> Error<mark>：<message>" and the pass goes on.
+template <typename F>
+void TfrmAgentFigure::guarded(const char* stage, const char* mark, F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("-%1 Error%2：%3")
+                     .arg(QLatin1String(stage), QLatin1String(mark), QString::fromUtf8(e.what())));
+    }
+}
+
+template <typename F>
+void TfrmAgentFigure::guarded(const char* stage, F&& f)
+{
+    guarded(stage, "", std::forward<F>(f));
+}
 
 void TfrmAgentFigure::debugLog(const QString& text)
 {
@@ -157,29 +202,171 @@ void TfrmAgentFigure::RefreshTimerTimer()
 
 void TfrmAgentFigure::TimerOrv3Timer()
 {
-    // The hotline query and its chart come with the chart stages; the timer keeps its rhythm:
-    // one second after the style switch, then every four minutes.
+    TimerOrv3->stop();
+    {
+        QMutexLocker lock(&m_lock);
+        TOrvClient* client = host::orvClient();
+        if (client && client->GetIsSignin()) {
+            queryHotline(0);
+            queryHotline(1);
+        }
+    }
     TimerOrv3->setInterval(kHotlineInterval);
+    TimerOrv3->start();
 }
 
-void TfrmAgentFigure::OnRefreshDone(TRefresh* /*sender*/)
+// Today's hourly sums of one hotline (0 = 6581, 1 = 6582). A failed query changes no sum; the
+// series are redrawn from the sums as they stand either way.
+void TfrmAgentFigure::queryHotline(int hotline)
 {
-    if (m_windowStyle == 1 || m_windowStyle == 2) {
-        // Later work, the chart stages: work-group and skill lists, the centre skill chart, the
-        // work-group combo and charts. Their end rule holds already: without a chosen work group
-        // the pass ends here.
-        cbWorkGroups->setEnabled(false);
-        QMutexLocker lock(&m_lock);
-        const int group = cbWorkGroups->currentIndex();
-        const bool noGroup = group < 0 || group >= FWorkGroups.size();
-        cbWorkGroups->setEnabled(!m_loopPlaying);
-        if (noGroup)
-            return;
+    const QDate today = QDate::currentDate();
+    const QString range =
+        today.toString(kShortDate) + QStringLiteral("~") + today.addDays(1).toString(kShortDate);
+    platform::DataPacket rows;
+    if (host::orvClient()->OpenByServerFlag(hotline == 0 ? kHotlineFlag0 : kHotlineFlag1, range, rows, 1,
+                                            -1)) {
+        platform::ClientDataSet& cds = hotline == 0 ? cds6581 : cds6582;
+        cds.setData(rows);
+        cds.open();
+        m_chartData.LoadHotline(hotline, rows);
     }
-    FPrevWorkGroups = FWorkGroups;
-    FPrevSkillNames = FSkillNames;
-    // Later work, the chart stages: the centre histories (RefreshSystemStatus).
+    m_charts->ShowHotline(m_chartData, hotline);
+}
+
+// Each stage is guarded on its own, so that a failing chart leaves the others and the office maps
+// to refresh.
+void TfrmAgentFigure::OnRefreshDone(TRefresh* sender)
+{
+    TRefresh* refresh = sender ? sender : FRefresh.get();
+    if ((m_windowStyle == 1 || m_windowStyle == 2) && !refreshCharts(refresh))
+        return;
+    m_chartData.CommitPass();
+    RefreshSystemStatus(refresh);
     refreshOfficeMaps();
+}
+
+bool TfrmAgentFigure::refreshCharts(TRefresh* refresh)
+{
+    guarded("GetCityList", [&] {
+        if (refresh)
+            m_chartData.ReadSkills(*refresh);
+        m_chartData.GetCityList();
+    });
+    m_chartData.GetSkillNameList();
+    guarded("Refresh SkillQueSta", [this] { RefreshSkillQueSta(); });
+
+    cbWorkGroups->setEnabled(false);
+    QMutexLocker lock(&m_lock);
+    bool goOn = true;
+    guarded("RefreshTeamSkillQueStaStatus", [&] {
+        if (m_chartData.WorkGroupsChanged())
+            UpdateWorkGroupCombo();
+        const int index = cbWorkGroups->currentIndex();
+        if (index < 0 || index >= FWorkGroups.size()) {
+            goOn = false;
+            return;
+        }
+        const QString group = cbWorkGroups->currentText();
+        RefreshTeamSkillQueStaStatus(group);
+        RefreshTeamOpeCus(refresh, group);
+    });
+    cbWorkGroups->setEnabled(!m_loopPlay->Playing());
+    return goOn;
+}
+
+void TfrmAgentFigure::RefreshSkillQueSta()
+{
+    FrozenPaint frozen(this);
+    TTreeCheckRows cities(m_skiQueSetting->lvCity);
+    TTreeCheckRows skills(m_skiQueSetting->lvSkiQue);
+    m_chartData.SyncSelectionLists(cities, skills);
+    m_charts->ShowSkillBars(m_chartData.CentreSkillBars(cities));
+}
+
+void TfrmAgentFigure::UpdateWorkGroupCombo()
+{
+    const QString chosen = cbWorkGroups->currentText();
+    const QSignalBlocker detached(cbWorkGroups);
+    if (!FWorkGroups.isEmpty()) {
+        cbWorkGroups->clear();
+        cbWorkGroups->addItems(FWorkGroups);
+    }
+    if (cbWorkGroups->count() > 0)
+        cbWorkGroups->setCurrentIndex(std::max(0, cbWorkGroups->findText(chosen)));
+}
+
+void TfrmAgentFigure::RefreshTeamSkillQueStaStatus(const QString& group)
+{
+    guarded("RefreshTeamSkillQueStaStatus", "!!", [&] {
+        TTreeCheckRows skills(m_skiQueSetting->lvSkiQue);
+        QStringList lines;
+        const std::vector<TTeamBar> bars = m_chartData.TeamSkillBars(group, skills, lines);
+        m_charts->ShowTeamBars(bars, cbWorkGroups->currentText());
+        m_skiNameTable->Memo1->setPlainText(lines.join(u'\n'));
+    });
+}
+
+void TfrmAgentFigure::RefreshTeamOpeCus(TRefresh* refresh, const QString& group)
+{
+    if (!ConfigFile() || !refresh)
+        return;
+    m_chartData.PushTeamHistory(group);
+    m_charts->ShowTeamHistory(m_chartData, group);
+}
+
+void TfrmAgentFigure::RefreshSystemStatus(TRefresh* refresh)
+{
+    try {
+        if (!ConfigFile() || !refresh)
+            return;
+        m_chartData.PushCentreHistory(QTime::currentTime().toString(kLongTime),
+                                      refresh->SysInfo().queuedCalls());
+        m_charts->ShowCentreHistory(m_chartData);
+    } catch (const std::exception& e) {
+        QMutexLocker lock(&m_lock);
+        debugLog(QStringLiteral("-RefreshSystemStatus Error：") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TfrmAgentFigure::pmiSelectClick()
+{
+    m_skiQueSetting->ShowModal(this);
+}
+
+void TfrmAgentFigure::pmiSkiTableClick()
+{
+    m_skiNameTable->ShowBeside(this);
+}
+
+void TfrmAgentFigure::nLoopPlayClick()
+{
+    m_loopPlay->nLoopPlayClick();
+}
+
+// Captions and the controls loop play locks while it runs. Stopping gives them back as the window
+// style has them: in the charts-only style the centre and site combos stay off.
+void TfrmAgentFigure::setLoopRunning(bool running)
+{
+    m_loopPlaying = running;
+    const QString caption = running ? QStringLiteral("停止播放") : QStringLiteral("循环播放");
+    nLoopPlay->setText(caption);
+    spdLoopPlay->setText(caption);
+    const bool maps = m_windowStyle != 1;
+    cbCitys->setEnabled(!running && maps);
+    cbOffices->setEnabled(!running && maps);
+    cbWorkGroups->setEnabled(!running);
+    TeThemeSpeedButton6->setEnabled(!running);
+    if (running) {
+        nSearch->setEnabled(false);
+        setCommandEnabled(actRandomCheck, false);
+        return;
+    }
+    setCommandEnabled(actSearchAgent, maps);
+    nSearch->setEnabled(actSearchAgent->isEnabled());
+    bool right = false;
+    if (TOrvClient* client = host::orvClient())
+        client->QueryComponentEnable(QStringLiteral("actPhoneMonitor"), right);
+    setCommandEnabled(actRandomCheck, right);
 }
 
 void TfrmAgentFigure::refreshOfficeMaps()

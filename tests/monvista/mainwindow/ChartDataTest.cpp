@@ -15,6 +15,14 @@ QString skill(const QString& rest)
     return kVoice + QStringLiteral(",") + rest;
 }
 
+// A qualifying skill of a group with no agents and zero counts.
+SkillDef named(const QString& group)
+{
+    SkillDef d;
+    d.name = skill(group);
+    return d;
+}
+
 // The dialog's check list without a widget.
 class MemoryRows final : public TCheckRows
 {
@@ -124,7 +132,7 @@ TEST_F(ChartDataTest, AgentsInSeveralSkillsCountOnceAndAveragesUseIntegerDivisio
 
 TEST_F(ChartDataTest, SelectionListsKeepTheirMarksByRowAndNewRowsComeChecked)
 {
-    pass({{skill("甲")}, {skill("乙")}});
+    pass({named("甲"), named("乙")});
     ASSERT_EQ(m_cities.captions, (QStringList{"甲", "乙"}));
     EXPECT_EQ(m_cities.checks, (std::vector<bool>{true, true}));
     m_cities.checks[1] = false;
@@ -132,12 +140,12 @@ TEST_F(ChartDataTest, SelectionListsKeepTheirMarksByRowAndNewRowsComeChecked)
     m_skills.top = 1;
 
     // Same names: the lists are left alone.
-    pass({{skill("甲")}, {skill("乙")}});
+    pass({named("甲"), named("乙")});
     EXPECT_EQ(m_cities.resets, 1);
     EXPECT_EQ(m_skills.resets, 1);
 
     // A third group and skill: marks stay with their row numbers, the new rows are checked.
-    pass({{skill("甲")}, {skill("乙")}, {skill("丙")}});
+    pass({named("甲"), named("乙"), named("丙")});
     EXPECT_EQ(m_cities.captions, (QStringList{"甲", "乙", "丙"}));
     EXPECT_EQ(m_cities.checks, (std::vector<bool>{true, false, true}));
     EXPECT_EQ(m_skills.checks, (std::vector<bool>{false, true, true}));
