@@ -8,7 +8,9 @@
 #include "monvista_cti/entry/FrmMain.h"
 #include "platform/component/ComponentFactory.h"
 #include "platform/controls/OcxView.h"
+#include "platform/controls/VantrelQueue.h"
 #include "sim/SimDatagrams.h"
+#include "sim/SimQueueFeed.h"
 #include "tests/host/apps/CtiDesktopFixture.h"
 
 #include <QAction>
@@ -165,6 +167,28 @@ TEST_F(CtiDesktopSession, ABreakRequestIsAnsweredInTheAuxWindowAndTheAgentGoesRe
         connection->Execute(QStringLiteral("SELECT COUNT(*) AS N FROM T_AuxLog WHERE AgentID = ?"), {id});
     ASSERT_FALSE(rows->Failed());
     EXPECT_EQ(rows->Fields(QStringLiteral("N")).toInt(), 1) << "the answer is logged";
+}
+
+TEST_F(CtiDesktopSession, TheQueueMonitorShowsTheCallsWaiting)
+{
+    platform::VantrelQueue* queues = state().VantrelQueue1;
+    ASSERT_FALSE(queues->isHidden()) << "QUEIP is set";
+    // With every agent kept busy the calls that arrive wait.
+    model([](sim::CallCentreModel& m) {
+        for (int i = 0; i < m.agentCount(); ++i)
+            m.forceBusy(m.topology().agents[i].workNo);
+    });
+    const QStringList names{QStringLiteral("6581"), QStringLiteral("6582")};
+    auto figures = [&](const QString& q) {
+        return model([&](sim::CallCentreModel& m) { return sim::queueFigures(m, q).waiting; });
+    };
+    for (int i = 0; i < 120 && figures(names[0]) + figures(names[1]) < 3; ++i)
+        seconds(1);
+    ASSERT_GE(figures(names[0]) + figures(names[1]), 3) << "calls queue up in two simulated minutes";
+    for (const QString& q : names) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return queues->waiting(q) == figures(q); }, kWaitMs))
+            << q.toStdString() << ": shown " << queues->waiting(q) << ", waiting " << figures(q);
+    }
 }
 
 // The host's own path: the real add-in library registered from its folder and created by ProgID.
