@@ -22,9 +22,12 @@ QString runPassword()
     const QByteArray fromEnv = qgetenv(CtiDesktop::kPasswordVariable);
     if (!fromEnv.isEmpty())
         return QString::fromUtf8(fromEnv);
-    QByteArray bytes(12, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
-    return QString::fromLatin1(bytes.toHex());
+    quint32 words[3];
+    QRandomGenerator::system()->fillRange(words);
+    QString text;
+    for (quint32 word : words)
+        text += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
+    return text;
 }
 
 } // namespace
