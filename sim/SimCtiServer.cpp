@@ -2,12 +2,12 @@
 
 #include "platform/cti/CtiProtocol.h"
 
+#include <QEventLoop>
 #include <QJsonDocument>
-#include <QMetaObject>
-#include <QPointer>
+#include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
+#include <QTimer>
 
 #include <unordered_map>
 
@@ -24,6 +24,7 @@ public:
     bool listen(const QHostAddress& address, quint16 port, quint16* bound, QString* error)
     {
         m_server = new QTcpServer(this);
+        m_server->setProxy(QNetworkProxy::NoProxy);
         connect(m_server, &QTcpServer::newConnection, this, &CtiServerWorker::accept);
         if (!m_server->listen(address, port)) {
             *error = m_server->errorString();
@@ -117,36 +118,48 @@ SimCtiServer::~SimCtiServer()
 bool SimCtiServer::listen(const QHostAddress& address, quint16 port)
 {
     close();
-    m_thread = new QThread;
-    m_thread->setObjectName(QStringLiteral("sim-cti-server"));
-    m_worker = new CtiServerWorker(m_cti);
-    m_worker->moveToThread(m_thread);
-    m_thread->start();
-    bool ok = false;
-    QMetaObject::invokeMethod(
-        m_worker, [&] { ok = m_worker->listen(address, port, &m_port, &m_error); },
-        Qt::BlockingQueuedConnection);
-    if (!ok)
+    m_stop.store(false);
+    std::promise<ListenResult> started;
+    std::future<ListenResult> result = started.get_future();
+    m_thread = std::thread([this, address, port, started = std::move(started)]() mutable {
+        serve(address, port, std::move(started));
+    });
+    const ListenResult r = result.get();
+    m_port = r.port;
+    m_error = r.error;
+    if (!r.ok)
         close();
-    return ok;
+    return r.ok;
+}
+
+// The server thread owns everything it touches; the only things shared with the caller are the
+// start result (a promise) and the stop flag (an atomic), so nothing crosses through Qt's queues.
+void SimCtiServer::serve(QHostAddress address, quint16 port, std::promise<ListenResult> started)
+{
+    QEventLoop loop;
+    CtiServerWorker worker(m_cti);
+    ListenResult r;
+    r.ok = worker.listen(address, port, &r.port, &r.error);
+    const bool ok = r.ok;
+    started.set_value(std::move(r));
+    if (!ok)
+        return;
+    QTimer stopCheck;
+    QObject::connect(&stopCheck, &QTimer::timeout, &loop, [this, &loop] {
+        if (m_stop.load())
+            loop.quit();
+    });
+    stopCheck.start(kStopCheckMs);
+    loop.exec();
+    worker.shutDown();
 }
 
 void SimCtiServer::close()
 {
-    if (!m_thread)
+    if (!m_thread.joinable())
         return;
-    QMetaObject::invokeMethod(
-        m_worker,
-        [worker = m_worker] {
-            worker->shutDown();
-            delete worker;
-        },
-        Qt::BlockingQueuedConnection);
-    m_worker = nullptr;
-    m_thread->quit();
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
+    m_stop.store(true);
+    m_thread.join();
     m_port = 0;
 }
 

@@ -5,13 +5,12 @@
 #include <QHostAddress>
 #include <QString>
 
+#include <atomic>
+#include <future>
 #include <memory>
-
-class QThread;
+#include <thread>
 
 namespace sim {
-
-class CtiServerWorker;
 
 // The CTI server of the simulated centre: the line-delimited JSON protocol of platform/cti over
 // TCP, served on a thread of its own (a client in the same process waits on its own thread for
@@ -32,9 +31,19 @@ public:
     SimCtiSwitch& cti() { return *m_cti; }
 
 private:
+    struct ListenResult
+    {
+        bool ok = false;
+        quint16 port = 0;
+        QString error;
+    };
+    static constexpr int kStopCheckMs = 20;
+
+    void serve(QHostAddress address, quint16 port, std::promise<ListenResult> started);
+
     std::shared_ptr<SimCtiSwitch> m_cti;
-    QThread* m_thread = nullptr;
-    CtiServerWorker* m_worker = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
     quint16 m_port = 0;
     QString m_error;
 };

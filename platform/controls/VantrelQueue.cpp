@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkProxy>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTcpSocket>
@@ -54,6 +55,7 @@ int VantrelQueue::StartQueue(const QString& queues, const QString& server, int p
     m_socket = nullptr;
     if (!server.trimmed().isEmpty() && port > 0 && port < 65536 && !m_queues.isEmpty()) {
         m_socket = new QTcpSocket(this);
+        m_socket->setProxy(QNetworkProxy::NoProxy); // the feed is on the local network
         connect(m_socket, &QTcpSocket::connected, this, &VantrelQueue::subscribe);
         connect(m_socket, &QTcpSocket::readyRead, this, &VantrelQueue::readFeed);
         m_socket->connectToHost(server.trimmed(), static_cast<quint16>(port));

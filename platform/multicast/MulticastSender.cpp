@@ -3,6 +3,7 @@
 #include "platform/core/Ansi.h"
 #include "platform/multicast/MulticastInterface.h"
 
+#include <QNetworkProxy>
 #include <QUdpSocket>
 #include <QVariant>
 #include <QtEndian>
@@ -35,6 +36,7 @@ bool MulticastSender::StartSend(const QString& group, int port, int localPort)
         return false;
     }
     auto* socket = new QUdpSocket(this);
+    socket->setProxy(QNetworkProxy::NoProxy); // multicast never goes through a proxy; skip the lookup
     if (!socket->bind(m_interface, quint16(localPort), QAbstractSocket::ShareAddress)) {
         m_lastError = socket->errorString();
         delete socket;

@@ -3,6 +3,7 @@
 #include "platform/multicast/MulticastInterface.h"
 
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 #include <QVariant>
 
@@ -43,6 +44,7 @@ bool NotifyObject::StartReceive(const QString& group, int port, int flags)
         return fail(QStringLiteral("no interface holds ") + m_interface.toString());
 
     m_socket = new QUdpSocket(this);
+    m_socket->setProxy(QNetworkProxy::NoProxy); // multicast never goes through a proxy; skip the lookup
     if (!m_socket->bind(QHostAddress::AnyIPv4, quint16(port),
                         QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
         return fail(m_socket->errorString());
