@@ -1,9 +1,12 @@
 // The chart stages of one refresh callback in window style 2 with 500 skills and 9,999 agents: skill
 // data read once, work groups, the selection lists, the centre skill chart, the work-group chart and
 // name table, both pairs of histories. Beside it the straightforward reference: the same aggregates
-// counted by listing every work number as text, sorting and dropping equal neighbours.
+// counted by listing every work number as text, sorting and dropping equal neighbours. Then the
+// real monitor window: the whole delivery of such a pass (copy and OnRefreshDone) in window style 2
+// beside the same delivery in style 0, where no skill chart is drawn.
 #include "monvista/dialogs/UnitSkiNameTable.h"
 #include "monvista/dialogs/UnitSkiQueSetting.h"
+#include "monvista/mainwindow/UnitAgentFigure.h"
 #include "monvista/mainwindow/UnitAgentFigureCharts.h"
 #include "monvista/status/UnitDataThread.h"
 #include "platform/charts/BarChart.h"
@@ -12,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTime>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
@@ -59,6 +63,16 @@ TPassData scenario()
         for (std::size_t i = 0; i < idle[std::size_t(s)].size(); ++i)
             d.SkillDetails[std::size_t(s)].setWorkNo(2, int(i), idle[std::size_t(s)][i]);
     }
+    for (int a = 0; a < kAgents; ++a) {
+        d.WorkNos.push_back(quint16(1000 + a));
+        d.IPs.push_back(quint32(0x0A000000u + quint32(a)));
+        TAgentStatusRec r;
+        r.setWorkNo(quint16(1000 + a));
+        r.setStatus(quint16(a % 11));
+        d.Statuses.push_back(r);
+    }
+    d.Count = kAgents;
+    d.SysInfo.setQueuedCalls(17);
     return d;
 }
 
@@ -167,6 +181,41 @@ void BM_ReferenceLiteralCounting(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceLiteralCounting)->Unit(benchmark::kMillisecond);
 
+// The monitor window without a host: no seat map is loaded and no office map opens, so the
+// callback is the chart stages, the histories and the delivery's copy of the pass.
+struct FormWindow
+{
+    explicit FormWindow(int style)
+    {
+        window = std::make_unique<TfrmAgentFigure>(nullptr);
+        window->sUseType = QStringLiteral("1");
+        window->InitMonitor();
+        window->OnSetWindowsStyle(style);
+        window->TimerOrv3->stop();
+        pass = scenario();
+        window->Refresh()->DeliverData(pass); // the first pass builds the lists and the combo
+    }
+    void deliver() { window->Refresh()->DeliverData(pass); }
+    std::unique_ptr<TfrmAgentFigure> window;
+    TPassData pass;
+};
+
+void BM_FormRefreshDoneStyle2(benchmark::State& state)
+{
+    FormWindow form(2);
+    for (auto _ : state)
+        form.deliver();
+}
+BENCHMARK(BM_FormRefreshDoneStyle2)->Unit(benchmark::kMillisecond);
+
+void BM_FormRefreshDoneStyle0(benchmark::State& state)
+{
+    FormWindow form(0);
+    for (auto _ : state)
+        form.deliver();
+}
+BENCHMARK(BM_FormRefreshDoneStyle0)->Unit(benchmark::kMillisecond);
+
 template <typename F>
 double medianMs(F f, int runs = 15)
 {
@@ -202,5 +251,19 @@ int main(int argc, char** argv)
                 kSkills, kAgents, first, figure);
     std::printf("reference (literal text-sort counting of the same aggregates): %.2f ms; ratio %.1fx\n",
                 reference, reference / figure);
+
+    FormWindow style2(2);
+    FormWindow style0(0);
+    if (style2.window->Charts()->SeriesByName(QStringLiteral("Series3"))->count() != kGroups) {
+        std::fprintf(stderr, "scenario broken: the skill chart has no bar per work group\n");
+        return 1;
+    }
+    const double form2 = medianMs([&] { style2.deliver(); });
+    const double form0 = medianMs([&] { style0.deliver(); });
+    std::printf(
+        "monitor window delivery + OnRefreshDone, %d skills, %d agents: style 2 %.2f ms (target < 20 ms)\n",
+        kSkills, kAgents, form2);
+    std::printf("reference (the same delivery in style 0, no skill charts): %.2f ms; ratio %.1fx\n", form0,
+                form2 / form0);
     return 0;
 }
