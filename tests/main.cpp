@@ -1,8 +1,8 @@
 // Every test binary runs inside one offscreen QApplication, so widget tests need no display.
 #include <QApplication>
 
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
