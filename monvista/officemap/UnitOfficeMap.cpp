@@ -131,6 +131,12 @@ void TfrmOfficeMap::LoadOffice(const AF_Office& office)
                     continue;
                 if (reused < m_agents.size()) {
                     TAgentImage* figure = m_agents[reused++];
+                    // A record is that of the PC at the seat: another seat's agent is not here.
+                    if (figure->Seat().OfficeID != seat.OfficeID || figure->Seat().IP != seat.IP) {
+                        figure->RoleID.clear();
+                        figure->RoleName.clear();
+                        figure->SetStatus(TAgentStatusRec{});
+                    }
                     figure->SetSeat(seat);
                     figure->SetSelected(false);
                 } else {
@@ -144,6 +150,9 @@ void TfrmOfficeMap::LoadOffice(const AF_Office& office)
         m_mapHost->SetFigures(&m_agents);
         m_mapHost->SetDisplayBitmap(m_disType == dtBitmap);
     }
+    // A map opened between two passes shows the statuses of the last pass at once, not only
+    // after the next one.
+    RefreshOffice();
     m_mapHost->update();
 }
 

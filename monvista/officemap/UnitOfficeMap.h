@@ -76,6 +76,21 @@ public:
     // Repaints the whole window, outside edit mode only.
     void RedrawMap();
 
+    // Supervisor operations on the agent whose work number popAgent's "Tag" holds
+    // (UnitOfficeMapOperations.cpp). The menus ask the host for the rights each time they open.
+    void popAgentPopup();
+    void PmAutoQEPopup();
+    void pmiListenClick();
+    void pmiMonitorClick();
+    void pmiInsertClick();
+    void pmiGetPhoneClick();
+    void N2Click();
+    void pmiForceFreeClick();
+    void pmiForceBusyClick();
+    void pmiForceOutClick();
+    void pmiInCallClick();
+    void NSendNoticeClick();
+
     const AF_Office& Office() const { return m_office; }
     const TAgentList& Agents() const { return m_agents; }
     TAgentImage* SelectedAgent() const { return m_selectedAgent; }
@@ -96,6 +111,10 @@ public:
     platform::BarChart* ChartCenterStatus() const { return m_chartCenterStatus; }
     platform::ClientDataSet& cdsStaffClass() { return m_cdsStaffClass; }
 
+protected:
+    // Keeps the map host at least as large as the visible part of sbParent.
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     void buildLayout();
     void buildMenus();
@@ -110,6 +129,11 @@ private:
     void giveFocusOnce();
     void applyStoreStyle();
     void updateMenuVisibility();
+    void connectOperations();
+    QAction* menuItem(const char* name) const;
+    quint16 targetWorkNo() const;
+    void applyCallType();
+    void forceOperation(bool (*op)(TOrvClient*, const QString&), const QString& announcement);
 
     AF_Office m_office;
     TAgentList m_agents;

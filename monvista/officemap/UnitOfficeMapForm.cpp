@@ -6,6 +6,7 @@
 #include "platform/charts/BarChart.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -135,7 +136,7 @@ void TfrmOfficeMap::buildLayout()
     m_pcOffice = new QTabWidget(this);
     m_pcOffice->setObjectName(QStringLiteral("pcOffice"));
     m_pcOffice->setTabPosition(QTabWidget::South);
-    m_pcOffice->setFixedWidth(193);
+    m_pcOffice->setMinimumWidth(120);
 
     auto* tsCenOff = new QSplitter(Qt::Vertical);
     tsCenOff->setObjectName(QStringLiteral("tsCenOff"));
@@ -173,13 +174,16 @@ void TfrmOfficeMap::buildLayout()
     m_mapHost->SetPopupMenu(m_pmAutoQE);
     m_sbParent->setWidget(m_mapHost);
     m_mapHost->move(0, 0);
+    m_sbParent->viewport()->installEventFilter(this);
 
     auto* splitter1 = new QSplitter(Qt::Horizontal);
     splitter1->setObjectName(QStringLiteral("Splitter1"));
     splitter1->setHandleWidth(2);
     splitter1->addWidget(m_pcOffice);
     splitter1->addWidget(m_sbParent);
+    splitter1->setStretchFactor(0, 0);
     splitter1->setStretchFactor(1, 1);
+    splitter1->setSizes({193, 665}); // the map takes every width the list does not
 
     m_timerAlarm = new QTimer(this);
     m_timerAlarm->setObjectName(QStringLiteral("TimerAlarm"));
@@ -190,6 +194,19 @@ void TfrmOfficeMap::buildLayout()
     layout->setSpacing(0);
     layout->addWidget(splitter1, 1);
     layout->addWidget(buildLegendPanel());
+}
+
+// The scroll area leaves the map host's size alone, and a surface of no size is never painted, so
+// it would never reach the extent its paint pass gives it. Growing it to the visible area gets it
+// painted; the pass then sizes it to its content.
+bool TfrmOfficeMap::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_sbParent->viewport() && e->type() == QEvent::Resize) {
+        const QSize floor = m_mapHost->size().expandedTo(m_sbParent->viewport()->size());
+        if (floor != m_mapHost->size())
+            m_mapHost->resize(floor);
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 QWidget* TfrmOfficeMap::buildLegendPanel()
