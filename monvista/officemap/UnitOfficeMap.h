@@ -26,6 +26,7 @@ class QTabWidget;
 class QTableWidget;
 class QTimer;
 class QToolButton;
+class TOrvClient;
 class TRefresh;
 
 namespace platform {
@@ -133,7 +134,7 @@ private:
     QAction* menuItem(const char* name) const;
     quint16 targetWorkNo() const;
     void applyCallType();
-    void forceOperation(bool (*op)(TOrvClient*, const QString&), const QString& announcement);
+    void forceOperation(bool (TOrvClient::*op)(const QString&), const QString& announcement);
 
     AF_Office m_office;
     TAgentList m_agents;
