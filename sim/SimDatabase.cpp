@@ -200,7 +200,7 @@ void seedParameters(Seeder& s, const SimConfig& config)
 {
     const QList<QVariantList> system = {
         {QStringLiteral("ORVSC"), 92, QStringLiteral("Y"), QStringLiteral("状态6显示为整理")},
-        {QStringLiteral("ORVSC"), 125, QStringLiteral("Y"), QStringLiteral("座席图显示图片")},
+        {QStringLiteral("ORVSC"), 125, QStringLiteral("1"), QStringLiteral("座席图显示图片")},
         {QStringLiteral("QC"), 6, QStringLiteral("Y"), QStringLiteral("中心监控功能")},
     };
     s.insertRows(QStringLiteral("T_Pub_SystemParam"), QStringLiteral("Class, ID, ParamValues, Description"),

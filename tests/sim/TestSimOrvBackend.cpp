@@ -122,7 +122,12 @@ TEST_P(SimBackendTest, SeedsEveryTableTheProductsRead)
                              {}, naming));
     ASSERT_EQ(naming.rows.size(), 1);
     EXPECT_EQ(naming.rows[0].value(2).toString(), QStringLiteral("Y"));
-    EXPECT_EQ(m_backend->getSysParam(QStringLiteral("ORVSC"), QStringLiteral("125")), QStringLiteral("Y"));
+    // The seat map shows status pictures: the monitor reads this parameter as a number, and
+    // anything but a non-zero one (a "Y" too) means drawn colours.
+    bool numeric = false;
+    const int disType =
+        m_backend->getSysParam(QStringLiteral("ORVSC"), QStringLiteral("125")).toInt(&numeric);
+    EXPECT_TRUE(numeric && disType != 0);
     EXPECT_EQ(m_backend->getSysParam(QStringLiteral("QC"), QStringLiteral("6")), QStringLiteral("Y"));
     EXPECT_EQ(m_backend->getSysParam(QStringLiteral("QC"), QStringLiteral("x")), QString());
     EXPECT_EQ(
