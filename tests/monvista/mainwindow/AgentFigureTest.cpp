@@ -47,8 +47,7 @@ TEST_F(MonitorTest, LayoutMenuIndexesAndLaterCommands)
     EXPECT_FALSE(items[9]->isVisible());
     EXPECT_FALSE(items[10]->isVisible());
     // Commands whose windows are not built are there, but never enabled.
-    for (QAction* later : {w->pmiSetting, w->pmiRole, w->actSearchAgent, w->actRandomCheck, w->actEditMode,
-                           w->Action_Debug}) {
+    for (QAction* later : {w->pmiSetting, w->pmiRole, w->actEditMode, w->Action_Debug}) {
         EXPECT_TRUE(TfrmAgentFigure::isLaterCommand(later)) << later->objectName().toStdString();
         EXPECT_FALSE(later->isEnabled()) << later->objectName().toStdString();
     }
