@@ -360,3 +360,46 @@ TEST_F(OfficeMapTest, LaterCommandsStandDisabledInTheirMenus)
             EXPECT_TRUE(a->isSeparator() || !a->isEnabled()) << a->text().toStdString();
     EXPECT_EQ(map->MapHost()->PopupMenu(), map->PmAutoQE());
 }
+
+TEST_F(OfficeMapTest, LoadedOfficeShowsTheLastPassAndNoRecordOfAnotherSeat)
+{
+    store.StaffRoles.addPair(QStringLiteral("1001"), QStringLiteral("R7"));
+    store.AddSeat(MakeSeat(1, Ip(10, 0, 0, 1), 0, 0));
+    store.AddSeat(MakeSeat(2, Ip(10, 0, 0, 2), 0, 0));
+    deliver({{Ip(10, 0, 0, 1), MakeRecord(1001, 5)}});
+    map->LoadOffice(office(1)); // opened after the pass: no wait for the next one
+    ASSERT_EQ(figure(0)->Status().workNo(), 1001);
+    EXPECT_EQ(figure(0)->RoleID, QStringLiteral("R7"));
+
+    map->RefreshData = nullptr; // as in edit mode: nothing to refresh from
+    map->LoadOffice(office(1)); // the same seat keeps its record
+    EXPECT_EQ(figure(0)->Status().workNo(), 1001);
+    map->LoadOffice(office(2)); // the figure now stands for a PC with no agent known
+    EXPECT_EQ(figure(0)->Status(), TAgentStatusRec{});
+    EXPECT_TRUE(figure(0)->RoleID.isEmpty());
+}
+
+TEST_F(OfficeMapTest, ShownMapSurfaceFillsTheVisibleAreaAndIsPainted)
+{
+    store.AddSeat(MakeSeat(1, Ip(10, 0, 0, 1), 20, 20));
+    map->LoadOffice(office(1));
+    deliver({{Ip(10, 0, 0, 1), MakeRecord(1001, 1)}});
+    map->RefreshOffice();
+    map->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(map.get()));
+    const QWidget* viewport = map->sbParent()->viewport();
+    const TScrollBoxEx* surface = map->MapHost();
+    for (const QSize size : {QSize(800, 600), QSize(1300, 1100)}) {
+        map->resize(size);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(viewport->size().isEmpty());
+        EXPECT_TRUE(surface->size().expandedTo(viewport->size()) == surface->size()) << size.width();
+        // The status list keeps its width; the map takes the rest of the row.
+        EXPECT_EQ(map->pcOffice()->width(), 193);
+        EXPECT_LE(map->sbParent()->x(), map->pcOffice()->geometry().right() + 4);
+    }
+    const int passes = surface->FullPassCount();
+    map->grab();
+    EXPECT_GT(surface->FullPassCount(), passes);
+    EXPECT_TRUE(figure(0)->visible());
+}
