@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QToolTip>
 
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -23,6 +24,14 @@ bool sameSeat(const AF_Seat& a, const AF_Seat& b)
 {
     return a.OfficeID == b.OfficeID && a.IP == b.IP && a.Description == b.Description && a.PosX == b.PosX &&
            a.PosY == b.PosY && a.Reserved1 == b.Reserved1 && a.Reserved2 == b.Reserved2;
+}
+
+// The name field of the agent status record (offset 6, 23 bytes).
+bool sameNameField(const TAgentStatusRec& a, const TAgentStatusRec& b)
+{
+    constexpr std::size_t kOffset = 6;
+    constexpr std::size_t kSize = 23;
+    return std::memcmp(a.data() + kOffset, b.data() + kOffset, kSize) == 0;
 }
 
 } // namespace
@@ -64,6 +73,7 @@ void TAgentGraph::SetSeat(const AF_Seat& seat)
     if (!m_parent)
         throw std::logic_error("TAgentGraph::SetSeat: the figure has no parent");
     m_seat = seat;
+    ++m_seatStamp;
     // The surface never scrolls itself (the office map's outer box does), so client and map
     // coordinates agree.
     SetLeft(seat.PosX);
@@ -77,15 +87,24 @@ void TAgentGraph::SetStatus(const TAgentStatusRec& status)
 {
     if (status == m_status)
         return;
+    // Most records differ only in their counters and seconds: the name is decoded again only
+    // when its bytes changed, and the figure is redrawn only when what it shows changed.
+    const bool nameChanged = !sameNameField(status, m_status);
     m_status = status;
-    m_name = m_status.name();
-    m_shortName = platform::Ansi::byteLength(m_name) > kNameMaxBytes
-                      ? platform::Ansi::leftBytes(m_name, kNameShortBytes) + QStringLiteral("...")
-                      : m_name;
+    if (nameChanged) {
+        ++m_nameStamp;
+        m_name = m_status.name();
+        m_shortName = platform::Ansi::byteLength(m_name) > kNameMaxBytes
+                          ? platform::Ansi::leftBytes(m_name, kNameShortBytes) + QStringLiteral("...")
+                          : m_name;
+    }
+    // A flashing figure may show the flash colour: going back to the status colour is a change.
+    const TColor shown = CurrentColor;
     if (m_parent)
         CurrentColor = m_parent->Style().StatusColor(m_status.status());
     UpdateHint();
-    redraw();
+    if (CurrentColor != shown || !sameDrawing())
+        redraw();
 }
 
 void TAgentGraph::SetFlash(bool value)
@@ -142,8 +161,21 @@ void TAgentGraph::updateLabelVisible()
     m_label->SetVisible(m_labelStyle != lsNone && m_visible);
 }
 
+// Of the record, the surface draws only the status code (colour, picture, visibility); the
+// shape and display type are public fields that can change without a message.
+TAgentGraph::DrawnState TAgentGraph::drawnState() const
+{
+    return {m_status.status(), Shape, DisType};
+}
+
+bool TAgentGraph::sameDrawing() const
+{
+    return m_requested && *m_requested == drawnState();
+}
+
 void TAgentGraph::redraw()
 {
+    m_requested = drawnState();
     if (m_parent)
         platform::postMessage(m_parent, WM_REDRAWFIGURE, 0,
                               reinterpret_cast<qintptr>(static_cast<TAgentGraph*>(this)));
@@ -199,7 +231,13 @@ QString TAgentGraph::LabelText() const
 
 void TAgentGraph::UpdateLabel()
 {
-    const QString text = LabelText();
+    // The caption is made anew only when something it is made of changed.
+    const LabelKey key{m_labelStyle, IsEditMode, m_status.workNo(), m_nameStamp, m_seatStamp};
+    if (!m_labelKey || !(*m_labelKey == key)) {
+        m_labelText = LabelText();
+        m_labelKey = key;
+    }
+    const QString& text = m_labelText;
     if (text == m_label->Caption())
         return;
     m_label->SetCaption(text);

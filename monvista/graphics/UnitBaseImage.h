@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
 
@@ -95,6 +96,27 @@ protected:
     void WMContextMenu(TMessage& message);
 
 private:
+    // What a redraw of the figure shows that can change with a record or a public field.
+    struct DrawnState
+    {
+        quint16 status = 0;
+        TShapeExType shape = stRectangleEx;
+        TDisType disType = dtDraw;
+        bool operator==(const DrawnState&) const = default;
+    };
+    // What the caption text is made of; the name and seat by their change counters.
+    struct LabelKey
+    {
+        TLabelStyle style = lsNone;
+        bool editMode = false;
+        quint16 workNo = 0;
+        quint64 nameStamp = 0;
+        quint64 seatStamp = 0;
+        bool operator==(const LabelKey&) const = default;
+    };
+
+    DrawnState drawnState() const;
+    bool sameDrawing() const;
     void redraw();
     void updateLabelVisible();
     QString workGroupName() const;
@@ -113,6 +135,11 @@ private:
     bool m_showHint = false;
     QString m_name;      // decoded from the record once
     QString m_shortName; // as captions show it
+    quint64 m_nameStamp = 0;
+    quint64 m_seatStamp = 0;
+    std::optional<LabelKey> m_labelKey;
+    QString m_labelText;
+    std::optional<DrawnState> m_requested; // as of the last redraw message
     mutable QString m_hintStr;
     mutable bool m_hintDirty = true;
     bool m_visible = false;

@@ -207,6 +207,7 @@ void TLabelEx::SetCaption(const QString& value)
     if (value == m_caption)
         return;
     m_caption = value;
+    m_width = -1;
     changed();
 }
 
@@ -218,12 +219,19 @@ void TLabelEx::changed()
 
 int TLabelEx::TextWidth() const
 {
-    return m_host ? QFontMetrics(m_host->font()).horizontalAdvance(m_caption) : 0;
+    if (!m_host)
+        return 0;
+    const QFontMetrics& metrics = m_host->FontMetrics();
+    if (m_width < 0 || m_widthStamp != m_host->FontStamp()) {
+        m_width = metrics.horizontalAdvance(m_caption);
+        m_widthStamp = m_host->FontStamp();
+    }
+    return m_width;
 }
 
 int TLabelEx::TextHeight() const
 {
-    return m_host ? QFontMetrics(m_host->font()).height() : 0;
+    return m_host ? m_host->FontMetrics().height() : 0;
 }
 
 // TFigureStyle

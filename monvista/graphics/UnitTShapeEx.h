@@ -6,6 +6,8 @@
 #include "monvista/status/Misc.h"
 
 #include <QColor>
+#include <QFont>
+#include <QFontMetrics>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -21,6 +23,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QMenu;
@@ -198,6 +201,10 @@ public:
     THintWindow* HintWindow() const { return m_hintWindow; }
     QTimer* AlarmTimer() const { return m_alarmTimer; }
     TColor BrushColor() const { return m_brushColor; }
+    // Metrics of the surface's current font, made once per font rather than once per caption.
+    const QFontMetrics& FontMetrics() const;
+    // Changes whenever FontMetrics() had to be made anew, so measurements can be kept until then.
+    quint64 FontStamp() const { return m_fontStamp; }
 
     // One full pass into the back buffer (the extent, the background, every figure and caption).
     void PaintMap();
@@ -269,6 +276,9 @@ private:
     QHash<const TLabelEx*, qsizetype> m_labelIndex;
     QHash<quint64, QImage> m_sprites;
     int m_lineHeight = 0;
+    mutable QFont m_metricsFont;
+    mutable std::optional<QFontMetrics> m_metrics;
+    mutable quint64 m_fontStamp = 0;
 };
 
 // The caption of a figure, drawn by its host surface.
@@ -305,4 +315,7 @@ private:
     bool m_visible = false;
     QColor m_color = Qt::white;
     QString m_caption;
+    // The caption's width, kept until the caption or the host's font changes.
+    mutable int m_width = -1;
+    mutable quint64 m_widthStamp = 0;
 };

@@ -77,6 +77,17 @@ TScrollBoxEx::~TScrollBoxEx()
     m_alarmTimer->stop();
 }
 
+const QFontMetrics& TScrollBoxEx::FontMetrics() const
+{
+    // Fonts that share their data compare at once; a new font is compared field by field.
+    if (!m_metrics || !(m_metricsFont == font())) {
+        m_metricsFont = font();
+        m_metrics.emplace(m_metricsFont);
+        ++m_fontStamp;
+    }
+    return *m_metrics;
+}
+
 void TScrollBoxEx::RegisterTarget(const void* target)
 {
     m_targets.insert(target);
@@ -271,7 +282,7 @@ void TScrollBoxEx::PaintMap()
         m_buffer = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     QPainter painter(&m_buffer);
     fillBackground(painter, m_buffer.rect());
-    m_lineHeight = QFontMetrics(font()).height();
+    m_lineHeight = FontMetrics().height();
     const qsizetype count = m_figures ? m_figures->size() : 0;
     m_drawn.resize(size_t(count));
     m_labelIndex.clear();
@@ -374,8 +385,7 @@ void TScrollBoxEx::drawCaption(QPainter& painter, qsizetype index, const TLabelE
         // Drawn once onto a transparent sprite: blending the sprite gives the same pixels as
         // drawing the text in place, at a fraction of the cost.
         drawn.text = label->Caption();
-        const QFontMetrics metrics(font());
-        drawn.sprite = QImage(QSize(std::max(1, metrics.horizontalAdvance(drawn.text)), m_lineHeight),
+        drawn.sprite = QImage(QSize(std::max(1, FontMetrics().horizontalAdvance(drawn.text)), m_lineHeight),
                               QImage::Format_ARGB32_Premultiplied);
         drawn.sprite.fill(Qt::transparent);
         QPainter p(&drawn.sprite);
