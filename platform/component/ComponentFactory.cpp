@@ -5,6 +5,8 @@
 #include <QLibrary>
 #include <QMutex>
 
+#include <memory>
+
 namespace platform {
 
 namespace {
@@ -15,7 +17,9 @@ struct FactoryState
 {
     QMutex mutex;
     QHash<QString, std::function<QObject*()>> factories; // keyed by lower-case ProgID
-    QHash<QString, QLibrary*> libraries;                 // keyed by absolute path; never unloaded
+    // Keyed by absolute path. Destroying a QLibrary does not unload it, so the libraries stay
+    // loaded for the life of the process while their objects are still freed at exit.
+    QHash<QString, std::shared_ptr<QLibrary>> libraries;
 };
 
 FactoryState& state()
@@ -34,14 +38,15 @@ QLibrary* loadLibrary(const QString& path, QString* error)
 {
     const QString key = QFileInfo(path).absoluteFilePath();
     QMutexLocker lock(&state().mutex);
-    if (QLibrary* loaded = state().libraries.value(key))
+    if (QLibrary* loaded = state().libraries.value(key).get())
         return loaded;
-    auto library = std::make_unique<QLibrary>(key);
+    auto library = std::make_shared<QLibrary>(key);
     if (!library->load()) {
         setError(error, QStringLiteral("Cannot load %1: %2").arg(key, library->errorString()));
         return nullptr;
     }
-    return state().libraries[key] = library.release();
+    state().libraries.insert(key, library);
+    return library.get();
 }
 
 std::function<QObject*()> factoryOf(const QString& progId)

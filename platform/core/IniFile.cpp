@@ -108,7 +108,8 @@ inline quint32 foldedHash(QStringView s)
 // The same answer as a case-insensitive QString compare, without its cost for plain ASCII.
 inline bool sameName(QStringView a, QStringView b)
 {
-    if (a.size() == b.size() && std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0)
+    if (a.size() == b.size() &&
+        (a.isEmpty() || std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0))
         return true; // callers mostly spell a name as the file does
     const char16_t* x = a.utf16();
     const char16_t* y = b.utf16();
