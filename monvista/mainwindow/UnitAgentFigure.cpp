@@ -191,6 +191,7 @@ void TfrmAgentFigure::closeEvent(QCloseEvent* e)
         e->accept();
         return;
     }
+    m_searchAgent.reset();
     if (!FormCloseQuery()) {
         e->ignore();
         return;

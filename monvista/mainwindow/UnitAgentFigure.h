@@ -7,6 +7,7 @@
 // UnitAgentFigureOptions.cpp (options file), UnitAgentFigureRefresh.cpp (work numbers, refresh and
 // the chart stages of each pass).
 
+#include "monvista/dialogs/UnitSearchAgent.h"
 #include "monvista/dialogs/UnitSkiNameTable.h"
 #include "monvista/dialogs/UnitSkiQueSetting.h"
 #include "monvista/graphics/UnitBaseImage.h"
@@ -118,6 +119,12 @@ public:
     bool StatusVisible() const { return FStatusVisible; }
     bool ShowNotLogin() const { return FShowNotLogin; }
     bool CentreFeature() const { return FCentreFeature; }
+    // --- search (UnitAgentFigureSearch.cpp) ---------------------------------------------------------
+    void tbtnSearchAgentClick();
+    // OnSeatChosen of the search dialog: opens the seat's office map and selects its figure.
+    void LocateSeat(QObject* sender, const AF_Seat* seat);
+    TfrmSearchAgent* SearchAgent() const { return m_searchAgent.get(); }
+
     // 1: the after-call status reads "整理", 0: "工作态".
     int StatusNaming() const { return FStatusNaming; }
     TDisType DisType() const { return FDisType; }
@@ -194,6 +201,7 @@ private:
     void SaveUserOptions();
 
     // work numbers and refresh (UnitAgentFigureRefresh.cpp)
+    void buildSearchAgent();
     void QueryAgentWorkNos();
     bool permittedWorkNos(TOrvClient* client, QList<quint16>& permitted);
     void handWorkNos();
@@ -304,3 +312,4 @@ private:
     // Mirrors m_loopPlay->Playing() for the navigation code; set with the loop-play captions.
     bool m_loopPlaying = false;
 };
+    std::unique_ptr<TfrmSearchAgent> m_searchAgent;

@@ -167,6 +167,7 @@ void TfrmAgentFigure::buildLayout()
     buildTimers();
     buildRoleImages();
     buildChartParts();
+    buildSearchAgent();
 }
 
 // The chart series and menus, the zoom and loop play, and the two dialogs the charts read and write.
@@ -228,7 +229,8 @@ void TfrmAgentFigure::buildToolBar()
         tbMain->addWidget(b);
         return b;
     };
-    actSearchAgent = laterAction(QStringLiteral("actSearchAgent"), QStringLiteral("查找"));
+    actSearchAgent = new QAction(QStringLiteral("查找"), this);
+    actSearchAgent->setObjectName(QStringLiteral("actSearchAgent"));
     nSearch = button(QStringLiteral("nSearch"), QStringLiteral("查找"));
     nSearch->setDefaultAction(actSearchAgent);
     TeThemeSpeedButton6 = button(QStringLiteral("TeThemeSpeedButton6"), QStringLiteral("选项"));
