@@ -191,7 +191,6 @@ void TfrmAgentFigure::closeEvent(QCloseEvent* e)
         e->accept();
         return;
     }
-    m_searchAgent.reset();
     if (!FormCloseQuery()) {
         e->ignore();
         return;
@@ -218,6 +217,7 @@ void TfrmAgentFigure::FreeMonitor()
     for (QTimer* timer : {TimerRequestEvt, RefreshTimer, TimerLoopPlay, TimerDelayChange, TimerOrv3})
         timer->stop();
     FRefresh.reset(); // stops the data thread, waiting at most its stop time
+    m_searchAgent.reset();
     for (auto& [id, map] : FOfficeMaps)
         delete map.data();
     FOfficeMaps.clear();

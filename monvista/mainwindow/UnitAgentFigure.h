@@ -111,6 +111,12 @@ public:
     void pmiSelectClick();
     void pmiSkiTableClick();
 
+    // --- search (UnitAgentFigureSearch.cpp) ---------------------------------------------------------
+    void tbtnSearchAgentClick();
+    // OnSeatChosen of the search dialog: opens the seat's office map and selects its figure.
+    void LocateSeat(QObject* sender, const AF_Seat* seat);
+    TfrmSearchAgent* SearchAgent() const { return m_searchAgent.get(); }
+
     // --- state read by the other windows and by tests ------------------------------------------------
     int WindowStyle() const { return m_windowStyle; }
     bool Editing() const { return FEditing; }
@@ -119,12 +125,6 @@ public:
     bool StatusVisible() const { return FStatusVisible; }
     bool ShowNotLogin() const { return FShowNotLogin; }
     bool CentreFeature() const { return FCentreFeature; }
-    // --- search (UnitAgentFigureSearch.cpp) ---------------------------------------------------------
-    void tbtnSearchAgentClick();
-    // OnSeatChosen of the search dialog: opens the seat's office map and selects its figure.
-    void LocateSeat(QObject* sender, const AF_Seat* seat);
-    TfrmSearchAgent* SearchAgent() const { return m_searchAgent.get(); }
-
     // 1: the after-call status reads "整理", 0: "工作态".
     int StatusNaming() const { return FStatusNaming; }
     TDisType DisType() const { return FDisType; }
@@ -183,6 +183,7 @@ private:
     void buildTimers();
     void buildRoleImages();
     void buildChartParts();
+    void buildSearchAgent();
     void setLoopRunning(bool running);
     QAction* laterAction(const QString& name, const QString& caption);
     void setToolVisible(QWidget* widget, bool visible);
@@ -201,7 +202,6 @@ private:
     void SaveUserOptions();
 
     // work numbers and refresh (UnitAgentFigureRefresh.cpp)
-    void buildSearchAgent();
     void QueryAgentWorkNos();
     bool permittedWorkNos(TOrvClient* client, QList<quint16>& permitted);
     void handWorkNos();
@@ -309,7 +309,7 @@ private:
     TAgentFigureLoopPlay* m_loopPlay = nullptr;
     std::unique_ptr<TfrmSkiQueSetting> m_skiQueSetting;
     std::unique_ptr<TfrmSkiNameTable> m_skiNameTable;
+    std::unique_ptr<TfrmSearchAgent> m_searchAgent;
     // Mirrors m_loopPlay->Playing() for the navigation code; set with the loop-play captions.
     bool m_loopPlaying = false;
 };
-    std::unique_ptr<TfrmSearchAgent> m_searchAgent;
