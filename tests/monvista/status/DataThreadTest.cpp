@@ -97,6 +97,18 @@ protected:
     {
         return waitFor([&] { return m_refreshes.load() >= n; });
     }
+    // Asks for passes until the n-th is delivered. A request is dropped while a pass is under way,
+    // and the thread waits only a little after its delivery; asking once more after the n-th
+    // would start the next pass early.
+    bool requestPasses(int n)
+    {
+        return waitFor([&] {
+            if (m_refreshes.load() >= n)
+                return true;
+            m_refresh.Refresh();
+            return false;
+        });
+    }
     std::vector<int> batches()
     {
         std::lock_guard lk(m_lock);
@@ -148,10 +160,8 @@ TEST_F(DataThreadTest, AddressesEveryFifthPass)
         ASSERT_TRUE(waitRefreshes(pass));
         EXPECT_EQ(m_ipCalls.load(), pass <= 5 ? 9 : 18) << pass;
         EXPECT_EQ(m_refresh.GetIPByWorkNo(1001), StrToIP("10.0.3.233"));
-        ASSERT_TRUE(waitFor([&] {
-            m_refresh.Refresh();
-            return m_refreshes.load() > pass || pass == 6;
-        }));
+        if (pass < 6)
+            ASSERT_TRUE(requestPasses(pass + 1));
     }
 }
 
@@ -192,8 +202,7 @@ TEST_F(DataThreadTest, SkillDataOnlyInWindowStyles1And2)
     EXPECT_EQ(m_refresh.SkillCount(), 0); // style 0: no skill data
 
     m_refresh.SetWindowStyle(2);
-    m_refresh.Refresh();
-    ASSERT_TRUE(waitRefreshes(2));
+    ASSERT_TRUE(requestPasses(2));
     ASSERT_EQ(m_refresh.SkillCount(), 2);
     TSkillQueueStat stat;
     m_refresh.GetSkillStat(1, stat);
