@@ -71,6 +71,7 @@ TfrmOfficeMap::TfrmOfficeMap(QWidget* parent) : QWidget(parent)
     if (TOrvClient* client = host::orvClient())
         m_cdsStaffClass.setData(client->GetPublicData(QStringLiteral("WorkGroup")));
     buildMenus();
+    connectOperations();
     buildLayout();
     applyStoreStyle();
     m_mapHost->SetFigures(&m_agents);
