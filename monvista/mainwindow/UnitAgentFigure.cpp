@@ -30,6 +30,7 @@ TfrmAgentFigure::TfrmAgentFigure(QObject* owner)
     setObjectName(QStringLiteral("frmAgentFigure"));
     setWindowTitle(QStringLiteral("座席监控"));
     buildLayout();
+    setupQc();
     FormCreate();
 }
 
@@ -40,6 +41,8 @@ TfrmAgentFigure::~TfrmAgentFigure()
         FreeMonitor();
     if (host::monitorWindow() == this)
         host::setMonitorWindow(nullptr);
+    if (QcRequestState() == &m_qc)
+        SetQcRequestState(nullptr);
     // An MDI child leaves its frame behind otherwise.
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         sub->setWidget(nullptr);
@@ -107,13 +110,7 @@ void TfrmAgentFigure::InitMonitor()
     nLoopPlay->setVisible(sUseType == QLatin1String("1"));
     PanelCheckMsg->setVisible(sUseType == QLatin1String("0"));
 
-    bool right = false;
-    if (client)
-        client->QueryComponentEnable(QStringLiteral("actPhoneMonitor"), right);
-    if (m_randomCheckAllowed != right)
-        m_randomCheckAllowed = right;
-    // The spot check itself comes with the QC dispatch of the office maps; until then it stays off.
-    actRandomCheck->setEnabled(false);
+    applyRandomCheckRight(true);
 
     const bool centre =
         client && client->GetSysParam(QStringLiteral("QC"), QStringLiteral("6")) == QLatin1String("Y");
@@ -141,29 +138,6 @@ void TfrmAgentFigure::Show()
     show();
     target->raise();
     target->activateWindow();
-}
-
-void TfrmAgentFigure::OrvClientReceiveMessage(TOrvClient* sender, int messageId, const QByteArray& data)
-{
-    // The QC message handling arrives with the real-time quality checks.
-    if (sender)
-        sender->WriteLog(QStringLiteral("TfrmAgentFigure.OrvClientReceiveMessage ID:%d Size:%d"),
-                         {messageId, int(data.size())}, QString());
-}
-
-void TfrmAgentFigure::OrvClientReleaseSuccess(TOrvClient* sender)
-{
-    if (sender)
-        sender->WriteLog(QStringLiteral("TfrmAgentFigure.OrvClientReleaseSuccess"));
-}
-
-void TfrmAgentFigure::UpdateRandomCheck()
-{
-    bool allowed = false;
-    if (TOrvClient* client = host::orvClient())
-        client->QueryComponentEnable(QStringLiteral("actPhoneMonitor"), allowed);
-    if (allowed != m_randomCheckAllowed)
-        m_randomCheckAllowed = allowed && !m_loopPlaying;
 }
 
 bool TfrmAgentFigure::event(QEvent* e)

@@ -14,6 +14,7 @@
 #include "monvista/graphics/UnitTShapeEx.h"
 #include "monvista/mainwindow/UnitAgentFigureChartData.h"
 #include "monvista/officemap/UnitOfficeMap.h"
+#include "monvista/officemap/UnitOfficeMapQc.h"
 #include "platform/core/DataPacket.h"
 
 #include <QByteArray>
@@ -79,8 +80,15 @@ public:
     void OrvClientReleaseSuccess(TOrvClient* sender);
     // Handler of message 2025: the host's menu rights changed.
     void UpdateRandomCheck();
-    // Whether "抽检" is granted by the host right (the command itself comes with the QC dispatch).
-    bool randomCheckAllowed() const { return m_randomCheckAllowed; }
+    // Whether the host right grants "抽检" as the window last applied it.
+    bool randomCheckAllowed() const { return commandWanted(actRandomCheck); }
+
+    // --- real-time quality checks (UnitAgentFigureQc.cpp) -------------------------------------------
+    void ShowCheckMsg(int count);
+    void StartRtEvaluation();
+    void TimerRequestEvtTimer();
+    void actRandomCheckExecute();
+    TQcRequestState& QcState() { return m_qc; }
 
     // --- navigation ---------------------------------------------------------------------------------
     void ShowOfficeMap(quint16 officeId);
@@ -157,7 +165,17 @@ public:
 private:
     TAgentFigureChartData m_chartData{[this](const QString& line) { debugLog(line); }};
 
+    TQcRequestState m_qc;
+
 public:
+    // The QC request state, shared with the office maps (see UnitOfficeMapQc.h).
+    QString& SendMsgStaffList = m_qc.SendMsgStaffList;
+    QString& SerialNo = m_qc.SerialNo;
+    int& OnLineEva = m_qc.OnLineEva;
+    int& RtQcWorkNo = m_qc.RtQcWorkNo;
+    QString& FEvaType = m_qc.FEvaType;
+    int& FRequestWait = m_qc.FRequestWait;
+
     // Work groups and skill names found by the refresh cycle (those of the chart data).
     QStringList& FWorkGroups = m_chartData.FWorkGroups;
     QStringList& FPrevWorkGroups = m_chartData.FPrevWorkGroups;
@@ -219,6 +237,13 @@ private:
     void guarded(const char* stage, const char* mark, F&& f);
     void debugLog(const QString& text);
 
+    // real-time quality checks (UnitAgentFigureQc.cpp)
+    void setupQc();
+    void applyRandomCheckRight(bool fromInit);
+    void handleQcMessage(quint32 workNo, quint32 messageId);
+    void answerRequest(quint32 workNo);
+    void releaseChecked(quint32 workNo);
+
 public:
     // Controls named as the system names them; exposed for the other windows and for tests.
     QToolBar* tbMain = nullptr;
@@ -274,7 +299,6 @@ private:
     QObject* m_owner;
     int m_formStyle = 0;
     bool m_closed = false;
-    bool m_randomCheckAllowed = false;
     QWidget* m_vesselClient = nullptr;
     QRecursiveMutex m_lock;
 

@@ -239,6 +239,7 @@ void TfrmAgentFigure::buildToolBar()
     spdLoopPlay->setEnabled(false);
     connect(spdLoopPlay, &QToolButton::clicked, this, &TfrmAgentFigure::nLoopPlayClick);
     actRandomCheck = laterAction(QStringLiteral("actRandomCheck"), QStringLiteral("抽检"));
+    actRandomCheck->setProperty(kLaterProperty, false); // the spot check is there (UnitAgentFigureQc.cpp)
     randomCheck = button(QStringLiteral("randomCheck"), QStringLiteral("抽检"));
     randomCheck->setDefaultAction(actRandomCheck);
     tbMain->addSeparator();

@@ -77,6 +77,22 @@ public:
     // Repaints the whole window, outside edit mode only.
     void RedrawMap();
 
+    // --- quality-check dispatch (UnitOfficeMapQc.cpp, UnitOfficeMapQcEval.cpp) ---------------------
+    // The check before a request; false refuses (with a message for a call or ten pending).
+    bool CanRequestQC();
+    // Sends the 12-byte request; false (nothing sent) when a work number is no decimal number.
+    static bool SendQCRequest(const QString& ownWorkNo, const QString& targetWorkNo);
+    void pmiFullListenClick();
+    void itemImmClick();
+    void pmiAutoEvaClick();
+    void pmiCancelClick();
+    void pmiCancelManualClick();
+    void pmiCancelAllClick();
+    // Signed in at a seat of this office, as the last refresh pass saw it.
+    bool IsOnDutyHere(quint16 workNo) const;
+    // The spot check: listens to a randomly chosen signed-in agent; false with the reason.
+    bool RandomCheck(QString& message);
+
     // Supervisor operations on the agent whose work number popAgent's "Tag" holds
     // (UnitOfficeMapOperations.cpp). The menus ask the host for the rights each time they open.
     void popAgentPopup();
@@ -130,6 +146,8 @@ private:
     void giveFocusOnce();
     void applyStoreStyle();
     void updateMenuVisibility();
+    void connectQcItems();
+    void announce(const QString& text);
     void connectOperations();
     QAction* menuItem(const char* name) const;
     quint16 targetWorkNo() const;

@@ -72,6 +72,7 @@ TfrmOfficeMap::TfrmOfficeMap(QWidget* parent) : QWidget(parent)
         m_cdsStaffClass.setData(client->GetPublicData(QStringLiteral("WorkGroup")));
     buildMenus();
     connectOperations();
+    connectQcItems();
     buildLayout();
     applyStoreStyle();
     m_mapHost->SetFigures(&m_agents);

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -193,10 +194,12 @@ TEST_F(Bridge, EventsReachTheWindowOnlyWhileOneIsOpen)
     ::testing::Mock::VerifyAndClearExpectations(&*m_backend);
 
     client(bridge)->fireCalled(QString(), platform::varArrayOf({"0", "A", "0"}));
-    EXPECT_CALL(*m_backend, writeLog(Contains("ReceiveMessage ID:303"), QString()));
+    // A QC answer for no requested agent is dropped; the release event logs the evaluations left.
     client(bridge)->fireReceiveMessage(303, QByteArray(30, '\0'));
-    EXPECT_CALL(*m_backend, writeLog(Contains("ReleaseSuccess"), QString()));
+    EXPECT_EQ(host::monitorWindow()->LbCheckMsg->text(), QString());
+    EXPECT_CALL(*m_backend, writeLog(QString("0"), QString()));
     client(bridge)->fireReleaseSuccess();
+    EXPECT_EQ(host::monitorWindow()->LbCheckMsg->text(), QStringLiteral("当前未对任何工号进行实时质检"));
     // Message 2025 is posted: nothing happens before the event loop runs.
     EXPECT_CALL(*m_backend, queryComponentEnable(QString("actPhoneMonitor"), _))
         .WillOnce(::testing::DoAll(::testing::SetArgReferee<1>(true), ::testing::Return(true)));
