@@ -198,6 +198,7 @@ void TfrmOfficeMap::RefreshOffice()
     UpdateLock lock(m_pcOffice); // the list and the charts
     try {
         ShowAgentStatus();
+        DrawOfficeChart();
         giveFocusOnce();
     } catch (const std::exception& e) {
         if (TOrvClient* client = host::orvClient())
@@ -405,6 +406,7 @@ void TfrmOfficeMap::SetDisType(TDisType disType)
     for (TAgentImage* f : std::as_const(m_agents))
         f->DisType = disType;
     m_mapHost->SetDisplayBitmap(disType == dtBitmap);
+    buildLegend();
 }
 
 void TfrmOfficeMap::SetEditMode(bool editing)

@@ -17,6 +17,7 @@
 #include <array>
 
 class QAction;
+class QCloseEvent;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -31,6 +32,7 @@ class TRefresh;
 
 namespace platform {
 class BarChart;
+class BarSeries;
 }
 
 class TfrmOfficeMap final : public QWidget
@@ -108,6 +110,25 @@ public:
     void pmiInCallClick();
     void NSendNoticeClick();
 
+    // Status charts, legend and alarm (UnitOfficeMapCharts.cpp, UnitOfficeMapLegend.cpp,
+    // UnitOfficeMapAlarm.cpp). DrawOfficeChart ends with DrawCenterChart.
+    void DrawOfficeChart();
+    void DrawCenterChart();
+    void ChartOfficeStatusDblClick(const QPoint& pos);
+    void pmiOfficeStatusClick();
+    void spbAlarmClick();
+    void TimerAlarmTimer();
+    // The alarm is on while spbAlarm's hint reads "停止报警".
+    bool AlarmOn() const;
+    platform::BarSeries* SeriesOffice() const { return m_seriesOffice; }
+    platform::BarSeries* SeriesCenter() const { return m_seriesCenter; }
+    QToolButton* spbAlarm() const { return m_spbAlarm; }
+    QTimer* TimerAlarm() const { return m_timerAlarm; }
+    using TLegendControls = std::array<QLabel*, kAgentStatusCount>;
+    const TLegendControls& LegendShapes() const { return m_legendShapes; }
+    const TLegendControls& LegendLabels() const { return m_legendLabels; }
+    const TLegendControls& LegendImages() const { return m_legendImages; }
+
     const AF_Office& Office() const { return m_office; }
     const TAgentList& Agents() const { return m_agents; }
     TAgentImage* SelectedAgent() const { return m_selectedAgent; }
@@ -131,6 +152,8 @@ public:
 protected:
     // Keeps the map host at least as large as the visible part of sbParent.
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // Switches the status alarm off.
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void buildLayout();
@@ -153,6 +176,12 @@ private:
     quint16 targetWorkNo() const;
     void applyCallType();
     void forceOperation(bool (TOrvClient::*op)(const QString&), const QString& announcement);
+    void setupStatusCharts();
+    void ShowAgentsOfBar(int bar);
+    void createLegendControls();
+    void buildLegend();
+    void setupAlarm();
+    void switchAlarmOff();
 
     AF_Office m_office;
     TAgentList m_agents;
@@ -180,4 +209,9 @@ private:
     QMenu* m_pmAutoQE = nullptr;
     QAction* m_actShowBill = nullptr;
     QList<QAction*> m_qcItems; // shown only for use type "0"
+    platform::BarSeries* m_seriesOffice = nullptr;
+    platform::BarSeries* m_seriesCenter = nullptr;
+    TLegendControls m_legendShapes{};
+    TLegendControls m_legendLabels{};
+    TLegendControls m_legendImages{};
 };

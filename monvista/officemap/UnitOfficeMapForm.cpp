@@ -74,6 +74,9 @@ TfrmOfficeMap::TfrmOfficeMap(QWidget* parent) : QWidget(parent)
     connectOperations();
     connectQcItems();
     buildLayout();
+    setupStatusCharts();
+    createLegendControls();
+    setupAlarm();
     applyStoreStyle();
     m_mapHost->SetFigures(&m_agents);
 }

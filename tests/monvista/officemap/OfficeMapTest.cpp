@@ -357,9 +357,11 @@ TEST_F(OfficeMapTest, LaterCommandsStandDisabledInTheirMenus)
                                        "发送通知", "相关工单"}));
     for (QMenu* menu : {map->popAgent(), map->PmAutoQE()})
         for (QAction* a : menu->actions())
-            if (!QStringList({"pmiFullListen_old", "pmiCancelManual_old", "pmiCancel", "pmiCancelAll"})
-                     .contains(a->objectName())) // built: QcDispatchTest
+            if (a->objectName() != u"pmiOfficeStatus" && // built: ChartStatusTest
+                !QStringList({"pmiFullListen_old", "pmiCancelManual_old", "pmiCancel", "pmiCancelAll"})
+                     .contains(a->objectName())) { // built: QcDispatchTest
                 EXPECT_TRUE(a->isSeparator() || !a->isEnabled()) << a->text().toStdString();
+            }
     EXPECT_EQ(map->MapHost()->PopupMenu(), map->PmAutoQE());
 }
 
