@@ -160,8 +160,9 @@ TEST_F(DataThreadTest, AddressesEveryFifthPass)
         ASSERT_TRUE(waitRefreshes(pass));
         EXPECT_EQ(m_ipCalls.load(), pass <= 5 ? 9 : 18) << pass;
         EXPECT_EQ(m_refresh.GetIPByWorkNo(1001), StrToIP("10.0.3.233"));
-        if (pass < 6)
+        if (pass < 6) {
             ASSERT_TRUE(requestPasses(pass + 1));
+        }
     }
 }
 
