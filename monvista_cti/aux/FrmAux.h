@@ -6,6 +6,8 @@
 
 #include <QByteArrayView>
 #include <QHash>
+#include <QHostAddress>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -75,6 +77,10 @@ public:
     // Loaded, bound and hidden, as the CTI monitor window opens it.
     static std::unique_ptr<FrmAux> open(const QString& auxIp, qint32 auxPort, qint32 auxLocalPort);
 
+    // Senders whose datagrams are heard; empty: every sender. Others are dropped and counted.
+    void setAllowedSenders(const QList<QHostAddress>& senders) { m_allowedSenders = senders; }
+    qint64 droppedSenderCount() const { return m_droppedSenders; }
+
     const QHash<QString, QString>& staffNames() const { return m_staffNames; }
     const QHash<QString, QString>& roleGroupNames() const { return m_roleGroupNames; }
     // Controls and the receiver are also found by their names (objectName).
@@ -103,6 +109,8 @@ private:
     void showMessage(const QString& text);
 
     QHash<QString, QString> m_staffNames;
+    QList<QHostAddress> m_allowedSenders;
+    qint64 m_droppedSenders = 0;
     QHash<QString, QString> m_roleGroupNames;
     platform::NotifyObject* AuxMsg = nullptr;
     platform::MulticastSender* m_sender = nullptr;

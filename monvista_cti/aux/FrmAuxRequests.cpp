@@ -34,7 +34,10 @@ private:
 
 void FrmAux::AuxMsg_OnDataArrive(QByteArrayView pbyte, int nSize, const QString& bstrSourceIP)
 {
-    (void)bstrSourceIP;
+    if (!m_allowedSenders.isEmpty() && !m_allowedSenders.contains(QHostAddress(bstrSourceIP))) {
+        ++m_droppedSenders;
+        return;
+    }
     Module1::writeLine(QStringLiteral("Get Message"));
     const DatagramReader reader(pbyte.first(qBound(qsizetype(0), qsizetype(nSize), pbyte.size())));
     const auto kind = reader.kind();

@@ -3,6 +3,7 @@
 
 #include "monvista_cti/aux/FrmAux.h"
 #include "monvista_cti/entry/cInClass.h"
+#include "monvista_cti/entry/module1/Module1.h"
 #include "monvista_cti/monitor/MonitorParts.h"
 
 namespace {
@@ -13,7 +14,9 @@ public:
     std::unique_ptr<QWidget> openAuxWindow(FrmMainState&, const QString& auxIp, qint32 auxPort,
                                            qint32 auxLocalPort) override
     {
-        return FrmAux::open(auxIp, auxPort, auxLocalPort);
+        auto window = FrmAux::open(auxIp, auxPort, auxLocalPort);
+        window->setAllowedSenders(Module1::senderAllowList(QStringLiteral("AUXALW")));
+        return window;
     }
 };
 

@@ -3,8 +3,6 @@
 #include "monvista_cti/entry/module1/Module1.h"
 #include "monvista_cti/monitor/EvaluationAddIns.h"
 
-#include <QHostAddress>
-
 MonitorParts::MonitorParts(std::unique_ptr<FrmMainParts> rest)
     : m_rest(rest ? std::move(rest) : std::make_unique<FrmMainParts>())
 {
@@ -36,30 +34,10 @@ void MonitorParts::connectControlEvents(FrmMainState& state)
     m_rest->connectControlEvents(state);
 }
 
-// The notification senders a site trusts: parameter NOTALW, addresses separated by commas. Unset or
-// blank, every sender is heard. Entries that are not addresses are ignored; a list with none left
-// admits only 0.0.0.0, which no datagram comes from, so a mistyped list never opens the channel.
-QList<QHostAddress> MonitorParts::allowedNotificationSenders()
-{
-    const QString text = Module1::GetParameter(QStringLiteral("NOTALW")).trimmed();
-    if (text.isEmpty())
-        return {};
-    QList<QHostAddress> senders;
-    const QStringList entries = text.split(u',');
-    for (const QString& entry : entries) {
-        const QHostAddress address(entry.trimmed());
-        if (!address.isNull())
-            senders << address;
-    }
-    if (senders.isEmpty())
-        senders << QHostAddress(QHostAddress::AnyIPv4);
-    return senders;
-}
-
 void MonitorParts::connectMulticastEvents(FrmMainState& state)
 {
     if (state.mMonitorClassAgent)
-        state.mMonitorClassAgent->setAllowedSenders(allowedNotificationSenders());
+        state.mMonitorClassAgent->setAllowedSenders(Module1::senderAllowList(QStringLiteral("NOTALW")));
     eventsFor(state).connectMulticast();
     m_rest->connectMulticastEvents(state);
 }

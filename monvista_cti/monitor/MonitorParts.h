@@ -8,9 +8,6 @@
 #include "monvista_cti/entry/module1/FrmMainParts.h"
 #include "monvista_cti/monitor/MonitorEvents.h"
 
-#include <QHostAddress>
-#include <QList>
-
 #include <functional>
 #include <memory>
 
@@ -35,9 +32,6 @@ public:
     std::unique_ptr<CtiSession> createCtiSession(FrmMainState& state) override;
     std::unique_ptr<QWidget> openAuxWindow(FrmMainState& state, const QString& auxIp, qint32 auxPort,
                                            qint32 auxLocalPort) override;
-
-    // The sender allow-list of the agent notifications (empty: every sender is heard).
-    static QList<QHostAddress> allowedNotificationSenders();
 
 private:
     MonitorEvents& eventsFor(FrmMainState& state);

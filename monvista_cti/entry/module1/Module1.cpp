@@ -144,6 +144,23 @@ void dropHostObjects()
     g.Converter = nullptr;
 }
 
+QList<QHostAddress> senderAllowList(const QString& id)
+{
+    const QString text = GetParameter(id).trimmed();
+    if (text.isEmpty())
+        return {};
+    QList<QHostAddress> senders;
+    const QStringList entries = text.split(u',');
+    for (const QString& entry : entries) {
+        const QHostAddress address(entry.trimmed());
+        if (!address.isNull())
+            senders << address;
+    }
+    if (senders.isEmpty())
+        senders << QHostAddress(QHostAddress::AnyIPv4);
+    return senders;
+}
+
 QString GetParameter(const QString& id)
 {
     return firstValue(QStringLiteral("SELECT  PARAMETERVALUE From SYSC_PARAMETER Where "

@@ -7,6 +7,8 @@
 #include "monvista_cti/entry/module1/ResourceTexts.h"
 #include "monvista_cti/multicast/LogService.h"
 
+#include <QHostAddress>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -45,6 +47,12 @@ void dropHostObjects();
 QString GetParameter(const QString& id);
 // The same with the identifier matched exactly.
 QString exactParameter(const QString& id);
+
+// The datagram senders a site trusts, from a parameter holding addresses separated by commas.
+// Unset or blank: empty (every sender is heard). Entries that are not addresses are ignored; a list
+// with none left admits only 0.0.0.0, which no datagram comes from, so a mistyped list never opens
+// the channel.
+QList<QHostAddress> senderAllowList(const QString& id);
 
 // A parameter text read as a number: its leading numeric part (blanks skipped) rounded to whole;
 // 0 when there is none.

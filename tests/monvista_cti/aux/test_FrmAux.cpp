@@ -264,6 +264,20 @@ TEST_F(AuxWindowTest, ForeignAndMalformedDatagrams)
     }
 }
 
+// With an allow-list set, requests from any other sender are dropped before they are read.
+TEST_F(AuxWindowTest, AllowListDropsOtherSenders)
+{
+    window.setAllowedSenders({QHostAddress(QStringLiteral("10.0.0.7"))});
+    const QByteArray bytes = request(kZhang).bytes();
+    window.AuxMsg_OnDataArrive(bytes, int(bytes.size()), QStringLiteral("10.0.0.8"));
+    EXPECT_EQ(requests()->Rows(), 1);
+    EXPECT_EQ(window.droppedSenderCount(), 1);
+    EXPECT_TRUE(lines.isEmpty()) << "a dropped datagram is not even logged";
+    window.AuxMsg_OnDataArrive(bytes, int(bytes.size()), QStringLiteral("10.0.0.7"));
+    EXPECT_EQ(rowsOf(requests(), 4), QStringList{"S1001|RG1|T|1001"});
+    EXPECT_EQ(window.droppedSenderCount(), 1);
+}
+
 TEST_F(AuxWindowTest, SizeHandedInBoundsTheRead)
 {
     const QByteArray whole = request(kZhang).bytes();
