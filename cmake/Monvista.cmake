@@ -51,5 +51,7 @@ endfunction()
 function(monvista_add_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  # From the repo root, for the shared bench/common/ helpers.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE monvista_options ${ARG_DEPS} benchmark::benchmark)
 endfunction()

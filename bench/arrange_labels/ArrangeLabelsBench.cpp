@@ -1,7 +1,10 @@
 // ArrangeLabels over 2,000 and 10,000 figures against the literal all-pairs check.
 #include "bench/arrange_labels/OfficeScenario.h"
+#include "bench/common/BenchReport.h"
 
 #include <QApplication>
+
+#include <map>
 
 namespace {
 
@@ -37,16 +40,14 @@ BENCHMARK(BM_ArrangeLabelsAllPairs)->Arg(2000)->Arg(10000)->Unit(benchmark::kMil
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenUnlessSet();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("ArrangeLabels, 2000 figures", "BM_ArrangeLabels/2000",
-                        "BM_ArrangeLabelsAllPairs/2000/iterations:3");
-    reporter.printRatio("ArrangeLabels, 10000 figures", "BM_ArrangeLabels/10000",
-                        "BM_ArrangeLabelsAllPairs/10000/iterations:3");
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAndReport(argc, argv, [](const bench::BenchRecorder& recorder) {
+        for (const char* figures : {"2000", "10000"}) {
+            const std::string what = std::string("ArrangeLabels, ") + figures + " figures";
+            bench::printRatio(what.c_str(), recorder.ms(std::string("BM_ArrangeLabels/") + figures),
+                              "all-pairs check",
+                              recorder.ms(std::string("BM_ArrangeLabelsAllPairs/") + figures));
+        }
+    });
 }

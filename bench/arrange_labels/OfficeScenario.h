@@ -1,7 +1,6 @@
 #pragma once
 // A generated office for the office-map benchmarks: seats in rows with some jitter, one agent
-// signed in at each, among a centre of 9,999 monitored agents; and a reporter that prints each
-// figure beside its reference and the ratio.
+// signed in at each, among a centre of 9,999 monitored agents.
 
 #include "monvista/officemap/UnitOfficeMap.h"
 
@@ -12,11 +11,8 @@
 
 #include <QCoreApplication>
 
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
-#include <string>
 
 inline quint32 ScenarioIp(int i)
 {
@@ -101,44 +97,4 @@ public:
     TPassData passA;
     TPassData passB;
     std::unique_ptr<TfrmOfficeMap> map;
-};
-
-class RatioReporter final : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                m_ms[run.benchmark_name()] = run.GetAdjustedRealTime() * msPerUnit(run.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatio(const char* what, const std::string& figure, const std::string& reference) const
-    {
-        const double f = ms(figure), r = ms(reference);
-        if (f > 0 && r > 0)
-            std::printf("%s: %.3f ms, reference %.3f ms, ratio %.1fx\n", what, f, r, r / f);
-    }
-
-private:
-    double ms(const std::string& name) const
-    {
-        const auto it = m_ms.find(name);
-        return it == m_ms.end() ? 0.0 : it->second;
-    }
-    static double msPerUnit(benchmark::TimeUnit unit)
-    {
-        switch (unit) {
-        case benchmark::kNanosecond:
-            return 1e-6;
-        case benchmark::kMicrosecond:
-            return 1e-3;
-        case benchmark::kMillisecond:
-            return 1.0;
-        default:
-            return 1e3;
-        }
-    }
-    std::map<std::string, double> m_ms;
 };

@@ -1,4 +1,5 @@
 // Repainting a bar chart of 500 categories, beside the bare QPainter work of the same bars and marks.
+#include "bench/common/BenchReport.h"
 #include "platform/charts/BarChart.h"
 
 #include <QApplication>
@@ -66,11 +67,7 @@ BENCHMARK(BM_ReferencePlainBars)->Arg(1)->Arg(6)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenUnlessSet();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAndReport(argc, argv);
 }

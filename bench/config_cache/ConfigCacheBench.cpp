@@ -1,6 +1,6 @@
 // Loading and saving a 10,000-seat seat-map cache, against reading and splitting the same file.
 
-#include "bench/config_cache/BenchReport.h"
+#include "bench/common/BenchReport.h"
 #include "monvista/config/UnitConfigFile.h"
 #include "platform/core/Ansi.h"
 #include "platform/core/IniFile.h"
@@ -110,17 +110,14 @@ int main(int argc, char** argv)
         if (!store->SaveToIni())
             return 1;
     } // the destructor writes version 4, as at a real close
-    benchmark::Initialize(&argc, argv);
-    BenchRecorder recorder;
-    benchmark::RunSpecifiedBenchmarks(&recorder);
-    std::printf("cache file: %lld bytes, %d seats\n", static_cast<long long>(QFile(cachePath()).size()),
-                kCities * kOfficesPerCity * kSeatsPerOffice);
-    printRatio("load 10,000-seat cache", recorder.ms("BM_LoadCache"), "read and split lines",
-               recorder.ms("BM_ReadAndSplit"), "load < 30 ms, ratio <= 4");
-    printRatio("of the load, parsing the INI file", recorder.ms("BM_IniParseOnly"), "whole load",
-               recorder.ms("BM_LoadCache"), "none");
-    printRatio("save 10,000-seat cache", recorder.ms("BM_SaveCache"), "read and split lines",
-               recorder.ms("BM_ReadAndSplit"), "none");
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAndReport(argc, argv, [](const bench::BenchRecorder& recorder) {
+        std::printf("cache file: %lld bytes, %d seats\n", static_cast<long long>(QFile(cachePath()).size()),
+                    kCities * kOfficesPerCity * kSeatsPerOffice);
+        bench::printRatio("load 10,000-seat cache", recorder.ms("BM_LoadCache"), "read and split lines",
+                          recorder.ms("BM_ReadAndSplit"), "load < 30 ms, ratio <= 4");
+        bench::printRatio("of the load, parsing the INI file", recorder.ms("BM_IniParseOnly"), "whole load",
+                          recorder.ms("BM_LoadCache"), "none");
+        bench::printRatio("save 10,000-seat cache", recorder.ms("BM_SaveCache"), "read and split lines",
+                          recorder.ms("BM_ReadAndSplit"), "none");
+    });
 }

@@ -1,7 +1,7 @@
 // The refresh object's delivery for 9,999 agents and 100 skills, and whole data passes for 9,999
 // agents against the simulated call centre with the share spent outside the backend.
 
-#include "bench/config_cache/BenchReport.h"
+#include "bench/common/BenchReport.h"
 #include "bench/data_pass/TimedBackend.h"
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/host/HostLink.h"
@@ -121,17 +121,9 @@ PassFigures runPasses(TimedBackend& backend, int passes)
     return figures;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Whole data passes against the simulated call centre; the exit code.
+int runSimulatedPasses()
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    BenchRecorder recorder;
-    benchmark::RunSpecifiedBenchmarks(&recorder);
-    printRatio("DeliverData 9,999 agents, 100 skills", recorder.ms("BM_DeliverData"),
-               "memcpy of the same bytes", recorder.ms("BM_PlainCopy"), "DeliverData < 2 ms");
-
     QTemporaryDir dir;
     platform::setProgramDir(dir.path());
     sim::SimBackendOptions options;
@@ -154,10 +146,21 @@ int main(int argc, char** argv)
     const PassFigures f = runPasses(*timed, kPasses);
     host::setOrvBackend(nullptr);
     std::printf("first pass (with PC addresses): %.3f ms\n", f.firstPassMs);
-    printRatio("data pass, mean of 10", f.passMs, "time inside the backend", f.insideMs,
-               "none; share outside the backend below");
+    bench::printRatio("data pass, mean of 10", f.passMs, "time inside the backend", f.insideMs,
+                      "none; share outside the backend below");
     std::printf("share outside the backend: %.1f %%\n",
                 f.passMs > 0 ? 100.0 * (f.passMs - f.insideMs) / f.passMs : 0.0);
-    benchmark::Shutdown();
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return bench::runAndReport(argc, argv, [](const bench::BenchRecorder& recorder) {
+        bench::printRatio("DeliverData 9,999 agents, 100 skills", recorder.ms("BM_DeliverData"),
+                          "memcpy of the same bytes", recorder.ms("BM_PlainCopy"), "DeliverData < 2 ms");
+        return runSimulatedPasses();
+    });
 }

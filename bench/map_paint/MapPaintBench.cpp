@@ -1,6 +1,7 @@
 // Painting an office map of 2,000 agent figures with captions: the full pass, and one figure
 // redrawn through its message (2024) beside it.
 
+#include "bench/common/BenchReport.h"
 #include "monvista/graphics/UnitBaseImage.h"
 #include "monvista/graphics/UnitTShapeEx.h"
 #include "platform/core/WindowMessage.h"
@@ -149,52 +150,16 @@ void BM_RedrawOneFigureMessage2024(benchmark::State& state)
 }
 BENCHMARK(BM_RedrawOneFigureMessage2024)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-// Collects the times so the ratio can be printed after the table.
-class RatioReporter final : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (!run.error_occurred)
-                m_seconds[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatio() const
-    {
-        const auto full = find("BM_FullPaint");
-        const auto one = find("BM_RedrawOneFigureMessage2024");
-        if (full == m_seconds.end() || one == m_seconds.end())
-            return;
-        std::printf("\nfull paint of %d figures and captions: %.3f ms (target < 8 ms)\n", kFigures,
-                    full->second * 1e3);
-        std::printf("one figure through message 2024:        %.2f us (target < 50 us)\n", one->second * 1e6);
-        std::printf("full paint / one figure:                %.0f x\n", full->second / one->second);
-    }
-
-private:
-    std::map<std::string, double>::const_iterator find(const std::string& prefix) const
-    {
-        const auto it = m_seconds.lower_bound(prefix);
-        return it != m_seconds.end() && it->first.rfind(prefix, 0) == 0 ? it : m_seconds.end();
-    }
-
-    std::map<std::string, double> m_seconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenUnlessSet();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio();
-    g_office.reset();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAndReport(argc, argv, [](const bench::BenchRecorder& recorder) {
+        const std::string full = "full paint of " + std::to_string(kFigures) + " figures and captions";
+        bench::printRatio(full.c_str(), recorder.ms("BM_FullPaint"), "one figure through message 2024",
+                          recorder.ms("BM_RedrawOneFigureMessage2024"), "full < 8 ms, one figure < 50 us");
+        g_office.reset();
+    });
 }

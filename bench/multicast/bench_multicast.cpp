@@ -1,4 +1,5 @@
 // Decoding of one kind-12 agent notification, against a plain copy of the same bytes.
+#include "bench/common/BenchReport.h"
 #include "monvista_cti/multicast/MonitorDatagram.h"
 #include "monvista_cti/multicast/cMonitorClass.h"
 
@@ -13,7 +14,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 
 namespace {
@@ -126,47 +126,19 @@ BENCHMARK(BM_DecodeKind12);
 BENCHMARK(BM_HandleKind12);
 BENCHMARK(BM_LoopbackMulticast10kPerSecond)->Iterations(1)->Unit(benchmark::kSecond);
 
-// Prints as usual and keeps each result's time per iteration for the ratios.
-class RatioReporter final : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-    void printRatios() const
-    {
-        const auto reference = m_nanoseconds.find("BM_CopyKind12");
-        if (reference == m_nanoseconds.end() || reference->second <= 0)
-            return;
-        for (const char* name : {"BM_DecodeKind12", "BM_HandleKind12"}) {
-            const auto it = m_nanoseconds.find(name);
-            if (it == m_nanoseconds.end())
-                continue;
-            std::printf(
-                "%s: %.1f ns per datagram (%.2f million per second), %.1f x the %.1f ns copy of the same "
-                "bytes\n",
-                name, it->second, 1e3 / it->second, it->second / reference->second, reference->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_nanoseconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAndReport(argc, argv, [](const bench::BenchRecorder& recorder) {
+        const double copyMs = recorder.ms("BM_CopyKind12");
+        for (const char* name : {"BM_DecodeKind12", "BM_HandleKind12"}) {
+            const double ms = recorder.ms(name);
+            bench::printRatio((std::string(name) + " per datagram").c_str(), ms, "copy of the same bytes",
+                              copyMs);
+            if (ms > 0)
+                std::printf("%s: %.2f million per second\n", name, 1e-3 / ms);
+        }
+    });
 }

@@ -2,6 +2,7 @@
 // and the monitor window refreshes every one of its 50 open office maps (200 seats each). Beside it,
 // the delivery's copy of the pass alone, the floor no refresh can go below.
 
+#include "bench/common/BenchReport.h"
 #include "bench/refresh_all/QuietBackend.h"
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/host/HostLink.h"
@@ -199,47 +200,20 @@ void BM_ReferenceCopyOnly(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceCopyOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-class Recorder final : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                m_ms[run.benchmark_name().substr(0, run.benchmark_name().find('/'))] =
-                    run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1.0 : 1e-3);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double ms(const std::string& name) const
-    {
-        const auto it = m_ms.find(name);
-        return it == m_ms.end() ? 0.0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> m_ms;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenUnlessSet();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Recorder recorder;
-    benchmark::RunSpecifiedBenchmarks(&recorder);
-    const double figure = recorder.ms("BM_WholeRefresh");
-    const double painted = recorder.ms("BM_WholeRefreshAndPaint");
-    const double floor = recorder.ms("BM_ReferenceCopyOnly");
-    if (figure > 0 && floor > 0)
-        std::printf(
-            "whole refresh, %d maps, %d agents: %.2f ms (%.2f ms with the repaint); copy of the pass alone "
-            "%.3f ms; ratio %.1fx; target under 30 ms: %s\n",
-            kOffices, kAgents, figure, painted, floor, figure / floor, figure < 30.0 ? "met" : "MISSED");
-    std::fflush(stdout);
-    g_scenario.reset();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAndReport(argc, argv, [](const bench::BenchRecorder& recorder) {
+        const std::string what =
+            "whole refresh, " + std::to_string(kOffices) + " maps, " + std::to_string(kAgents) + " agents";
+        const double figure = recorder.ms("BM_WholeRefresh");
+        bench::printRatio(what.c_str(), figure, "copy of the pass alone", recorder.ms("BM_ReferenceCopyOnly"),
+                          figure < 30.0 ? "under 30 ms: met" : "under 30 ms: MISSED");
+        bench::printRatio("  with the repaint", recorder.ms("BM_WholeRefreshAndPaint"),
+                          "copy of the pass alone", recorder.ms("BM_ReferenceCopyOnly"));
+        g_scenario.reset();
+    });
 }

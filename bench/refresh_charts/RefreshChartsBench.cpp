@@ -4,6 +4,7 @@
 // counted by listing every work number as text, sorting and dropping equal neighbours. Then the
 // real monitor window: the whole delivery of such a pass (copy and OnRefreshDone) in window style 2
 // beside the same delivery in style 0, where no skill chart is drawn.
+#include "bench/common/BenchReport.h"
 #include "monvista/dialogs/UnitSkiNameTable.h"
 #include "monvista/dialogs/UnitSkiQueSetting.h"
 #include "monvista/mainwindow/UnitAgentFigure.h"
@@ -230,27 +231,18 @@ double medianMs(F f, int runs = 15)
     return ms[ms.size() / 2];
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The chart stages and the monitor window's delivery timed by hand, each beside its reference;
+// the exit code.
+int timeChartStages()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
     auto refresh = makeRefresh();
     ChartWindow window;
     const double first = medianMs([&] { window.pass(*refresh); }, 1);
     const double figure = medianMs([&] { window.pass(*refresh); });
     const double reference = medianMs([&] { referencePass(*refresh, window.data.FWorkGroups); });
-    std::printf("chart stages, style 2, %d skills, %d agents: first pass %.2f ms, steady pass %.2f ms "
-                "(target < 20 ms)\n",
-                kSkills, kAgents, first, figure);
-    std::printf("reference (literal text-sort counting of the same aggregates): %.2f ms; ratio %.1fx\n",
-                reference, reference / figure);
+    std::printf("chart stages, style 2, %d skills, %d agents: first pass %.2f ms\n", kSkills, kAgents, first);
+    bench::printRatio("chart stages, steady pass", figure,
+                      "literal text-sort counting of the same aggregates", reference, "< 20 ms");
 
     FormWindow style2(2);
     FormWindow style0(0);
@@ -260,10 +252,17 @@ int main(int argc, char** argv)
     }
     const double form2 = medianMs([&] { style2.deliver(); });
     const double form0 = medianMs([&] { style0.deliver(); });
-    std::printf(
-        "monitor window delivery + OnRefreshDone, %d skills, %d agents: style 2 %.2f ms (target < 20 ms)\n",
-        kSkills, kAgents, form2);
-    std::printf("reference (the same delivery in style 0, no skill charts): %.2f ms; ratio %.1fx\n", form0,
-                form2 / form0);
+    const std::string what = "monitor window delivery + OnRefreshDone, " + std::to_string(kSkills) +
+                             " skills, " + std::to_string(kAgents) + " agents, style 2";
+    bench::printRatio(what.c_str(), form2, "the same delivery in style 0, no skill charts", form0, "< 20 ms");
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bench::useOffscreenUnlessSet();
+    QApplication app(argc, argv);
+    return bench::runAndReport(argc, argv, [](const bench::BenchRecorder&) { return timeChartStages(); });
 }

@@ -2,6 +2,7 @@
 // status each pass, against the literal refresh: a linear address search per figure, role lookups
 // by scanning the store's lists, and the all-pairs label check.
 #include "bench/arrange_labels/OfficeScenario.h"
+#include "bench/common/BenchReport.h"
 
 #include <QApplication>
 
@@ -69,14 +70,10 @@ BENCHMARK(BM_RefreshOfficeLiteral)->Unit(benchmark::kMillisecond)->Iterations(10
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenUnlessSet();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("RefreshOffice, 2000 figures of 9999 agents", "BM_RefreshOffice",
-                        "BM_RefreshOfficeLiteral/iterations:10");
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAndReport(argc, argv, [](const bench::BenchRecorder& recorder) {
+        bench::printRatio("RefreshOffice, 2000 figures of 9999 agents", recorder.ms("BM_RefreshOffice"),
+                          "literal refresh", recorder.ms("BM_RefreshOfficeLiteral"));
+    });
 }

@@ -2,6 +2,7 @@
 // reading every key the configuration store reads, against the plain reference: read the file,
 // decode it and split it into lines.
 
+#include "bench/common/BenchReport.h"
 #include "platform/core/Ansi.h"
 #include "platform/core/IniFile.h"
 
@@ -187,36 +188,6 @@ BENCHMARK(BM_IniFileLoadOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReadAndSplitLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeatSectionNamesOnly)->Unit(benchmark::kMillisecond);
 
-// Prints as usual and keeps each benchmark's real time per iteration for the ratio: the median when
-// the run has repetitions, else the last run.
-class RatioReporter final : public benchmark::ConsoleReporter
-{
-public:
-    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                m_last[run.run_name.str()] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_median[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double time(const std::string& name) const
-    {
-        if (const auto it = m_median.find(name); it != m_median.end())
-            return it->second;
-        const auto it = m_last.find(name);
-        return it == m_last.end() ? 0.0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> m_last;
-    std::map<std::string, double> m_median;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -233,20 +204,13 @@ int main(int argc, char** argv)
         std::printf("seat-map cache: %lld bytes, %d seats\n", static_cast<long long>(file.size()),
                     kCities * kOfficesPerCity * kSeatsPerOffice);
     }
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ini = reporter.time("BM_IniFileLoadAndReadSeats");
-    const double loadOnly = reporter.time("BM_IniFileLoadOnly");
-    const double plain = reporter.time("BM_PlainReadAndSplitLines");
-    const double names = reporter.time("BM_SeatSectionNamesOnly");
-    if (ini > 0 && plain > 0)
-        std::printf("IniFile load + read all seats: %.2f ms; plain read + split lines: %.2f ms; ratio %.2f\n",
-                    ini, plain, ini / plain);
-    if (loadOnly > 0 && plain > 0)
-        std::printf("IniFile load only: %.2f ms; ratio %.2f\n", loadOnly, loadOnly / plain);
-    if (ini > 0 && names > 0)
-        std::printf("of which the caller's own section names: %.2f ms\n", names);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAndReport(argc, argv, [](const bench::BenchRecorder& recorder) {
+        const double plain = recorder.ms("BM_PlainReadAndSplitLines");
+        bench::printRatio("IniFile load + read all seats", recorder.ms("BM_IniFileLoadAndReadSeats"),
+                          "plain read + split lines", plain);
+        bench::printRatio("IniFile load only", recorder.ms("BM_IniFileLoadOnly"), "plain read + split lines",
+                          plain);
+        bench::printRatio("of which the caller's own section names", recorder.ms("BM_SeatSectionNamesOnly"),
+                          "IniFile load + read all seats", recorder.ms("BM_IniFileLoadAndReadSeats"));
+    });
 }

@@ -2,6 +2,7 @@
 // agents in batches of 100 through SimOrvBackend, against copying the same number of ready
 // 176-byte records.
 
+#include "bench/common/BenchReport.h"
 #include "sim/SimOrvBackend.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 
 namespace {
@@ -96,41 +96,13 @@ void BM_CopyReadyRecords(benchmark::State& state)
 BENCHMARK(BM_StatusPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyReadyRecords)->Unit(benchmark::kMillisecond);
 
-class RatioReporter final : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_ms[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-    void printRatio() const
-    {
-        const auto pass = m_ms.find("BM_StatusPass");
-        const auto ref = m_ms.find("BM_CopyReadyRecords");
-        if (pass == m_ms.end() || ref == m_ms.end() || ref->second <= 0)
-            return;
-        std::printf("status pass, 9,999 agents in batches of 100: %.3f ms; copying ready records: %.3f ms; "
-                    "ratio %.1f\n",
-                    pass->second, ref->second, pass->second / ref->second);
-    }
-
-private:
-    std::map<std::string, double> m_ms;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAndReport(argc, argv, [](const bench::BenchRecorder& recorder) {
+        bench::printRatio("status pass, 9,999 agents in batches of 100", recorder.ms("BM_StatusPass"),
+                          "copying ready records", recorder.ms("BM_CopyReadyRecords"));
+    });
 }

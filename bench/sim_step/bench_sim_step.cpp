@@ -1,6 +1,7 @@
 // One simulated second of the call centre (arrivals, agents, routing), against a loop that only
 // looks at each agent once.
 
+#include "bench/common/BenchReport.h"
 #include "sim/CallCentreModel.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 
 namespace {
@@ -56,43 +56,17 @@ void BM_TouchEachAgent(benchmark::State& state)
 BENCHMARK(BM_ModelStep)->Arg(300)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TouchEachAgent)->Arg(300)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter final : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_ns[run.benchmark_name()] = run.GetAdjustedRealTime() * 1e3; // reported in microseconds
-        }
-    }
-    void printRatios() const
-    {
-        for (const char* agents : {"300", "10000"}) {
-            const auto step = m_ns.find(std::string("BM_ModelStep/") + agents);
-            const auto ref = m_ns.find(std::string("BM_TouchEachAgent/") + agents);
-            if (step == m_ns.end() || ref == m_ns.end() || ref->second <= 0)
-                continue;
-            std::printf(
-                "one simulated second, %s agents: %.1f us; touching each agent once: %.1f us; ratio %.1f\n",
-                agents, step->second / 1e3, ref->second / 1e3, step->second / ref->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_ns;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAndReport(argc, argv, [](const bench::BenchRecorder& recorder) {
+        for (const char* agents : {"300", "10000"}) {
+            const std::string what = std::string("one simulated second, ") + agents + " agents";
+            bench::printRatio(what.c_str(), recorder.ms(std::string("BM_ModelStep/") + agents),
+                              "touching each agent once",
+                              recorder.ms(std::string("BM_TouchEachAgent/") + agents));
+        }
+    });
 }
