@@ -9,17 +9,16 @@
 #include "platform/controls/OcxView.h"
 #include "platform/core/Ansi.h"
 #include "tests/monvista_cti/entry/CtiTestHost.h"
+#include "tests/support/DatagramBuilder.h"
 #include "tests/support/MessageBoxRecorder.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStringList>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <ostream>
 
@@ -31,47 +30,7 @@ inline void PrintTo(const QString& text, std::ostream* os)
 
 namespace auxtest {
 
-class Datagram
-{
-public:
-    Datagram(quint16 kind, int size, quint16 magic = 0xABCD) : m_bytes(size, '\0')
-    {
-        put16(0, magic);
-        put32(2, quint32(size));
-        put16(6, kind);
-    }
-    Datagram& put16(int offset, quint16 value)
-    {
-        qToLittleEndian(value, m_bytes.data() + offset);
-        return *this;
-    }
-    Datagram& put32(int offset, quint32 value)
-    {
-        qToLittleEndian(value, m_bytes.data() + offset);
-        return *this;
-    }
-    // The raw code-page bytes of a text, without a NUL.
-    Datagram& text(int offset, const QString& value)
-    {
-        const QByteArray bytes = platform::Ansi::encode(value);
-        std::memcpy(m_bytes.data() + offset, bytes.constData(), size_t(bytes.size()));
-        return *this;
-    }
-    Datagram& fill(int offset, int width, char c)
-    {
-        std::memset(m_bytes.data() + offset, c, size_t(width));
-        return *this;
-    }
-    Datagram& cut(int size)
-    {
-        m_bytes.truncate(size);
-        return *this;
-    }
-    QByteArray bytes() const { return m_bytes; }
-
-private:
-    QByteArray m_bytes;
-};
+using support::Datagram;
 
 struct Party
 {

@@ -1,12 +1,11 @@
 #include "monvista_cti/multicast/cMonitorClass.h"
 
-#include "platform/core/Ansi.h"
 #include "platform/multicast/MulticastSender.h"
 #include "tests/platform/multicast/MulticastProbe.h"
+#include "tests/support/DatagramBuilder.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -15,49 +14,8 @@
 
 namespace {
 
-// Builds a datagram byte by byte, so a test can cut or corrupt it anywhere.
-class Datagram
-{
-public:
-    Datagram(quint16 kind, int size, quint16 magic = MonitorDatagram::kMagic) : m_bytes(size, '\0')
-    {
-        put16(0, magic);
-        put32(2, size);
-        put16(6, kind);
-    }
-    Datagram& put16(int offset, quint16 value)
-    {
-        qToLittleEndian(value, m_bytes.data() + offset);
-        return *this;
-    }
-    Datagram& put32(int offset, quint32 value)
-    {
-        qToLittleEndian(value, m_bytes.data() + offset);
-        return *this;
-    }
-    // Raw bytes of a text; no NUL is added.
-    Datagram& text(int offset, const QString& value)
-    {
-        const QByteArray bytes = platform::Ansi::encode(value);
-        std::memcpy(m_bytes.data() + offset, bytes.constData(), size_t(bytes.size()));
-        return *this;
-    }
-    // A whole field: cleared to NUL, then the text.
-    Datagram& field(int offset, int width, const QString& value)
-    {
-        std::memset(m_bytes.data() + offset, 0, size_t(width));
-        return text(offset, value);
-    }
-    Datagram& cut(int size)
-    {
-        m_bytes.truncate(size);
-        return *this;
-    }
-    QByteArray bytes() const { return m_bytes; }
-
-private:
-    QByteArray m_bytes;
-};
+using support::Datagram;
+static_assert(Datagram::kMagic == MonitorDatagram::kMagic);
 
 Datagram kind12()
 {
