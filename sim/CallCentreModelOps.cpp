@@ -165,20 +165,10 @@ bool CallCentreModel::releaseSupervisorCall()
 
 bool CallCentreModel::callInner(quint16 workNo)
 {
+    // The agent's phone rings as for a supervisor extension's call; the host supervisor's line holds it.
+    if (!m_supervisor.signedIn || m_supervisor.line != SupervisorState::Line::Free || !ringAgent(workNo))
+        return false;
     const int i = agentIndexOf(workNo);
-    if (i < 0 || !m_supervisor.signedIn || m_supervisor.line != SupervisorState::Line::Free)
-        return false;
-    AgentState& a = m_agents[i];
-    if (a.status != StatusIdle && a.status != StatusWrapUp && !isOnBreak(a.status))
-        return false;
-    ++m_version;
-    if (isOnBreak(a.status) && a.status != StatusBusy)
-        a.counters.leaveSecs += secondsInStatus(i);
-    a.call = CallKind::Internal;
-    a.skill = -1;
-    a.unanswered = false;
-    ++a.counters.internalCalls;
-    setStatus(i, StatusAnswering, 3 * kSecond);
     m_supervisor.line = SupervisorState::Line::InternalCall;
     m_supervisor.agent = i;
     m_supervisor.serial.clear();

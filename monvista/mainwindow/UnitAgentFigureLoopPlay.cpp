@@ -131,79 +131,49 @@ void TAgentFigureLoopPlay::putHome(QWidget* w, QWidget* page, int order, int str
     w->show();
 }
 
-void TAgentFigureLoopPlay::applySkill()
+// Zooms w into the window, or puts it back home with the window's centre panel (else the put-back
+// group could not be seen); w and the charts it carries take the new Tag.
+void TAgentFigureLoopPlay::toggleZoom(const TZoomHome& home, std::initializer_list<QWidget*> carried)
 {
-    QWidget* w = m_w.ChartSkiStatus;
-    if (TagOf(w) == 0) {
+    QWidget* w = home.widget;
+    const int tag = TagOf(w) == 0 ? 1 : 0;
+    if (tag == 1) {
         m_w.PanelMid->hide();
         zoomIn(w);
-        setTag(w, 1);
     } else {
         m_w.PanelMid->show();
-        putHome(w, m_w.tsCenChart, 0, 0, kSkillHeight);
-        setTag(w, 0);
+        putHome(w, home.page, home.order, home.stretch, home.fixedHeight);
     }
+    setTag(w, tag);
+    for (QWidget* chart : carried)
+        setTag(chart, tag);
+}
+
+void TAgentFigureLoopPlay::applySkill()
+{
+    toggleZoom({m_w.ChartSkiStatus, m_w.tsCenChart, 0, 0, kSkillHeight});
 }
 
 void TAgentFigureLoopPlay::applyOpeCus()
 {
-    QWidget* panel = m_w.PanelOpeCus;
-    const int tag = TagOf(panel) == 0 ? 1 : 0;
-    if (tag == 1) {
-        m_w.PanelMid->hide();
-        zoomIn(panel);
-    } else {
-        // The window's centre panel comes back too, else the put-back group could not be seen.
-        m_w.PanelMid->show();
-        putHome(panel, m_w.tsCenChart, 1, 0, kPairHeight);
-    }
-    for (QWidget* w :
-         {panel, static_cast<QWidget*>(m_w.ChartOpeStatus), static_cast<QWidget*>(m_w.ChartCusStatus)})
-        setTag(w, tag);
+    toggleZoom({m_w.PanelOpeCus, m_w.tsCenChart, 1, 0, kPairHeight},
+               {m_w.ChartOpeStatus, m_w.ChartCusStatus});
 }
 
 void TAgentFigureLoopPlay::applySys()
 {
-    QWidget* w = m_w.ChartSysStatus;
-    if (TagOf(w) == 0) {
-        m_w.PanelMid->hide();
-        zoomIn(w);
-        setTag(w, 1);
-    } else {
-        m_w.PanelMid->show();
-        putHome(w, m_w.tsCenChart, 2, 1, 0);
-        setTag(w, 0);
-    }
+    toggleZoom({m_w.ChartSysStatus, m_w.tsCenChart, 2, 1, 0});
 }
 
 void TAgentFigureLoopPlay::applyTeam()
 {
-    QWidget* w = m_w.ChartTeamStatus;
-    if (TagOf(w) == 0) {
-        m_w.PanelMid->hide();
-        zoomIn(w);
-        setTag(w, 1);
-    } else {
-        m_w.PanelMid->show();
-        putHome(w, m_w.tsTeamChart, 0, 1, 0);
-        setTag(w, 0);
-    }
+    toggleZoom({m_w.ChartTeamStatus, m_w.tsTeamChart, 0, 1, 0});
 }
 
 void TAgentFigureLoopPlay::applyTeamOpeCus()
 {
-    QWidget* panel = m_w.PanelTeamOpeCus;
-    const int tag = TagOf(panel) == 0 ? 1 : 0;
-    if (tag == 1) {
-        m_w.PanelMid->hide();
-        zoomIn(panel);
-    } else {
-        m_w.PanelMid->show();
-        putHome(panel, m_w.tsTeamChart, 1, 0, kPairHeight);
-    }
-    for (QWidget* w : {panel, static_cast<QWidget*>(m_w.ChartTeamOpeStatus),
-                       static_cast<QWidget*>(m_w.ChartTeamCusStatus)})
-        setTag(w, tag);
+    toggleZoom({m_w.PanelTeamOpeCus, m_w.tsTeamChart, 1, 0, kPairHeight},
+               {m_w.ChartTeamOpeStatus, m_w.ChartTeamCusStatus});
 }
 
 void TAgentFigureLoopPlay::applyPanelMid()

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
 class QBoxLayout;
 class QRecursiveMutex;
@@ -84,6 +85,16 @@ private:
     static void setTag(QWidget* w, int tag);
     void zoomIn(QWidget* w);
     void putHome(QWidget* w, QWidget* page, int order, int stretch, int fixedHeight);
+    // Where a group's widget lives when not zoomed, as putHome takes it.
+    struct TZoomHome
+    {
+        QWidget* widget;
+        QWidget* page;
+        int order;
+        int stretch;
+        int fixedHeight;
+    };
+    void toggleZoom(const TZoomHome& home, std::initializer_list<QWidget*> carried = {});
     void applySkill();
     void applyOpeCus();
     void applySys();
