@@ -4,6 +4,7 @@
 #include "platform/core/ProgramDir.h"
 #include "platform/core/VariantArray.h"
 #include "sim/SimPictures.h"
+#include "sim/SimWorkOrderPage.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -86,7 +87,8 @@ bool SimOrvBackend::openStore(const SimBackendOptions& options)
                                       .arg(config.effectiveSites())
                                       .arg(config.centres);
         if (!writeStatusPictures(options.programDir, &error) ||
-            !writeFloorPlans(m_model->topology(), signature, options.programDir, &error)) {
+            !writeFloorPlans(m_model->topology(), signature, options.programDir, &error) ||
+            !writeWorkOrderPage(options.programDir, &error)) {
             m_error = error;
             return false;
         }

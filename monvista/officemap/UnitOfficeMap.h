@@ -94,6 +94,8 @@ public:
     bool IsOnDutyHere(quint16 workNo) const;
     // The spot check: listens to a randomly chosen signed-in agent; false with the reason.
     bool RandomCheck(QString& message);
+    // "相关工单": the work order of the current call in the work-order browser (UnitOfficeMapBill.cpp).
+    void actShowBillExecute();
 
     // Supervisor operations on the agent whose work number popAgent's "Tag" holds
     // (UnitOfficeMapOperations.cpp). The menus ask the host for the rights each time they open.
@@ -170,6 +172,7 @@ private:
     void applyStoreStyle();
     void updateMenuVisibility();
     void connectQcItems();
+    void setupBill();
     void announce(const QString& text);
     void connectOperations();
     QAction* menuItem(const char* name) const;

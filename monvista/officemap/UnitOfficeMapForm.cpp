@@ -3,6 +3,7 @@
 
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/host/HostLink.h"
+#include "monvista/officemap/untBrowseBill.h"
 #include "platform/charts/BarChart.h"
 
 #include <QAction>
@@ -73,6 +74,7 @@ TfrmOfficeMap::TfrmOfficeMap(QWidget* parent) : QWidget(parent)
     buildMenus();
     connectOperations();
     connectQcItems();
+    setupBill();
     buildLayout();
     setupStatusCharts();
     createLegendControls();
@@ -86,6 +88,7 @@ TfrmOfficeMap::~TfrmOfficeMap()
     m_mapHost->SetFigures(nullptr);
     while (!m_agents.isEmpty())
         delete m_agents.takeLast();
+    FreeBrowseBill(); // the one browser window goes with any office map
 }
 
 void TfrmOfficeMap::buildMenus()

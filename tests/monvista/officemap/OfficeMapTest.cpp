@@ -358,6 +358,7 @@ TEST_F(OfficeMapTest, LaterCommandsStandDisabledInTheirMenus)
     for (QMenu* menu : {map->popAgent(), map->PmAutoQE()})
         for (QAction* a : menu->actions())
             if (a->objectName() != u"pmiOfficeStatus" && // built: ChartStatusTest
+                a->objectName() != u"NCurBill_old" &&    // built: BrowseBillTest
                 !QStringList({"pmiFullListen_old", "pmiCancelManual_old", "pmiCancel", "pmiCancelAll"})
                      .contains(a->objectName())) { // built: QcDispatchTest
                 EXPECT_TRUE(a->isSeparator() || !a->isEnabled()) << a->text().toStdString();
