@@ -6,6 +6,8 @@
 #include "monvista/config/UnitConfigFile.h"
 #include "monvista/status/UnitDataThread.h"
 
+#include <QPoint>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -73,6 +75,16 @@ protected:
         if (refresh.Count() != data.Count)
             refresh.SetWorkNos(data.Count, data.WorkNos.data());
         refresh.DeliverData(data);
+    }
+
+    // Office 1 with agent 1001 (status 1) at (20, 20) and agent 1002 (status 5) at second, refreshed.
+    void openTwoAgents(QPoint second = QPoint(100, 20))
+    {
+        store.AddSeat(MakeSeat(1, Ip(10, 0, 0, 1), 20, 20));
+        store.AddSeat(MakeSeat(1, Ip(10, 0, 0, 2), second.x(), second.y()));
+        map->LoadOffice(office(1));
+        deliver({{Ip(10, 0, 0, 1), MakeRecord(1001, 1)}, {Ip(10, 0, 0, 2), MakeRecord(1002, 5)}});
+        map->RefreshOffice();
     }
 
     TAgentImage* figure(int index) const { return map->Agents().at(index); }

@@ -225,11 +225,7 @@ TEST_F(OfficeMapTest, StatusListShowsTheSelectedAgentWithItsWarningRowsInRed)
 
 TEST_F(OfficeMapTest, ClickOnEmptyPlaceClearsMarksButKeepsTheSelectedAgent)
 {
-    store.AddSeat(MakeSeat(1, Ip(10, 0, 0, 1), 20, 20));
-    store.AddSeat(MakeSeat(1, Ip(10, 0, 0, 2), 100, 20));
-    map->LoadOffice(office(1));
-    deliver({{Ip(10, 0, 0, 1), MakeRecord(1001, 1)}, {Ip(10, 0, 0, 2), MakeRecord(1002, 5)}});
-    map->RefreshOffice();
+    openTwoAgents();
     map->MapHost()->PaintMap();
 
     ClickAt(map->MapHost(), QPoint(25, 25));
@@ -251,11 +247,7 @@ TEST_F(OfficeMapTest, ClickOnEmptyPlaceClearsMarksButKeepsTheSelectedAgent)
 
 TEST_F(OfficeMapTest, FigureLosingItsMarkDoesNotBecomeTheSelectedAgent)
 {
-    store.AddSeat(MakeSeat(1, Ip(10, 0, 0, 1), 20, 20));
-    store.AddSeat(MakeSeat(1, Ip(10, 0, 0, 2), 100, 20));
-    map->LoadOffice(office(1));
-    deliver({{Ip(10, 0, 0, 1), MakeRecord(1001, 1)}, {Ip(10, 0, 0, 2), MakeRecord(1002, 5)}});
-    map->RefreshOffice();
+    openTwoAgents();
     map->MapHost()->PaintMap();
     ClickAt(map->MapHost(), QPoint(25, 25));
     ASSERT_EQ(map->SelectedAgent(), figure(0));
@@ -297,11 +289,7 @@ TEST_F(OfficeMapTest, SelectAgentFillsTheListOutsideEditModeOnly)
 
 TEST_F(OfficeMapTest, LocateAgentScrollsToTheSeatAndSelectsIt)
 {
-    store.AddSeat(MakeSeat(1, Ip(10, 0, 0, 1), 20, 20));
-    store.AddSeat(MakeSeat(1, Ip(10, 0, 0, 2), 1500, 1200));
-    map->LoadOffice(office(1));
-    deliver({{Ip(10, 0, 0, 1), MakeRecord(1001, 1)}, {Ip(10, 0, 0, 2), MakeRecord(1002, 5)}});
-    map->RefreshOffice();
+    openTwoAgents(QPoint(1500, 1200));
     map->show();
     map->MapHost()->PaintMap();
     QCoreApplication::processEvents();
