@@ -192,6 +192,7 @@ void TfrmAgentFigure::FreeMonitor()
         timer->stop();
     FRefresh.reset(); // stops the data thread, waiting at most its stop time
     m_searchAgent.reset();
+    m_setting.reset();
     for (auto& [id, map] : FOfficeMaps)
         delete map.data();
     FOfficeMaps.clear();

@@ -8,6 +8,7 @@
 // the chart stages of each pass).
 
 #include "monvista/dialogs/UnitSearchAgent.h"
+#include "monvista/dialogs/UnitSetting.h"
 #include "monvista/dialogs/UnitSkiNameTable.h"
 #include "monvista/dialogs/UnitSkiQueSetting.h"
 #include "monvista/graphics/UnitBaseImage.h"
@@ -125,6 +126,12 @@ public:
     void LocateSeat(QObject* sender, const AF_Seat* seat);
     TfrmSearchAgent* SearchAgent() const { return m_searchAgent.get(); }
 
+    // --- settings command and debug window (UnitAgentFigureSettings.cpp) ---------------------------
+    void pmiSettingClick();
+    void Action_DebugExecute();
+    // Null until the settings command first ran.
+    TfrmSetting* Setting() const { return m_setting.get(); }
+
     // --- state read by the other windows and by tests ------------------------------------------------
     int WindowStyle() const { return m_windowStyle; }
     bool Editing() const { return FEditing; }
@@ -202,6 +209,7 @@ private:
     void buildRoleImages();
     void buildChartParts();
     void buildSearchAgent();
+    void buildSettingCommands();
     void setLoopRunning(bool running);
     QAction* laterAction(const QString& name, const QString& caption);
     void setToolVisible(QWidget* widget, bool visible);
@@ -334,6 +342,7 @@ private:
     std::unique_ptr<TfrmSkiQueSetting> m_skiQueSetting;
     std::unique_ptr<TfrmSkiNameTable> m_skiNameTable;
     std::unique_ptr<TfrmSearchAgent> m_searchAgent;
+    std::unique_ptr<TfrmSetting> m_setting;
     // Mirrors m_loopPlay->Playing() for the navigation code; set with the loop-play captions.
     bool m_loopPlaying = false;
 };

@@ -168,6 +168,7 @@ void TfrmAgentFigure::buildLayout()
     buildRoleImages();
     buildChartParts();
     buildSearchAgent();
+    buildSettingCommands();
 }
 
 // The chart series and menus, the zoom and loop play, and the two dialogs the charts read and write.
@@ -250,6 +251,8 @@ void TfrmAgentFigure::buildToolBar()
     actExportAllSeats = laterAction(QStringLiteral("actExportAllSeats"), QStringLiteral("导出"));
     Action_Debug = laterAction(QStringLiteral("Action_Debug"), QStringLiteral("Debug"));
     Action_Debug->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_F8));
+    Action_Debug->setProperty(kLaterProperty, false); // the debug window is there (UnitDebug.cpp)
+    Action_Debug->setEnabled(true);
     addActions({actEditMode, actSaveToIni, actExportAllSeats, Action_Debug});
 
     auto combo = [this](QLabel*& label, const QString& labelName, const QString& caption, QComboBox*& box,
@@ -303,6 +306,8 @@ void TfrmAgentFigure::buildOptionsMenu()
     connect(pmiShowCenter, &QAction::triggered, this, &TfrmAgentFigure::pmiShowCenterClick);
     pmOptions->addSeparator()->setObjectName(QStringLiteral("N2"));
     pmiSetting = laterAction(QStringLiteral("pmiSetting"), QStringLiteral("设置"));
+    pmiSetting->setProperty(kLaterProperty, false); // the settings dialog is there (UnitSetting.cpp)
+    pmiSetting->setEnabled(true);
     pmiSelect = new QAction(QStringLiteral("地市/技能队列设置"), this);
     pmiSelect->setObjectName(QStringLiteral("pmiSelect"));
     connect(pmiSelect, &QAction::triggered, this, &TfrmAgentFigure::pmiSelectClick);

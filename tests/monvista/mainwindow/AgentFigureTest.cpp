@@ -47,11 +47,15 @@ TEST_F(MonitorTest, LayoutMenuIndexesAndLaterCommands)
     EXPECT_FALSE(items[9]->isVisible());
     EXPECT_FALSE(items[10]->isVisible());
     // Commands whose windows are not built are there, but never enabled.
-    for (QAction* later : {w->pmiSetting, w->pmiRole, w->actEditMode, w->Action_Debug}) {
+    for (QAction* later : {w->pmiRole, w->actEditMode}) {
         EXPECT_TRUE(TfrmAgentFigure::isLaterCommand(later)) << later->objectName().toStdString();
         EXPECT_FALSE(later->isEnabled()) << later->objectName().toStdString();
     }
     EXPECT_FALSE(w->pmiShowCenter->property("monvistaLater").toBool());
+    for (QAction* built : {w->pmiSetting, w->Action_Debug}) {
+        EXPECT_FALSE(TfrmAgentFigure::isLaterCommand(built)) << built->objectName().toStdString();
+        EXPECT_TRUE(built->isEnabled()) << built->objectName().toStdString();
+    }
     // The twins carry IDs, the visible combos names.
     EXPECT_EQ(texts(w->cbCitys), QStringList({"所有中心", "中心A", "中心B"}));
     EXPECT_EQ(texts(w->cbCitysAid), QStringList({"所有中心", "1", "2"}));
