@@ -132,6 +132,19 @@ public:
     // Null until the settings command first ran.
     TfrmSetting* Setting() const { return m_setting.get(); }
 
+    // --- edit mode, saving and the seat list export (UnitAgentFigureEdit*.cpp) ----------------------
+    void tbtnEditModeClick();
+    // Switches the mode when the database object grants it for FUserId.
+    void SetEditMode(bool editing);
+    void tbtnSaveToIniClick();
+    void actSaveToDBExecute();
+    void tbtnExportAllSeatsClick();
+    void actEditModeUpdate();
+    void actSaveToIniUpdate();
+    quint16 UserId() const { return FUserId; }
+    // Role pictures (UnitAgentFigureRoles.cpp).
+    void pmiRoleClick();
+
     // --- state read by the other windows and by tests ------------------------------------------------
     int WindowStyle() const { return m_windowStyle; }
     bool Editing() const { return FEditing; }
@@ -210,6 +223,9 @@ private:
     void buildChartParts();
     void buildSearchAgent();
     void buildSettingCommands();
+    void buildEditCommands();
+    void updateEditCommands();
+    void discardChanges();
     void setLoopRunning(bool running);
     QAction* laterAction(const QString& name, const QString& caption);
     void setToolVisible(QWidget* widget, bool visible);
@@ -260,6 +276,11 @@ public:
     QAction* actEditMode = nullptr;
     QAction* actSaveToIni = nullptr;
     QAction* actExportAllSeats = nullptr;
+    QAction* actSaveToDB = nullptr;
+    QAction* actAdd = nullptr;
+    QAction* actEdit = nullptr;
+    QAction* actDel = nullptr;
+    QAction* actImport = nullptr;
     QAction* Action_Debug = nullptr;
     QToolButton* nSearch = nullptr;
     QToolButton* TeThemeSpeedButton6 = nullptr;
@@ -313,6 +334,7 @@ private:
     int m_windowStyle = 0;
     bool FEditing = false;
     bool FEditAllowed = true;
+    quint16 FUserId = 0; // never assigned: printed in the export header, passed to the edit switch
     TLabelStyle FAgentLabelStyle = lsName;
     TLabelStyle FOfficeLabelStyle = lsName;
     TLabelStyle FSavedLabelStyle = lsName;

@@ -169,6 +169,7 @@ void TfrmAgentFigure::buildLayout()
     buildChartParts();
     buildSearchAgent();
     buildSettingCommands();
+    buildEditCommands();
 }
 
 // The chart series and menus, the zoom and loop play, and the two dialogs the charts read and write.
@@ -249,6 +250,8 @@ void TfrmAgentFigure::buildToolBar()
     actEditMode = laterAction(QStringLiteral("actEditMode"), QStringLiteral("编辑"));
     actSaveToIni = laterAction(QStringLiteral("actSaveToIni"), QStringLiteral("保存"));
     actExportAllSeats = laterAction(QStringLiteral("actExportAllSeats"), QStringLiteral("导出"));
+    for (QAction* built : {actEditMode, actSaveToIni, actExportAllSeats})
+        built->setProperty(kLaterProperty, false); // edit mode is there (UnitAgentFigureEdit.cpp)
     Action_Debug = laterAction(QStringLiteral("Action_Debug"), QStringLiteral("Debug"));
     Action_Debug->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_F8));
     Action_Debug->setProperty(kLaterProperty, false); // the debug window is there (UnitDebug.cpp)
@@ -312,6 +315,9 @@ void TfrmAgentFigure::buildOptionsMenu()
     pmiSelect->setObjectName(QStringLiteral("pmiSelect"));
     connect(pmiSelect, &QAction::triggered, this, &TfrmAgentFigure::pmiSelectClick);
     pmiRole = laterAction(QStringLiteral("pmiRole"), QStringLiteral("角色设置"));
+    pmiRole->setProperty(kLaterProperty, false); // the role pictures dialog is there (untSetSeatImg.cpp)
+    pmiRole->setEnabled(true);
+    connect(pmiRole, &QAction::triggered, this, &TfrmAgentFigure::pmiRoleClick);
     pmOptions->addActions({pmiSetting, pmiSelect, pmiRole});
 
     N8 = pmOptions->addMenu(QStringLiteral("监控窗口"));

@@ -203,6 +203,8 @@ void TfrmAgentFigure::ShowOfficeMap(quint16 officeId)
     }
     map->SetShowNotLogin(FShowNotLogin);
     map->SetFigureSize(m_config->AgentFigureSize);
+    if (map->EditMode() != FEditing)
+        map->SetEditMode(FEditing); // a map opened or shown again while editing is in edit state too
     map->LoadOffice(office);
     map->setWindowTitle(QStringLiteral(" ") + office.Name);
     map->SetLabelStyle(FAgentLabelStyle);

@@ -34,9 +34,10 @@ TEST_F(MonitorTest, LayoutMenuIndexesAndLaterCommands)
     TfrmAgentFigure* w = open();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("座席监控"));
     const QList<QAction*> items = w->pmOptions->actions();
-    ASSERT_EQ(items.size(), 11);
+    ASSERT_EQ(items.size(), 15);
     const QStringList captions = {"座席标签样式", "",         "中心",     "", "设置", "地市/技能队列设置",
-                                  "角色设置",     "监控窗口", "循环播放", "", "平铺"};
+                                  "角色设置",     "监控窗口", "循环播放", "", "平铺", "",
+                                  "编辑",         "保存",     "导出"};
     for (int i = 0; i < items.size(); ++i) {
         EXPECT_EQ(items[i]->text(), captions[i]) << i;
         EXPECT_EQ(items[i]->isSeparator(), captions[i].isEmpty()) << i;
@@ -46,13 +47,10 @@ TEST_F(MonitorTest, LayoutMenuIndexesAndLaterCommands)
     EXPECT_EQ(items[7]->menu()->actions()[1]->text(), QStringLiteral("系统窗口"));
     EXPECT_FALSE(items[9]->isVisible());
     EXPECT_FALSE(items[10]->isVisible());
-    // Commands whose windows are not built are there, but never enabled.
-    for (QAction* later : {w->pmiRole, w->actEditMode}) {
-        EXPECT_TRUE(TfrmAgentFigure::isLaterCommand(later)) << later->objectName().toStdString();
-        EXPECT_FALSE(later->isEnabled()) << later->objectName().toStdString();
-    }
+    // The options commands whose windows came later are all built now.
     EXPECT_FALSE(w->pmiShowCenter->property("monvistaLater").toBool());
-    for (QAction* built : {w->pmiSetting, w->Action_Debug}) {
+    for (QAction* built :
+         {w->pmiSetting, w->pmiRole, w->Action_Debug, w->actEditMode, w->actExportAllSeats}) {
         EXPECT_FALSE(TfrmAgentFigure::isLaterCommand(built)) << built->objectName().toStdString();
         EXPECT_TRUE(built->isEnabled()) << built->objectName().toStdString();
     }
