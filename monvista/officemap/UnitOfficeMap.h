@@ -33,7 +33,7 @@ class TRefresh;
 namespace platform {
 class BarChart;
 class BarSeries;
-}
+} // namespace platform
 
 class TfrmOfficeMap final : public QWidget
 {
