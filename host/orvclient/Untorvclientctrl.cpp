@@ -51,12 +51,12 @@ QString formatLog(const QString& format, const QVariantList& args)
             out.append(c);
             continue;
         }
-        const QChar spec = format.at(++i);
-        if (spec == u'%') {
+        const QChar conversion = format.at(++i);
+        if (conversion == u'%') {
             out.append(u'%');
         } else if (next < args.size()) {
             const QVariant& arg = args.at(next++);
-            if (spec == u'x' || spec == u'X')
+            if (conversion == u'x' || conversion == u'X')
                 out.append(QString::number(arg.toLongLong(), 16).toUpper());
             else
                 out.append(arg.toString());
