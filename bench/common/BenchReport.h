@@ -85,8 +85,11 @@ inline void printRatio(const char* what, double figureMs, const char* reference,
 {
     if (figureMs <= 0 || referenceMs <= 0)
         return;
+    const double ratio = figureMs / referenceMs;
     std::printf("%s: %s | reference %s: %s | ratio %.3g", what, formatMs(figureMs).c_str(), reference,
-                formatMs(referenceMs).c_str(), figureMs / referenceMs);
+                formatMs(referenceMs).c_str(), ratio);
+    if (ratio < 1.0)
+        std::printf(" (%.3gx faster than the reference)", 1.0 / ratio);
     if (target)
         std::printf(" | target %s", target);
     std::printf("\n");
