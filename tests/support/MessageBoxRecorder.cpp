@@ -32,25 +32,32 @@ platform::MsgAnswer MessageBoxRecorder::show(QWidget*, const QString& text, cons
     return yesNo ? platform::MsgAnswer::Yes : platform::MsgAnswer::Ok;
 }
 
+namespace {
+
+// The next scripted answer; none left (or a scripted cancel) is nullopt.
+std::optional<QString> takeFront(std::deque<std::optional<QString>>& answers)
+{
+    if (answers.empty())
+        return std::nullopt;
+    const bool given = answers.front().has_value();
+    QString value = given ? std::move(*answers.front()) : QString();
+    answers.pop_front();
+    return given ? std::optional<QString>(std::move(value)) : std::nullopt;
+}
+
+} // namespace
+
 std::optional<QString> MessageBoxRecorder::askText(QWidget*, const QString&, const QString& label,
                                                    const QString&)
 {
     m_questions << label;
-    if (m_texts.empty())
-        return std::nullopt;
-    auto text = m_texts.front();
-    m_texts.pop_front();
-    return text;
+    return takeFront(m_texts);
 }
 
 std::optional<QString> MessageBoxRecorder::askSaveFileName(QWidget*, const QString&, const QString& filter)
 {
     m_filters << filter;
-    if (m_files.empty())
-        return std::nullopt;
-    auto file = m_files.front();
-    m_files.pop_front();
-    return file;
+    return takeFront(m_files);
 }
 
 } // namespace support
