@@ -237,7 +237,6 @@ QWidget* TfrmOfficeMap::buildLegendPanel()
     m_spbAlarm->setAutoRaise(true);
     m_spbAlarm->setToolTip(QStringLiteral("启动报警"));
     m_spbAlarm->setText(QStringLiteral("报警"));
-    m_spbAlarm->setEnabled(false); // the status alarm comes with the alarm settings
     roleRow->addWidget(m_spbAlarm);
     for (const char16_t* caption : {u"班长", u"前台", u"后台"})
         roleRow->addWidget(new QLabel(QString::fromUtf16(caption)));
