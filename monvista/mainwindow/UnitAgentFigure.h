@@ -227,7 +227,7 @@ private:
     void updateEditCommands();
     void discardChanges();
     void setLoopRunning(bool running);
-    QAction* laterAction(const QString& name, const QString& caption);
+    QAction* commandAction(const QString& name, const QString& caption);
     void setToolVisible(QWidget* widget, bool visible);
     void connectCombos();
     void disconnectCombos();

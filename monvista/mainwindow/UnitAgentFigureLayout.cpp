@@ -108,12 +108,12 @@ QPixmap rolePicture(int index)
 
 } // namespace
 
-QAction* TfrmAgentFigure::laterAction(const QString& name, const QString& caption)
+// A command that starts disabled; its state is set once the window knows the rights and style.
+QAction* TfrmAgentFigure::commandAction(const QString& name, const QString& caption)
 {
     auto* action = new QAction(caption, this);
     action->setObjectName(name);
     action->setEnabled(false);
-    action->setProperty(kLaterProperty, true);
     return action;
 }
 
@@ -240,21 +240,17 @@ void TfrmAgentFigure::buildToolBar()
     spdLoopPlay = button(QStringLiteral("spdLoopPlay"), QStringLiteral("循环播放"));
     spdLoopPlay->setEnabled(false);
     connect(spdLoopPlay, &QToolButton::clicked, this, &TfrmAgentFigure::nLoopPlayClick);
-    actRandomCheck = laterAction(QStringLiteral("actRandomCheck"), QStringLiteral("抽检"));
-    actRandomCheck->setProperty(kLaterProperty, false); // the spot check is there (UnitAgentFigureQc.cpp)
+    actRandomCheck = commandAction(QStringLiteral("actRandomCheck"), QStringLiteral("抽检"));
     randomCheck = button(QStringLiteral("randomCheck"), QStringLiteral("抽检"));
     randomCheck->setDefaultAction(actRandomCheck);
     tbMain->addSeparator();
 
     // The edit-mode commands; their buttons stay hidden.
-    actEditMode = laterAction(QStringLiteral("actEditMode"), QStringLiteral("编辑"));
-    actSaveToIni = laterAction(QStringLiteral("actSaveToIni"), QStringLiteral("保存"));
-    actExportAllSeats = laterAction(QStringLiteral("actExportAllSeats"), QStringLiteral("导出"));
-    for (QAction* built : {actEditMode, actSaveToIni, actExportAllSeats})
-        built->setProperty(kLaterProperty, false); // edit mode is there (UnitAgentFigureEdit.cpp)
-    Action_Debug = laterAction(QStringLiteral("Action_Debug"), QStringLiteral("Debug"));
+    actEditMode = commandAction(QStringLiteral("actEditMode"), QStringLiteral("编辑"));
+    actSaveToIni = commandAction(QStringLiteral("actSaveToIni"), QStringLiteral("保存"));
+    actExportAllSeats = commandAction(QStringLiteral("actExportAllSeats"), QStringLiteral("导出"));
+    Action_Debug = commandAction(QStringLiteral("Action_Debug"), QStringLiteral("Debug"));
     Action_Debug->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_F8));
-    Action_Debug->setProperty(kLaterProperty, false); // the debug window is there (UnitDebug.cpp)
     Action_Debug->setEnabled(true);
     addActions({actEditMode, actSaveToIni, actExportAllSeats, Action_Debug});
 
@@ -308,14 +304,12 @@ void TfrmAgentFigure::buildOptionsMenu()
     pmiShowCenter->setObjectName(QStringLiteral("pmiShowCenter"));
     connect(pmiShowCenter, &QAction::triggered, this, &TfrmAgentFigure::pmiShowCenterClick);
     pmOptions->addSeparator()->setObjectName(QStringLiteral("N2"));
-    pmiSetting = laterAction(QStringLiteral("pmiSetting"), QStringLiteral("设置"));
-    pmiSetting->setProperty(kLaterProperty, false); // the settings dialog is there (UnitSetting.cpp)
+    pmiSetting = commandAction(QStringLiteral("pmiSetting"), QStringLiteral("设置"));
     pmiSetting->setEnabled(true);
     pmiSelect = new QAction(QStringLiteral("地市/技能队列设置"), this);
     pmiSelect->setObjectName(QStringLiteral("pmiSelect"));
     connect(pmiSelect, &QAction::triggered, this, &TfrmAgentFigure::pmiSelectClick);
-    pmiRole = laterAction(QStringLiteral("pmiRole"), QStringLiteral("角色设置"));
-    pmiRole->setProperty(kLaterProperty, false); // the role pictures dialog is there (untSetSeatImg.cpp)
+    pmiRole = commandAction(QStringLiteral("pmiRole"), QStringLiteral("角色设置"));
     pmiRole->setEnabled(true);
     connect(pmiRole, &QAction::triggered, this, &TfrmAgentFigure::pmiRoleClick);
     pmOptions->addActions({pmiSetting, pmiSelect, pmiRole});
