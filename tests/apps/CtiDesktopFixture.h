@@ -4,7 +4,7 @@
 // clock, a CTI server on a free loopback port, and multicast groups and ports of this run (set in
 // the centre's parameters before it starts, so the add-in and the centre agree on them).
 
-#include "host/apps/monvista-cti-host/CtiDesktop.h"
+#include "apps/monvista-cti-host/CtiDesktop.h"
 #include "platform/controls/OcxMain.h"
 #include "sim/SimClock.h"
 #include "tests/support/MessageBoxRecorder.h"

@@ -1,4 +1,4 @@
-#include "host/apps/monvista-cti-host/CtiAddin.h"
+#include "apps/monvista-cti-host/CtiAddin.h"
 
 #include "host/ctihost/CtiHostInterface.h"
 #include "platform/component/ComponentFactory.h"

@@ -1,4 +1,4 @@
-#include "host/apps/monvista-cti-host/CESoftPhone.h"
+#include "apps/monvista-cti-host/CESoftPhone.h"
 
 namespace host {
 

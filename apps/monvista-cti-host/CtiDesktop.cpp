@@ -1,4 +1,4 @@
-#include "host/apps/monvista-cti-host/CtiDesktop.h"
+#include "apps/monvista-cti-host/CtiDesktop.h"
 
 #include "platform/component/RunningObjectTable.h"
 #include "platform/core/IniFile.h"

@@ -1,4 +1,4 @@
-#include "host/apps/monvista-host/PluginLibrary.h"
+#include "apps/monvista-host/PluginLibrary.h"
 
 #include <QFile>
 

@@ -2,8 +2,8 @@
 // ("Monvista.cInClass") over the simulated call centre: its database, CTI server, agent
 // notifications, break requests and queue figures.
 
-#include "host/apps/common/HostOptions.h"
-#include "host/apps/monvista-cti-host/CtiDesktop.h"
+#include "apps/common/HostOptions.h"
+#include "apps/monvista-cti-host/CtiDesktop.h"
 #include "platform/component/ComponentRegistry.h"
 #include "platform/core/ProgramDir.h"
 #include "sim/SimDatabase.h"

@@ -1,6 +1,6 @@
-#include "host/apps/monvista-host/HostMainWindow.h"
+#include "apps/monvista-host/HostMainWindow.h"
 
-#include "host/apps/monvista-host/PluginLibrary.h"
+#include "apps/monvista-host/PluginLibrary.h"
 #include "host/orvclient/Untmsgdlg.h"
 #include "host/orvclient/Untorvclientctrl.h"
 #include "platform/core/VariantArray.h"

@@ -1,8 +1,8 @@
 // monvista-host: the agent-client host stand-in that loads the seat-map monitor plug-in.
 
-#include "host/apps/common/HostOptions.h"
-#include "host/apps/monvista-host/HostMainWindow.h"
-#include "host/apps/monvista-host/PluginLibrary.h"
+#include "apps/common/HostOptions.h"
+#include "apps/monvista-host/HostMainWindow.h"
+#include "apps/monvista-host/PluginLibrary.h"
 #include "platform/core/ProgramDir.h"
 #include "sim/SimOrvBackend.h"
 

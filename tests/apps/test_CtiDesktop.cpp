@@ -11,7 +11,7 @@
 #include "platform/controls/VantrelQueue.h"
 #include "sim/SimDatagrams.h"
 #include "sim/SimQueueFeed.h"
-#include "tests/host/apps/CtiDesktopFixture.h"
+#include "tests/apps/CtiDesktopFixture.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "host/apps/common/HostOptions.h"
+#include "apps/common/HostOptions.h"
 
 #include "platform/core/ProgramDir.h"
 

@@ -1,4 +1,4 @@
-#include "tests/host/apps/CtiDesktopFixture.h"
+#include "tests/apps/CtiDesktopFixture.h"
 
 #include "monvista_cti/entry/FrmMain.h"
 #include "monvista_cti/entry/cInClass.h"

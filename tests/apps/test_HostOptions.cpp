@@ -1,6 +1,6 @@
 // The options both host programs take.
 
-#include "host/apps/common/HostOptions.h"
+#include "apps/common/HostOptions.h"
 
 #include "platform/core/ProgramDir.h"
 

@@ -4,8 +4,8 @@
 // feeds on the loopback interface, the CTI settings file the add-in reads, the host interface
 // object, the soft phone and the CTI monitor add-in.
 
-#include "host/apps/monvista-cti-host/CESoftPhone.h"
-#include "host/apps/monvista-cti-host/CtiAddin.h"
+#include "apps/monvista-cti-host/CESoftPhone.h"
+#include "apps/monvista-cti-host/CtiAddin.h"
 #include "host/ctihost/CtiHostInterface.h"
 #include "sim/SimCallCentre.h"
 
