@@ -43,8 +43,8 @@ CtiDesktop::CtiDesktop(CtiDesktopOptions options)
         centre.ctiPort = sim::kDefaultCtiPort;
     centre.ctiUser = QString::fromLatin1(kCtiUser);
     centre.ctiPassword = m_ctiPassword;
-    if (m_options.componentFolder.isEmpty() && !m_options.addinLibrary.isEmpty())
-        m_options.componentFolder = QFileInfo(m_options.addinLibrary).absolutePath();
+    if (m_options.componentFolder.isEmpty())
+        m_options.componentFolder = platform::programDir();
 }
 
 CtiDesktop::~CtiDesktop()
