@@ -203,10 +203,10 @@ bool HostOptionParser::versionRequested() const
 
 QString HostOptionParser::helpText() const
 {
-    QString text = m_parser.helpText();
-    // Without an application object the toolkit cannot name the program.
-    text.replace(QStringLiteral("<executable_name>"), m_programName);
-    return text;
+    // The toolkit names the program after the application object, which may not exist yet.
+    const QString text = m_parser.helpText();
+    const qsizetype rest = text.indexOf(QStringLiteral(" [options]"));
+    return rest < 0 ? text : QStringLiteral("Usage: ") + m_programName + text.mid(rest);
 }
 
 QString HostOptionParser::versionText() const
