@@ -17,8 +17,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Monvista")
 set(CPACK_PACKAGE_CONTACT "Monvista developers <monvista@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Call-centre supervisor monitors on a simulated call centre")
-set(CPACK_PACKAGE_DESCRIPTION "The seat-map monitor plug-in and the CTI monitor add-in, with their host \
-programs monvista-host and monvista-cti-host and the simulated call centre they run on.")
+set(CPACK_PACKAGE_DESCRIPTION "The seat-map monitor plug-in and the CTI monitor add-in, with their\n\
+host programs monvista-host and monvista-cti-host and the simulated call\ncentre they run on.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
