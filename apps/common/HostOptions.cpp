@@ -141,8 +141,13 @@ bool HostOptionParser::read(HostOptions& o, QString* error) const
 
 std::optional<int> HostOptionParser::readCommandLine(int argc, char** argv, HostOptions& options)
 {
+    return answer(words(argc, argv), options);
+}
+
+std::optional<int> HostOptionParser::answer(const QStringList& arguments, HostOptions& options)
+{
     QString error;
-    if (!parse(words(argc, argv), options, &error)) {
+    if (!parse(arguments, options, &error)) {
         std::fprintf(stderr, "%s: %s\n\n%s", qPrintable(m_programName), qPrintable(error),
                      qPrintable(helpText()));
         return 2;
@@ -158,14 +163,7 @@ std::optional<int> HostOptionParser::readCommandLine(int argc, char** argv, Host
 HostOptions HostOptionParser::process(const QCoreApplication& app)
 {
     HostOptions o;
-    QStringList arguments = app.arguments();
-    QList<QByteArray> bytes;
-    QList<char*> argv;
-    for (const QString& word : arguments)
-        bytes.append(word.toLocal8Bit());
-    for (QByteArray& b : bytes)
-        argv.append(b.data());
-    if (const std::optional<int> status = readCommandLine(int(argv.size()), argv.data(), o))
+    if (const std::optional<int> status = answer(app.arguments(), o))
         std::exit(*status);
     QString error;
     if (!prepareFolders(o, currentInstallation(), &error)) {

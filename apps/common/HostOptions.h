@@ -39,7 +39,7 @@ public:
     // The program name starts every complaint; defaultAgents is shown in the help and used when unset.
     HostOptionParser(QString programName, const QString& description, int defaultAgents);
 
-    // Options of this host only; read them with parser() after process().
+    // Options of this host only; read them with parser() once the command line is read.
     void addOption(const QCommandLineOption& option) { m_parser.addOption(option); }
     QCommandLineParser& parser() { return m_parser; }
 
@@ -64,6 +64,8 @@ public:
     QString versionText() const;
 
 private:
+    // What readCommandLine does, for words.
+    std::optional<int> answer(const QStringList& arguments, HostOptions& options);
     bool read(HostOptions& options, QString* error) const;
     bool readFolder(const QCommandLineOption& option, QString& folder, QString* error) const;
     void addToolkitOptions();

@@ -88,6 +88,26 @@ TEST(HostPrograms, HelpVersionAndAWrongOptionNeedNoDisplay)
     }
 }
 
+TEST(HostPrograms, TheCtiDesktopsOwnOptionsAreCheckedBeforeItStarts)
+{
+    struct Case
+    {
+        QStringList arguments;
+        QString complaint;
+    };
+    const Case cases[] = {
+        {{"--cti-port", "65536"}, "monvista-cti-host: --cti-port takes 0 to 65535\n"},
+        {{"--cti-port", "x"}, "monvista-cti-host: --cti-port takes 0 to 65535\n"},
+        {{"--breaks-per-agent-hour", "-1"},
+         "monvista-cti-host: --breaks-per-agent-hour takes a number of 0 or more\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = runWithoutDisplay(kPrograms[1].path, c.arguments);
+        EXPECT_EQ(o.status, 2) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(o.err, c.complaint);
+    }
+}
+
 TEST(HostPrograms, FoldersThatDoNotExistAreCreatedFromTheWorkingFolder)
 {
     for (const Program& program : kPrograms) {
