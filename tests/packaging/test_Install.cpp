@@ -142,6 +142,9 @@ TEST_F(InstallTest, TheLayoutHoldsProgramsLibrariesDataAndNothingElse)
         EXPECT_TRUE(QFileInfo::exists(installed("share/icons/hicolor/scalable/apps/" + name + ".svg")))
             << host;
     }
+    QStringList expected = programs();
+    expected.sort();
+    EXPECT_EQ(QDir(installed("bin")).entryList(QDir::Files, QDir::Name), expected) << "only the programs";
     for (const auto& [file, stamp] : listing(stage())) {
         const QString name = QFileInfo(file).fileName();
         EXPECT_FALSE(name.startsWith("test_") || name.startsWith("bench_")) << file.toStdString();
