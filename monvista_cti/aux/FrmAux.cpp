@@ -1,6 +1,5 @@
 #include "monvista_cti/aux/FrmAux.h"
 
-#include "host/ctihost/AdoConnection.h"
 #include "host/ctihost/CtiConverter.h"
 #include "monvista_cti/entry/module1/Module1.h"
 #include "platform/controls/MessageBoxes.h"
@@ -8,6 +7,7 @@
 #include "platform/core/WindowHandle.h"
 #include "platform/multicast/MulticastSender.h"
 #include "platform/multicast/NotifyObject.h"
+#include "platform/sql/AdoConnection.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -154,7 +154,7 @@ void FrmAux::layoutTimeoutGrid()
 
 void FrmAux::loadDictionary(QHash<QString, QString>& dictionary, const QString& sql)
 {
-    host::AdoConnection* connection = Module1::globals().Connection;
+    platform::AdoConnection* connection = Module1::globals().Connection;
     if (!connection)
         return;
     auto rs = connection->Execute(sql);

@@ -1,7 +1,7 @@
 #include "platform/controls/OcxMain.h"
 
-#include "host/ctihost/AdoConnection.h"
 #include "platform/controls/MessageBoxes.h"
+#include "platform/sql/AdoConnection.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -86,7 +86,7 @@ void OcxMain::setDisplayOption(int option)
     m_grid->setColumnHidden(ColRecording, option & HideRecording);
 }
 
-int OcxMain::StartMonitor(host::AdoConnection* connection, const QString& userKey)
+int OcxMain::StartMonitor(platform::AdoConnection* connection, const QString& userKey)
 {
     m_userKey = userKey;
     m_lastError.clear();

@@ -13,11 +13,9 @@ class QLabel;
 class QMenu;
 class QTableWidget;
 
-namespace host {
-class AdoConnection;
-}
-
 namespace platform {
+
+class AdoConnection;
 
 class OcxMain final : public QWidget
 {
@@ -47,7 +45,7 @@ public:
     void setDisplayOption(int option);
 
     // Fills the grid with the online staff by extension; 1 done, -1 failed (see lastError()).
-    Q_INVOKABLE int StartMonitor(host::AdoConnection* connection, const QString& userKey);
+    Q_INVOKABLE int StartMonitor(platform::AdoConnection* connection, const QString& userKey);
     Q_INVOKABLE void Activate();
     Q_INVOKABLE void SetTelephonyReady(bool ready);
     // Makes the row of the extension (else of the agent ID) current; false when neither is shown.

@@ -18,8 +18,11 @@
 class QObject;
 class QWidget;
 
-namespace host {
+namespace platform {
 class AdoConnection;
+}
+
+namespace host {
 class CtiConverter;
 class CtiHostInterface;
 class CtiLogger;
@@ -33,7 +36,7 @@ struct Globals
     QString AppTitle;
     QString StartName;
     QPointer<host::CtiHostInterface> HostInterface;
-    QPointer<host::AdoConnection> Connection;
+    QPointer<platform::AdoConnection> Connection;
     QPointer<host::CtiConverter> Converter;
     // The folder of the component's own library file, without a trailing separator.
     QString ComponentFolder;

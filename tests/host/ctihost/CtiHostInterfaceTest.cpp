@@ -54,7 +54,7 @@ TEST(CtiHostInterfaceTest, StartOpensTheDatabaseAndServesTheAddIn)
     ASSERT_TRUE(hostObject.start(&error)) << error.toStdString();
     EXPECT_EQ(hostObject.HostUserName(), "Supervisor Wang");
     EXPECT_EQ(hostObject.HostUserKey(), "S0042");
-    AdoConnection* db = hostObject.HostDatabase()->GetConnection();
+    platform::AdoConnection* db = hostObject.HostDatabase()->GetConnection();
     ASSERT_TRUE(db && db->IsOpen());
     EXPECT_FALSE(db->Execute("SELECT 1")->Failed());
 

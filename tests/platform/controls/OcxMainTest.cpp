@@ -1,7 +1,7 @@
 #include "platform/controls/OcxMain.h"
 
-#include "host/ctihost/AdoConnection.h"
 #include "platform/component/LateBinding.h"
+#include "platform/sql/AdoConnection.h"
 #include "tests/support/MessageBoxRecorder.h"
 
 #include <QAction>
@@ -71,7 +71,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    host::AdoConnection m_db;
+    platform::AdoConnection m_db;
     OcxMain m_control;
     QObject m_context;
     std::vector<Event> m_events;
@@ -86,7 +86,7 @@ TEST_F(OcxMainTest, StartMonitorShowsOnlineStaffOneRowPerExtension)
     EXPECT_EQ(m_control.userKey(), "S0042");
 
     OcxMain noTable;
-    host::AdoConnection empty;
+    platform::AdoConnection empty;
     ASSERT_TRUE(empty.Open(":memory:"));
     EXPECT_EQ(noTable.StartMonitor(&empty, "k"), -1);
     EXPECT_FALSE(noTable.lastError().isEmpty());
