@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -65,6 +66,39 @@ protected:
             m_desktop->centre().cti()->agentLoggedInAt(QString::fromLatin1(host::CtiDesktop::kSupervisorDn)),
             QStringLiteral("1000"));
         m_boxes.clear();
+    }
+
+    // A SYSC_PARAMETER value, read by the add-in on demand.
+    void setParameter(const QString& id, const QString& value)
+    {
+        auto* db = m_desktop->hostInterface().HostDatabase()->GetConnection();
+        auto set =
+            db->Execute(QStringLiteral("UPDATE SYSC_PARAMETER SET PARAMETERVALUE = ? WHERE PARAMETER_ID = ?"),
+                        {value, id});
+        ASSERT_FALSE(set->Failed()) << set->Error().toStdString();
+        ASSERT_EQ(set->RecordsAffected(), 1) << id.toStdString();
+    }
+
+    // An agent in this status not used yet (a talking one on an inbound call), letting the centre run
+    // until there is one.
+    quint16 freshAgent(quint16 status, const QSet<quint16>& used)
+    {
+        for (int i = 0; i < 600; ++i) {
+            const quint16 found = model([&](sim::CallCentreModel& m) -> quint16 {
+                for (int a = 0; a < m.agentCount(); ++a) {
+                    const quint16 workNo = m.topology().agents[a].workNo;
+                    const sim::AgentState& s = m.agent(a);
+                    if (s.status == status && !used.contains(workNo) &&
+                        (status != sim::StatusTalking || s.call == sim::CallKind::Inbound))
+                        return workNo;
+                }
+                return 0;
+            });
+            if (found)
+                return found;
+            seconds(1);
+        }
+        return 0;
     }
 
     // The agent's row made current, the operation picked and its question answered.
@@ -117,6 +151,85 @@ TEST_F(CtiDesktopSession, ForceNotReadyFromTheGridMenuMakesTheSimulatedAgentBusy
     EXPECT_EQ(statusOf(agent), sim::StatusBusy) << "the CTI server changed the agent";
     seconds(1);
     EXPECT_TRUE(waitForReport(extensionOf(agent), sim::StatusBusy)) << "and its next notification shows it";
+}
+
+// Every operation of the grid's menu, through the CTI server of the simulated centre, under both
+// LISTEN values: what the agent or the supervisor's line shows afterwards.
+TEST_F(CtiDesktopSession, EveryGridOperationTakesEffectInTheSimulatedCentre)
+{
+    registerWithCtiServer();
+    enum class Needs
+    {
+        Idle,
+        Busy,
+        Talking
+    };
+    enum class Shows
+    {
+        AgentStatus,
+        Line
+    };
+    struct Case
+    {
+        const char* action;
+        int listen;
+        Needs needs;
+        bool asks; // a question comes first
+        Shows shows;
+        QString expected;
+    };
+    const auto status = [](quint16 s) { return QString::number(s); };
+    const Case cases[] = {
+        {"actTakeOverRequest", 1, Needs::Talking, true, Shows::Line, "holding"},
+        {"actTakeOverRequest", 1, Needs::Talking, true, Shows::AgentStatus, status(sim::StatusWrapUp)},
+        {"actHangUpRequest", 1, Needs::Talking, false, Shows::Line, "free"},
+        {"actForceNotReadyRequest", 0, Needs::Idle, true, Shows::AgentStatus, status(sim::StatusBusy)},
+        {"actForceReadyRequest", 0, Needs::Busy, true, Shows::AgentStatus, status(sim::StatusIdle)},
+        {"actForceDisconnectRequest", 0, Needs::Talking, true, Shows::AgentStatus, status(sim::StatusWrapUp)},
+        {"actForceDisconnectRequest", 1, Needs::Talking, true, Shows::AgentStatus, status(sim::StatusWrapUp)},
+        {"actForceLogoutRequest", 0, Needs::Idle, true, Shows::AgentStatus, status(sim::StatusNotSignedIn)},
+        {"actListenRequest", 0, Needs::Talking, false, Shows::Line, "listening"},
+        {"actListenRequest", 1, Needs::Talking, false, Shows::Line, "listening"},
+        {"actBargeInRequest", 1, Needs::Talking, true, Shows::Line, "inserted"},
+        {"actMakeCallRequest", 1, Needs::Idle, false, Shows::Line, "internal"},
+        {"actMakeCallRequest", 1, Needs::Idle, false, Shows::AgentStatus, status(sim::StatusAnswering)},
+    };
+    auto* cti = dynamic_cast<cCTIInfo*>(state().mCTIInfo.get());
+    ASSERT_NE(cti, nullptr);
+    const QString supervisorDn = QString::fromLatin1(host::CtiDesktop::kSupervisorDn);
+    auto line = [&] { return m_desktop->centre().cti()->lineOf(supervisorDn); };
+    QSet<quint16> used;
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.action) + " with LISTEN " + std::to_string(c.listen);
+        setParameter(QStringLiteral("LISTEN"), QString::number(c.listen));
+        const quint16 agent =
+            freshAgent(c.needs == Needs::Talking ? sim::StatusTalking : sim::StatusIdle, used);
+        ASSERT_NE(agent, 0) << what;
+        used.insert(agent);
+        const QString extension = extensionOf(agent);
+        if (c.needs == Needs::Busy) {
+            ASSERT_TRUE(model([&](sim::CallCentreModel& m) { return m.forceBusy(agent); })) << what;
+        }
+        if (QLatin1String(c.action) == QLatin1String("actHangUpRequest")) {
+            ASSERT_EQ(cti->Listen(extension), 1) << what << ": a call to hang up";
+        }
+        if (QLatin1String(c.action) == QLatin1String("actMakeCallRequest"))
+            m_boxes.answerTextNext(extension);
+        if (c.asks)
+            m_boxes.answerNext(MsgAnswer::Yes);
+        ASSERT_TRUE(m_control->LocateAgent(extension, QString::number(agent))) << what;
+
+        trigger(c.action);
+        EXPECT_EQ(m_boxes.boxes().size(), c.asks ? 1u : 0u)
+            << what << ": " << m_boxes.texts().join('\n').toStdString();
+        const QString shown = c.shows == Shows::Line ? line() : status(statusOf(agent));
+        EXPECT_EQ(shown.toStdString(), c.expected.toStdString()) << what;
+
+        if (line() != QLatin1String("free"))
+            cti->HangUp();
+        ASSERT_EQ(line().toStdString(), "free") << what;
+        m_boxes.clear();
+    }
 }
 
 TEST_F(CtiDesktopSession, AnOperationAnsweredNoLeavesTheAgentAlone)
