@@ -105,6 +105,12 @@ void FrmAux::buildControls()
         if (!m_editingList)
             OcxView1_SelChange();
     });
+    // The grid raises no selection event for the row already current, yet an answer from another
+    // supervisor may have cleared the detail under it.
+    connect(OcxView1, &QTableWidget::cellClicked, this, [this] {
+        if (!m_editingList)
+            OcxView1_Click();
+    });
     connect(CmdSend, &QPushButton::clicked, this, &FrmAux::CmdSend_Click);
     connect(CmdHide, &QPushButton::clicked, this, &FrmAux::CmdHide_Click);
     connect(CmdClear, &QPushButton::clicked, this, &FrmAux::CmdClear_Click);

@@ -70,6 +70,8 @@ public:
     // One datagram as the receiver hands it over; `nSize` never reaches past `pbyte`.
     void AuxMsg_OnDataArrive(QByteArrayView pbyte, int nSize, const QString& bstrSourceIP);
     void OcxView1_SelChange();
+    // A click on a request row fills the detail with that row.
+    void OcxView1_Click();
     void CmdSend_Click();
     void CmdHide_Click();
     void CmdClear_Click();

@@ -175,6 +175,15 @@ void FrmAux::OcxView1_SelChange()
     OcxView1->setTag(current);
 }
 
+void FrmAux::OcxView1_Click()
+{
+    const int row = OcxView1->Row();
+    if (row < 1)
+        return;
+    showDetail(row);
+    OcxView1->setTag(QString::number(row));
+}
+
 void FrmAux::showDetail(int row)
 {
     Module1::setTag(TxtAgentID, OcxView1->TextMatrix(row, ColStaffId));

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 
 using namespace auxtest;
 
@@ -154,6 +155,38 @@ TEST_F(AuxWindowTest, AnswerRemovesTheRequestOfTheStaffIdAtOffset35)
     deliver(answer(QStringLiteral("S1002")));
     EXPECT_EQ(requests()->Rows(), 1);
     EXPECT_FALSE(window.isVisible());
+}
+
+// Another supervisor's answer clears the detail; a click on the row still current fills it again,
+// whichever request the answer removed.
+TEST_F(AuxWindowTest, AClickOnTheCurrentRowFillsTheDetailAfterAnAnswerClearedIt)
+{
+    const struct
+    {
+        const char* answered;
+        const char* left;
+    } cases[] = {
+        {"S1002", "1001|张三|8001|售后组|头疼|S1001|RG1|P01"}, // another row went
+        {"S1001", "1002|李四|8002|投诉组|头疼|S1002|RG2|P02"}, // the current row went
+    };
+    for (const auto& c : cases) {
+        requests()->setRows(1);
+        deliver(request(kZhang));
+        deliver(request(kLi));
+        requests()->setRow(1);
+        deliver(answer(QString::fromLatin1(c.answered)));
+        ASSERT_EQ(requests()->Rows(), 2) << c.answered;
+        ASSERT_EQ(detail(), QStringLiteral("|||||||")) << c.answered;
+        ASSERT_EQ(requests()->Row(), 1) << c.answered << ": the remaining row is current";
+
+        window.show();
+        QTableWidgetItem* cell = requests()->item(0, FrmAux::ColAgentId);
+        ASSERT_NE(cell, nullptr);
+        QTest::mouseClick(requests()->viewport(), Qt::LeftButton, {},
+                          requests()->visualItemRect(cell).center());
+        EXPECT_EQ(detail(), QString::fromUtf8(c.left)) << c.answered;
+        EXPECT_EQ(requests()->Tag(), QStringLiteral("1")) << c.answered;
+    }
 }
 
 TEST_F(AuxWindowTest, LastAnswerKeepsTheWindowWhileTimeoutsAreListed)
