@@ -4,7 +4,7 @@
 // StartMe), the parameter reader on SYSC_PARAMETER, the number rules for parameter texts, the
 // host log helpers and ApplyResourceTexts.
 
-#include "monvista_cti/entry/module1/ResourceTexts.h"
+#include "monvista_cti/texts/ResourceTexts.h"
 #include "monvista_cti/multicast/LogService.h"
 
 #include <QHostAddress>
