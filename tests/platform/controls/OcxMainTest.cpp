@@ -217,4 +217,22 @@ TEST_F(OcxMainTest, MakeCallAsksForTheNumber)
     EXPECT_EQ(m_events[0].args, QVariantList{"95555"});
 }
 
+// The texts the control writes later (register entry, status line, cells) follow the language set.
+TEST_F(OcxMainTest, LanguageSetLaterAppliesToTheTextsWrittenAfterwards)
+{
+    m_control.setLanguage(platform::ControlLanguage::English);
+    m_control.SetTelephonyReady(true);
+    EXPECT_EQ(m_control.findChild<QAction*>("actRegisterRequest")->text(), "Unregister CTI");
+    EXPECT_EQ(m_control.findChild<QAction*>("actListenRequest")->text(), "Listen");
+    EXPECT_EQ(m_control.findChild<QLabel*>("StatusLine")->text(), "Registered  S0042");
+    m_control.AgentTimeout("1004", 3);
+    EXPECT_EQ(m_control.cellText(1, OcxMain::ColTimeout), "Timeout(3)");
+    m_control.RecordAgent("1001", 1, "7", "", "", "");
+    EXPECT_EQ(m_control.cellText(0, OcxMain::ColRecording), "Recording(7)");
+
+    m_control.setLanguage(platform::ControlLanguage::Chinese);
+    EXPECT_EQ(m_control.findChild<QAction*>("actRegisterRequest")->text(), "注销CTI");
+    EXPECT_EQ(m_control.findChild<QAction*>("actListenRequest")->text(), "监听");
+}
+
 } // namespace
