@@ -282,6 +282,19 @@ TEST_F(CtiDesktopSession, ABreakRequestIsAnsweredInTheAuxWindowAndTheAgentGoesRe
     EXPECT_EQ(rows->Fields(QStringLiteral("N")).toInt(), 1) << "the answer is logged";
 }
 
+// At shutdown no event loop runs any more: the add-in's hand-back is logged while it closes.
+TEST_F(CtiDesktopSession, ClosingLogsTheReleasedAddInWithoutAnEventLoop)
+{
+    const QString log = m_desktop->hostInterface().HostLogger()->fileName();
+    m_desktop->close();
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << log.toStdString();
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("Released: ") + QString::fromLatin1(host::CtiDesktop::kStartName)))
+        << lines.mid(qMax(0, int(lines.size()) - 5)).join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(CtiDesktopSession, TheQueueMonitorShowsTheCallsWaiting)
 {
     platform::VantrelQueue* queues = state().VantrelQueue1;
