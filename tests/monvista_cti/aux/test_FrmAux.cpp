@@ -204,6 +204,48 @@ TEST_F(AuxWindowTest, LastAnswerKeepsTheWindowWhileTimeoutsAreListed)
     EXPECT_FALSE(window.isVisible()) << "both lists empty";
 }
 
+// A flood of new staff IDs keeps both lists at their bounds: the oldest rows go, and the log counts
+// them at 1, 10, 100... drops rather than once per datagram.
+TEST_F(AuxWindowTest, FullListsDropTheirOldestRowsAndCountThemInTheLog)
+{
+    window.setListLimits(3, 2);
+    const struct
+    {
+        const char* list;
+        bool requests;
+        int limit;
+    } cases[] = {{"request", true, 3}, {"time-out", false, 2}};
+    for (const auto& c : cases) {
+        lines.clear();
+        for (int i = 1; i <= 14; ++i) {
+            Party p;
+            p.staffId = QStringLiteral("S%1").arg(i);
+            deliver(c.requests ? request(p) : timeout(p));
+        }
+        platform::OcxView* grid = c.requests ? requests() : timeouts();
+        QStringList staffIds;
+        for (int row = 1; row < grid->Rows(); ++row)
+            staffIds << grid->TextMatrix(row, FrmAux::ColStaffId);
+        QStringList newest;
+        for (int i = 14 - c.limit + 1; i <= 14; ++i)
+            newest << QStringLiteral("S%1").arg(i);
+        EXPECT_EQ(staffIds, newest) << c.list;
+        EXPECT_EQ(c.requests ? window.droppedRequestCount() : window.droppedTimeoutCount(), 14 - c.limit);
+        const QString head =
+            QStringLiteral("Aux %1 list full (%2 rows): ").arg(QLatin1String(c.list)).arg(c.limit);
+        EXPECT_EQ(lines.filter(QStringLiteral("list full")),
+                  (QStringList{head + QStringLiteral("1 oldest dropped"),
+                               head + QStringLiteral("10 oldest dropped")}))
+            << c.list;
+    }
+    // The detail follows the current request, not a dropped one.
+    requests()->setRow(1);
+    Party next;
+    next.staffId = QStringLiteral("S15");
+    deliver(request(next));
+    EXPECT_EQ(tag("TxtAgentID"), requests()->TextMatrix(requests()->Row(), FrmAux::ColStaffId));
+}
+
 TEST_F(AuxWindowTest, TimeoutsAreListedAsReadAndBringTheWindowUp)
 {
     Party spaced = kLi;
