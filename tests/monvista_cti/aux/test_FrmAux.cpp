@@ -4,6 +4,7 @@
 #include "platform/core/WindowHandle.h"
 #include "tests/monvista_cti/aux/AuxTestSupport.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -244,6 +245,21 @@ TEST_F(AuxWindowTest, FullListsDropTheirOldestRowsAndCountThemInTheLog)
     next.staffId = QStringLiteral("S15");
     deliver(request(next));
     EXPECT_EQ(tag("TxtAgentID"), requests()->TextMatrix(requests()->Row(), FrmAux::ColStaffId));
+}
+
+// A reason with line breaks stays inside its own log line in the host's log file.
+TEST_F(AuxWindowTest, AReasonWithLineBreaksForgesNoLogLine)
+{
+    deliver(request(kZhang, QStringLiteral("tired\r\nInit Succ\n[message 0] x")));
+    QFile file(host.hostInterface().HostLogger()->fileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList logged = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_FALSE(logged.contains(QStringLiteral("Init Succ")));
+    EXPECT_TRUE(logged.filter(QStringLiteral("[message 0]")).filter(QStringLiteral("mNotes:")).size() == 1)
+        << logged.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(requests()->TextMatrix(1, FrmAux::ColReason),
+              QStringLiteral("tired\r\nInit Succ\n[message 0] x"))
+        << "the list keeps the text";
 }
 
 TEST_F(AuxWindowTest, TimeoutsAreListedAsReadAndBringTheWindowUp)
