@@ -79,6 +79,7 @@ void FrmMain::applyControlLanguage()
                               : platform::ControlLanguage::English;
     m_state.OcxMain1->setLanguage(language);
     m_state.VantrelQueue1->setLanguage(language);
+    platform::setMessageBoxLanguage(language);
 }
 
 void FrmMain::Form_Load()

@@ -45,6 +45,10 @@ constexpr Text kTexts[] = {
     {"队列", "Queue"},
     {"排队数", "Waiting"},
     {"最长等待", "Longest wait"},
+    {"确定", "OK"},
+    {"取消", "Cancel"},
+    {"是", "Yes"},
+    {"否", "No"},
 };
 static_assert(std::size(kTexts) == static_cast<std::size_t>(ControlText::Count));
 

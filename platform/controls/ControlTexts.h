@@ -50,6 +50,11 @@ enum class ControlText
     QueueHeaderName,
     QueueHeaderWaiting,
     QueueHeaderLongestWait,
+    // Buttons of the message boxes and questions.
+    ButtonOk,
+    ButtonCancel,
+    ButtonYes,
+    ButtonNo,
     Count
 };
 
