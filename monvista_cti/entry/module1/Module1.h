@@ -4,8 +4,8 @@
 // StartMe), the parameter reader on SYSC_PARAMETER, the number rules for parameter texts, the
 // host log helpers and ApplyResourceTexts.
 
-#include "monvista_cti/texts/ResourceTexts.h"
 #include "monvista_cti/multicast/LogService.h"
+#include "monvista_cti/texts/ResourceTexts.h"
 
 #include <QHostAddress>
 #include <QList>

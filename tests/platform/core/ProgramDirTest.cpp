@@ -135,7 +135,8 @@ TEST(LogFile, AFullFileIsRotatedIntoOneOlderFile)
     EXPECT_LE(older.size(), 64);
     EXPECT_TRUE(newest.endsWith("line 39\n")) << newest.constData();
     EXPECT_FALSE(QFileInfo::exists(dir.file("log/MonitorDebug.txt.2")));
-    EXPECT_EQ(QByteArray(older + newest).count('\n'), (older.size() + newest.size()) / 8) << "whole lines only";
+    EXPECT_EQ(QByteArray(older + newest).count('\n'), (older.size() + newest.size()) / 8)
+        << "whole lines only";
 }
 
 TEST(LogFile, LinesFromManyThreadsStayWhole)
