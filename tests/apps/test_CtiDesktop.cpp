@@ -5,6 +5,8 @@
 #include "monvista_cti/aux/FrmAux.h"
 #include "monvista_cti/cti/cCTIInfo.h"
 #include "monvista_cti/dialogs/FrmLogin.h"
+#include "monvista_cti/dialogs/FrmScreenView.h"
+#include "monvista_cti/dialogs/ScreenViewer.h"
 #include "monvista_cti/entry/FrmMain.h"
 #include "platform/component/ComponentFactory.h"
 #include "platform/controls/OcxView.h"
@@ -14,6 +16,7 @@
 #include "tests/apps/CtiDesktopFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -25,6 +28,7 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -229,6 +233,34 @@ TEST_F(CtiDesktopSession, EveryGridOperationTakesEffectInTheSimulatedCentre)
             cti->HangUp();
         ASSERT_EQ(line().toStdString(), "free") << what;
         m_boxes.clear();
+    }
+}
+
+// The screen view finds the agent's PC in the centre's database (by agent or by extension) and
+// connects the viewer to it with the port of PORPWD.
+TEST_F(CtiDesktopSession, ScreenViewFromTheGridMenuShowsTheAgentsPc)
+{
+    for (const int byAgent : {1, 0}) {
+        setParameter(QStringLiteral("VIECOP"), QString::number(byAgent));
+        const quint16 agent = idleAgent();
+        ASSERT_NE(agent, 0);
+        const QString pc =
+            model([&](sim::CallCentreModel& m) { return m.topology().agents[m.agentIndexOf(agent)].pcIp; });
+        ASSERT_TRUE(m_control->LocateAgent(extensionOf(agent), QString::number(agent)));
+        QString shown;
+        int port = 0;
+        QTimer::singleShot(0, [&] {
+            auto* view = qobject_cast<FrmScreenView*>(QApplication::activeModalWidget());
+            ASSERT_NE(view, nullptr) << "the screen view is open";
+            ASSERT_TRUE(view->viewer()->isConnected());
+            shown = view->viewer()->server();
+            port = view->viewer()->port();
+            view->Cmdquit()->click();
+        });
+        trigger("actScreenViewRequest");
+        EXPECT_EQ(shown.toStdString(), pc.toStdString()) << "VIECOP " << byAgent;
+        EXPECT_EQ(port, 5900);
+        EXPECT_TRUE(m_boxes.boxes().empty()) << m_boxes.texts().join('\n').toStdString();
     }
 }
 
