@@ -8,6 +8,7 @@
 #include "monvista_cti/dialogs/FrmScreenView.h"
 #include "monvista_cti/dialogs/ScreenViewer.h"
 #include "monvista_cti/entry/FrmMain.h"
+#include "monvista_cti/monitor/EvaluationAddIns.h"
 #include "platform/component/ComponentFactory.h"
 #include "platform/controls/OcxView.h"
 #include "platform/controls/VantrelQueue.h"
@@ -260,6 +261,33 @@ TEST_F(CtiDesktopSession, ScreenViewFromTheGridMenuShowsTheAgentsPc)
         trigger("actScreenViewRequest");
         EXPECT_EQ(shown.toStdString(), pc.toStdString()) << "VIECOP " << byAgent;
         EXPECT_EQ(port, 5900);
+        EXPECT_TRUE(m_boxes.boxes().empty()) << m_boxes.texts().join('\n').toStdString();
+    }
+}
+
+// An evaluation from the grid menu starts the add-in KHNEOL names with the agent's staff ID from the
+// centre's database.
+TEST_F(CtiDesktopSession, EvaluationFromTheGridMenuStartsTheAddInWithTheAgentsStaffId)
+{
+    const struct
+    {
+        int khneol;
+        const char* progId;
+    } cases[] = {{1, VettoraNowKH::kProgId}, {0, VettorilNowKH::kProgId}};
+    for (const auto& c : cases) {
+        setParameter(QStringLiteral("KHNEOL"), QString::number(c.khneol));
+        const quint16 agent = idleAgent();
+        ASSERT_NE(agent, 0);
+        const QString staffId = model(
+            [&](sim::CallCentreModel& m) { return m.topology().agents[m.agentIndexOf(agent)].staffId; });
+        ASSERT_TRUE(m_control->LocateAgent(extensionOf(agent), QString::number(agent)));
+        clearEvaluationStarts();
+        trigger("actEvaluateRequest");
+        const QList<EvaluationStart> starts = evaluationStarts();
+        ASSERT_EQ(starts.size(), 1) << "KHNEOL " << c.khneol;
+        EXPECT_EQ(starts.front().progId.toStdString(), c.progId);
+        EXPECT_EQ(starts.front().staffId.toStdString(), staffId.toStdString());
+        EXPECT_TRUE(starts.front().hadHost);
         EXPECT_TRUE(m_boxes.boxes().empty()) << m_boxes.texts().join('\n').toStdString();
     }
 }
