@@ -118,13 +118,12 @@ bool CtiDesktop::startHostInterface(QString* error)
     m_hostInterface = std::make_unique<CtiHostInterface>(settings);
     if (!m_hostInterface->start(error))
         return false;
-    // The add-in hands its start name back when its window goes; the host lets go of it later.
-    QObject::connect(
-        m_hostInterface->HostLoader(), &CtiLoader::releaseRequested, m_hostInterface.get(),
-        [this](const QString& name) {
-            m_hostInterface->HostLogger()->WriteLine(QStringLiteral("Released: ") + name);
-        },
-        Qt::QueuedConnection);
+    // The add-in hands its start name back when its window goes, often at shutdown when no event
+    // loop runs any more: logged at once (a log line unloads nothing, so it is safe inside the call).
+    QObject::connect(m_hostInterface->HostLoader(), &CtiLoader::releaseRequested, m_hostInterface.get(),
+                     [this](const QString& name) {
+                         m_hostInterface->HostLogger()->WriteLine(QStringLiteral("Released: ") + name);
+                     });
     QObject::connect(&m_softPhone, &CESoftPhone::requested, m_hostInterface.get(),
                      [this](const QString& operation, const QStringList& arguments) {
                          m_hostInterface->HostLogger()->WriteLine(QStringLiteral("SoftPhone ") + operation +

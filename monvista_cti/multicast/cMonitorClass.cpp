@@ -1,7 +1,9 @@
 #include "monvista_cti/multicast/cMonitorClass.h"
 
+#include "monvista_cti/texts/ResourceTexts.h"
+#include "platform/controls/MessageBoxes.h"
+
 #include <QDateTime>
-#include <QMessageBox>
 
 #include <exception>
 
@@ -52,7 +54,8 @@ void cMonitorClass::InitMultiCastAgent(const QString& vIP, qint32 vPortID)
         if (m_messageBox)
             m_messageBox(kInitFailedText);
         else
-            QMessageBox::information(nullptr, QString(), QStringLiteral("监控初始化失败"));
+            platform::msgBox(Module1::LoadResString(kInitFailedText), platform::MsgButtons::Ok,
+                             platform::MsgIcon::Information);
     } catch (const std::exception& error) {
         if (m_hostMessage)
             m_hostMessage(

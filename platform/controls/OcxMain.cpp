@@ -1,7 +1,7 @@
 #include "platform/controls/OcxMain.h"
 
-#include "host/ctihost/AdoConnection.h"
 #include "platform/controls/MessageBoxes.h"
+#include "platform/sql/AdoConnection.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -14,8 +14,8 @@ namespace platform {
 
 namespace {
 
-const char* const kHeaders[OcxMain::ColumnCount] = {"分机", "工号", "姓名", "主叫", "被叫",
-                                                    "报告", "状态", "录音", "超时"};
+// The data of a menu entry holds its text's number, so the menu can change language.
+constexpr const char* kTextProperty = "controlText";
 
 } // namespace
 
@@ -27,10 +27,6 @@ OcxMain::OcxMain(QWidget* parent)
     m_grid->setObjectName(QStringLiteral("AgentGrid"));
     m_statusLine->setObjectName(QStringLiteral("StatusLine"));
     m_menu->setObjectName(QStringLiteral("OcxMainMenu"));
-    QStringList headers;
-    for (const char* header : kHeaders)
-        headers << QString::fromUtf8(header);
-    m_grid->setHorizontalHeaderLabels(headers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -47,33 +43,57 @@ OcxMain::OcxMain(QWidget* parent)
     layout->addWidget(m_grid);
     layout->addWidget(m_statusLine);
     buildMenu();
+    applyTexts();
+}
+
+void OcxMain::setLanguage(ControlLanguage language)
+{
+    m_language = language;
+    applyTexts();
+}
+
+void OcxMain::applyTexts()
+{
+    QStringList headers;
+    for (int column = 0; column < ColumnCount; ++column)
+        headers << text(ControlText(int(ControlText::HeaderExtension) + column));
+    m_grid->setHorizontalHeaderLabels(headers);
+    for (QAction* action : m_menu->actions()) {
+        const QVariant id = action->property(kTextProperty);
+        if (id.isValid())
+            action->setText(text(ControlText(id.toInt())));
+    }
     updateStatusLine();
 }
 
 void OcxMain::buildMenu()
 {
-    addRowAction(QStringLiteral("TakeOverRequest"), QStringLiteral("拦截"), &OcxMain::raiseTakeOver);
-    addRowAction(QStringLiteral("HangUpRequest"), QStringLiteral("挂断"), &OcxMain::raiseHangUp);
-    addRowAction(QStringLiteral("ForceNotReadyRequest"), QStringLiteral("强制置忙"),
+    addRowAction(QStringLiteral("TakeOverRequest"), ControlText::TakeOver, &OcxMain::raiseTakeOver);
+    addRowAction(QStringLiteral("HangUpRequest"), ControlText::HangUp, &OcxMain::raiseHangUp);
+    addRowAction(QStringLiteral("ForceNotReadyRequest"), ControlText::ForceNotReady,
                  &OcxMain::raiseForceNotReady);
-    addRowAction(QStringLiteral("ForceReadyRequest"), QStringLiteral("强制置闲"), &OcxMain::raiseForceReady);
-    addRowAction(QStringLiteral("ForceDisconnectRequest"), QStringLiteral("强拆"),
+    addRowAction(QStringLiteral("ForceReadyRequest"), ControlText::ForceReady, &OcxMain::raiseForceReady);
+    addRowAction(QStringLiteral("ForceDisconnectRequest"), ControlText::ForceDisconnect,
                  &OcxMain::raiseForceDisconnect);
-    addRowAction(QStringLiteral("ForceLogoutRequest"), QStringLiteral("强退"), &OcxMain::raiseForceLogout);
-    addRowAction(QStringLiteral("ListenRequest"), QStringLiteral("监听"), &OcxMain::raiseListen);
-    addRowAction(QStringLiteral("BargeInRequest"), QStringLiteral("强插"), &OcxMain::raiseBargeIn);
+    addRowAction(QStringLiteral("ForceLogoutRequest"), ControlText::ForceLogout, &OcxMain::raiseForceLogout);
+    addRowAction(QStringLiteral("ListenRequest"), ControlText::Listen, &OcxMain::raiseListen);
+    addRowAction(QStringLiteral("BargeInRequest"), ControlText::BargeIn, &OcxMain::raiseBargeIn);
     m_menu->addSeparator();
-    m_registerAction = addRowAction(QStringLiteral("RegisterRequest"), QString(), &OcxMain::raiseRegister);
-    addRowAction(QStringLiteral("MakeCallRequest"), QStringLiteral("外拨..."), &OcxMain::raiseMakeCall);
+    // Its text follows the registration (updateStatusLine).
+    m_registerAction =
+        addRowAction(QStringLiteral("RegisterRequest"), ControlText::RegisterCti, &OcxMain::raiseRegister);
+    m_registerAction->setProperty(kTextProperty, QVariant());
+    addRowAction(QStringLiteral("MakeCallRequest"), ControlText::MakeCallMenu, &OcxMain::raiseMakeCall);
     m_menu->addSeparator();
-    addRowAction(QStringLiteral("ScreenViewRequest"), QStringLiteral("屏幕监控"), &OcxMain::raiseScreenView);
-    addRowAction(QStringLiteral("EvaluateRequest"), QStringLiteral("质检"), &OcxMain::raiseEvaluate);
+    addRowAction(QStringLiteral("ScreenViewRequest"), ControlText::ScreenView, &OcxMain::raiseScreenView);
+    addRowAction(QStringLiteral("EvaluateRequest"), ControlText::Evaluate, &OcxMain::raiseEvaluate);
 }
 
-QAction* OcxMain::addRowAction(const QString& name, const QString& text, void (OcxMain::*raise)())
+QAction* OcxMain::addRowAction(const QString& name, ControlText id, void (OcxMain::*raise)())
 {
-    QAction* action = m_menu->addAction(text);
+    QAction* action = m_menu->addAction(text(id));
     action->setObjectName(QStringLiteral("act") + name);
+    action->setProperty(kTextProperty, int(id));
     connect(action, &QAction::triggered, this, raise);
     return action;
 }
@@ -86,7 +106,7 @@ void OcxMain::setDisplayOption(int option)
     m_grid->setColumnHidden(ColRecording, option & HideRecording);
 }
 
-int OcxMain::StartMonitor(host::AdoConnection* connection, const QString& userKey)
+int OcxMain::StartMonitor(platform::AdoConnection* connection, const QString& userKey)
 {
     m_userKey = userKey;
     m_lastError.clear();
@@ -146,7 +166,7 @@ void OcxMain::AgentTimeout(const QString& agentId, int status)
 {
     const int row = rowOfAgent(agentId.trimmed());
     if (row >= 0)
-        setCell(row, ColTimeout, QStringLiteral("超时(%1)").arg(status));
+        setCell(row, ColTimeout, text(ControlText::TimeoutCell).arg(status));
 }
 
 void OcxMain::ChangeAgent(const QString& extension, const QString& ani, int reportId, const QString& agentId,
@@ -178,7 +198,7 @@ void OcxMain::RecordAgent(const QString& agentId, int flag, const QString& chann
     if (!dnis.isEmpty())
         setCell(row, ColDnis, dnis);
     if (flag != 0) {
-        setCell(row, ColRecording, QStringLiteral("录音中(%1)").arg(channelId));
+        setCell(row, ColRecording, text(ControlText::RecordingCell).arg(channelId));
         m_recordGuids.insert(row, recordGuid);
     } else {
         setCell(row, ColRecording, QString());
@@ -228,7 +248,7 @@ void OcxMain::raiseTakeOver()
     if (!currentAgent(agentId, dn))
         return;
     Q_EMIT TakeOverRequest(agentId, dn, result);
-    showResult(QStringLiteral("拦截"), result);
+    showResult(ControlText::TakeOver, result);
 }
 
 void OcxMain::raiseHangUp()
@@ -257,7 +277,7 @@ void OcxMain::raiseForceDisconnect()
     if (!currentAgent(agentId, dn))
         return;
     Q_EMIT ForceDisconnectRequest(agentId, dn, result);
-    showResult(QStringLiteral("强拆"), result);
+    showResult(ControlText::ForceDisconnect, result);
 }
 
 void OcxMain::raiseForceLogout()
@@ -267,7 +287,7 @@ void OcxMain::raiseForceLogout()
     if (!currentAgent(agentId, dn))
         return;
     Q_EMIT ForceLogoutRequest(agentId, dn, result);
-    showResult(QStringLiteral("强退"), result);
+    showResult(ControlText::ForceLogout, result);
 }
 
 void OcxMain::raiseListen()
@@ -277,7 +297,7 @@ void OcxMain::raiseListen()
     if (!currentAgent(agentId, dn))
         return;
     Q_EMIT ListenRequest(agentId, dn, result);
-    showResult(QStringLiteral("监听"), result);
+    showResult(ControlText::Listen, result);
 }
 
 void OcxMain::raiseBargeIn()
@@ -287,7 +307,7 @@ void OcxMain::raiseBargeIn()
     if (!currentAgent(agentId, dn))
         return;
     Q_EMIT BargeInRequest(agentId, dn, result);
-    showResult(QStringLiteral("强插"), result);
+    showResult(ControlText::BargeIn, result);
 }
 
 void OcxMain::raiseRegister()
@@ -297,8 +317,8 @@ void OcxMain::raiseRegister()
 
 void OcxMain::raiseMakeCall()
 {
-    const auto number =
-        MessageBoxes::current().askText(this, QStringLiteral("外拨"), QStringLiteral("号码:"), {});
+    const auto number = MessageBoxes::current().askText(this, text(ControlText::MakeCallTitle),
+                                                        text(ControlText::MakeCallNumber), {});
     if (number && !number->trimmed().isEmpty())
         Q_EMIT MakeCallRequest(number->trimmed());
 }
@@ -317,16 +337,16 @@ void OcxMain::raiseEvaluate()
         Q_EMIT EvaluateRequest(agentId, dn, QString(), m_recordGuids.value(m_grid->currentRow()));
 }
 
-void OcxMain::showResult(const QString& operation, int result)
+void OcxMain::showResult(ControlText operation, int result)
 {
-    m_statusLine->setText(QStringLiteral("%1: %2").arg(operation).arg(result));
+    m_statusLine->setText(QStringLiteral("%1: %2").arg(text(operation)).arg(result));
 }
 
 void OcxMain::updateStatusLine()
 {
-    m_registerAction->setText(m_telephonyReady ? QStringLiteral("注销CTI") : QStringLiteral("注册CTI"));
+    m_registerAction->setText(text(m_telephonyReady ? ControlText::UnregisterCti : ControlText::RegisterCti));
     m_statusLine->setText(QStringLiteral("%1  %2").arg(
-        m_telephonyReady ? QStringLiteral("已注册") : QStringLiteral("未注册"), m_userKey));
+        text(m_telephonyReady ? ControlText::Registered : ControlText::NotRegistered), m_userKey));
 }
 
 int OcxMain::ensureRow(const QString& extension)

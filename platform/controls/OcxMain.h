@@ -4,6 +4,8 @@
 // (DNIS), report and status, recording and time-out mark. Its context menu raises the
 // supervisor's requests as signals; the host answers through the result arguments.
 
+#include "platform/controls/ControlTexts.h"
+
 #include <QHash>
 #include <QString>
 #include <QWidget>
@@ -13,11 +15,9 @@ class QLabel;
 class QMenu;
 class QTableWidget;
 
-namespace host {
-class AdoConnection;
-}
-
 namespace platform {
+
+class AdoConnection;
 
 class OcxMain final : public QWidget
 {
@@ -45,9 +45,12 @@ public:
 
     int DisplayOption() const { return m_displayOption; }
     void setDisplayOption(int option);
+    // The language of the grid's headers, menu and texts; Chinese until the host sets another.
+    ControlLanguage language() const { return m_language; }
+    void setLanguage(ControlLanguage language);
 
     // Fills the grid with the online staff by extension; 1 done, -1 failed (see lastError()).
-    Q_INVOKABLE int StartMonitor(host::AdoConnection* connection, const QString& userKey);
+    Q_INVOKABLE int StartMonitor(platform::AdoConnection* connection, const QString& userKey);
     Q_INVOKABLE void Activate();
     Q_INVOKABLE void SetTelephonyReady(bool ready);
     // Makes the row of the extension (else of the agent ID) current; false when neither is shown.
@@ -88,7 +91,9 @@ Q_SIGNALS:
 
 private:
     void buildMenu();
-    QAction* addRowAction(const QString& name, const QString& text, void (OcxMain::*raise)());
+    QAction* addRowAction(const QString& name, ControlText text, void (OcxMain::*raise)());
+    QString text(ControlText id) const { return controlText(id, m_language); }
+    void applyTexts();
     void raiseTakeOver();
     void raiseHangUp();
     void raiseForceNotReady();
@@ -102,7 +107,7 @@ private:
     void raiseScreenView();
     void raiseEvaluate();
     bool currentAgent(QString& agentId, QString& dn) const;
-    void showResult(const QString& operation, int result);
+    void showResult(ControlText operation, int result);
     void updateStatusLine();
     int ensureRow(const QString& extension);
     void setCell(int row, Column column, const QString& text);
@@ -115,6 +120,7 @@ private:
     QHash<int, QString> m_reportNames;
     QHash<int, QString> m_recordGuids; // row -> last recording's GUID
     int m_displayOption = 0;
+    ControlLanguage m_language = ControlLanguage::Chinese;
     bool m_active = false;
     bool m_telephonyReady = false;
     QString m_userKey;

@@ -23,13 +23,20 @@ VantrelQueue::VantrelQueue(QWidget* parent) : QWidget(parent), m_grid(new QTable
 {
     setObjectName(QStringLiteral("VantrelQueue"));
     m_grid->setObjectName(QStringLiteral("QueueGrid"));
-    m_grid->setHorizontalHeaderLabels(
-        {QStringLiteral("队列"), QStringLiteral("排队数"), QStringLiteral("最长等待")});
+    setLanguage(m_language);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->hide();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_grid);
+}
+
+void VantrelQueue::setLanguage(ControlLanguage language)
+{
+    m_language = language;
+    m_grid->setHorizontalHeaderLabels({controlText(ControlText::QueueHeaderName, language),
+                                       controlText(ControlText::QueueHeaderWaiting, language),
+                                       controlText(ControlText::QueueHeaderLongestWait, language)});
 }
 
 int VantrelQueue::StartQueue(const QString& queues, const QString& server, int port,

@@ -6,6 +6,8 @@
 // Feed protocol: on connecting the control sends {"subscribe":["Q1","Q2"]}; the server sends
 // one object per line, {"queue":"Q1","waiting":3,"longestWait":42} (seconds).
 
+#include "platform/controls/ControlTexts.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -29,6 +31,9 @@ public:
                                const QString& refreshTime, const QString& customerInfo, int customerMs);
     // Not 0: a beep when a queue starts to hold calls.
     Q_INVOKABLE void SetQueueOption(int playBeep);
+    // The language of the grid's headers; Chinese until the host sets another.
+    ControlLanguage language() const { return m_language; }
+    void setLanguage(ControlLanguage language);
 
     // Ignored for queues not monitored.
     void updateQueue(const QString& queue, int waiting, int longestWaitSeconds);
@@ -56,6 +61,7 @@ private:
     QStringList m_queues;
     QList<int> m_waiting;
     QList<int> m_longest;
+    ControlLanguage m_language = ControlLanguage::Chinese;
     bool m_hideIdle = false;
     int m_playBeep = 0;
     int m_beeps = 0;

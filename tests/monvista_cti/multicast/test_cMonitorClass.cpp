@@ -1,8 +1,10 @@
 #include "monvista_cti/multicast/cMonitorClass.h"
 
+#include "monvista_cti/texts/ResourceTexts.h"
 #include "platform/multicast/MulticastSender.h"
 #include "tests/platform/multicast/MulticastProbe.h"
 #include "tests/support/DatagramBuilder.h"
+#include "tests/support/MessageBoxRecorder.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -248,6 +250,26 @@ TEST(cMonitorClassInit, AFailedStartShowsText102AndStaysIdle)
     monitor.InitMultiCastAgent(QStringLiteral("127.0.0.1"), 40000);
     EXPECT_EQ(shown, (QList<int>{102, 102}));
     EXPECT_FALSE(monitor.receiver().isReceiving());
+}
+
+// Without a callback the box still goes through the replaceable layer, in the interface language.
+TEST(cMonitorClassInit, WithoutACallbackText102IsShownThroughTheMessageBoxLayer)
+{
+    const std::pair<Module1::UiLanguage, const char*> cases[] = {
+        {Module1::UiLanguage::Chinese, "监控初始化失败"},
+        {Module1::UiLanguage::English, "Monitor initial error"},
+    };
+    for (const auto& [language, text] : cases) {
+        Module1::setUiLanguage(language);
+        support::MessageBoxRecorder boxes;
+        cMonitorClass monitor;
+        monitor.InitMultiCastAgent(QString(), 0);
+        ASSERT_EQ(boxes.boxes().size(), 1u) << text;
+        EXPECT_EQ(boxes.boxes().front().text, QString::fromUtf8(text));
+        EXPECT_EQ(boxes.boxes().front().title, QString());
+        EXPECT_EQ(boxes.boxes().front().icon, platform::MsgIcon::Information);
+    }
+    Module1::setUiLanguage(std::nullopt);
 }
 
 TEST(cMonitorClassMulticast, NotificationsArriveOverLoopbackMulticast)

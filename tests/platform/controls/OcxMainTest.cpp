@@ -1,7 +1,7 @@
 #include "platform/controls/OcxMain.h"
 
-#include "host/ctihost/AdoConnection.h"
 #include "platform/component/LateBinding.h"
+#include "platform/sql/AdoConnection.h"
 #include "tests/support/MessageBoxRecorder.h"
 
 #include <QAction>
@@ -71,7 +71,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    host::AdoConnection m_db;
+    platform::AdoConnection m_db;
     OcxMain m_control;
     QObject m_context;
     std::vector<Event> m_events;
@@ -86,7 +86,7 @@ TEST_F(OcxMainTest, StartMonitorShowsOnlineStaffOneRowPerExtension)
     EXPECT_EQ(m_control.userKey(), "S0042");
 
     OcxMain noTable;
-    host::AdoConnection empty;
+    platform::AdoConnection empty;
     ASSERT_TRUE(empty.Open(":memory:"));
     EXPECT_EQ(noTable.StartMonitor(&empty, "k"), -1);
     EXPECT_FALSE(noTable.lastError().isEmpty());
@@ -215,6 +215,24 @@ TEST_F(OcxMainTest, MakeCallAsksForTheNumber)
     ASSERT_EQ(m_events.size(), 1u);
     EXPECT_EQ(m_events[0].name, "MakeCallRequest");
     EXPECT_EQ(m_events[0].args, QVariantList{"95555"});
+}
+
+// The texts the control writes later (register entry, status line, cells) follow the language set.
+TEST_F(OcxMainTest, LanguageSetLaterAppliesToTheTextsWrittenAfterwards)
+{
+    m_control.setLanguage(platform::ControlLanguage::English);
+    m_control.SetTelephonyReady(true);
+    EXPECT_EQ(m_control.findChild<QAction*>("actRegisterRequest")->text(), "Unregister CTI");
+    EXPECT_EQ(m_control.findChild<QAction*>("actListenRequest")->text(), "Listen");
+    EXPECT_EQ(m_control.findChild<QLabel*>("StatusLine")->text(), "Registered  S0042");
+    m_control.AgentTimeout("1004", 3);
+    EXPECT_EQ(m_control.cellText(1, OcxMain::ColTimeout), "Timeout(3)");
+    m_control.RecordAgent("1001", 1, "7", "", "", "");
+    EXPECT_EQ(m_control.cellText(0, OcxMain::ColRecording), "Recording(7)");
+
+    m_control.setLanguage(platform::ControlLanguage::Chinese);
+    EXPECT_EQ(m_control.findChild<QAction*>("actRegisterRequest")->text(), "注销CTI");
+    EXPECT_EQ(m_control.findChild<QAction*>("actListenRequest")->text(), "监听");
 }
 
 } // namespace
