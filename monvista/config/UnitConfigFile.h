@@ -149,10 +149,15 @@ public:
 
 private:
     void fail(const QString& text);
-    void readFromIni(const platform::IniFile& ini);
-    void readCities(const platform::IniFile& ini);
-    void readOffices(const platform::IniFile& ini);
-    void readSeats(const platform::IniFile& ini);
+    // ParseOptions under the given display type; a conversion error sets LastError to failure and
+    // the reason, logs it and leaves the store as it was.
+    bool parseOptionsAs(const QString& options, const QString& disType, const QString& failure);
+    // False with LastError set when a count is larger than the sections that could hold it.
+    bool readFromIni(const platform::IniFile& ini);
+    bool takeCount(const platform::IniFile& ini, const QString& section, qsizetype& budget, int& count);
+    bool readCities(const platform::IniFile& ini, qsizetype& budget);
+    bool readOffices(const platform::IniFile& ini, qsizetype& budget);
+    bool readSeats(const platform::IniFile& ini, qsizetype& budget);
     void writeCities(platform::IniFile& ini) const;
     void writeOffices(platform::IniFile& ini) const;
     void writeSeats(platform::IniFile& ini) const;

@@ -54,7 +54,8 @@ void TfrmAgentFigure::SaveUserOptions()
     // Read afresh, so that the sections of other workers stay as they are now.
     platform::IniFile ini;
     ini.load(optionsPath());
-    ini.writeInteger(kOptions, QStringLiteral("AGENT_LABEL"), FAgentLabelStyle);
+    // Edit mode forces descriptions on the figures; the style kept is the one chosen before it.
+    ini.writeInteger(kOptions, QStringLiteral("AGENT_LABEL"), FEditing ? FSavedLabelStyle : FAgentLabelStyle);
     ini.writeInteger(kOptions, QStringLiteral("OFFICE_LABEL"), FOfficeLabelStyle);
     ini.writeBool(kOptions, QStringLiteral("STATUS_VISIBLE"), FStatusVisible);
     const QString worker = client->GetWorkerNO();

@@ -4,6 +4,7 @@
 #include "platform/core/SaveFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QVarLengthArray>
 
@@ -409,6 +410,9 @@ void IniFile::Section::rebuildIndex()
 bool IniFile::load(const QString& path)
 {
     clear();
+    // Only a regular file: opening a pipe or a device would wait or never end.
+    if (!QFileInfo(path).isFile())
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -778,6 +782,11 @@ QStringList IniFile::sections() const
             result.append(readable(view(section.name)));
     }
     return result;
+}
+
+qsizetype IniFile::sectionCount() const
+{
+    return std::count_if(m_sections.begin(), m_sections.end(), [](const Section& s) { return !s.shadowed; });
 }
 
 QStringList IniFile::keys(const QString& section) const

@@ -82,6 +82,8 @@ public:
     void eraseKey(const QString& section, const QString& key);
     void eraseSection(const QString& section);
     QStringList sections() const;
+    // sections().size(), without building the list.
+    qsizetype sectionCount() const;
     QStringList keys(const QString& section) const;
 
 private:
