@@ -81,6 +81,9 @@ int takeSize(QString& rest)
     if (!parseInteger(part, value) || value > INT32_MAX)
         throw std::invalid_argument(
             QStringLiteral("'%1' is not a valid integer value").arg(part).toStdString());
+    if (value < 1 || value > kMaxFigureSize)
+        throw std::invalid_argument(
+            QStringLiteral("'%1' is not a figure size (1..%2)").arg(part).arg(kMaxFigureSize).toStdString());
     return int(value);
 }
 
@@ -200,6 +203,7 @@ bool TConfigFile::LoadFromDB()
     const bool seatsLoaded = ConfigDB->LoadSeats(m_seats);
     if (!seatsLoaded)
         LastError = QStringLiteral("从数据库读取座席位置信息失败");
+    reportOffMapPositions();
     // The file cache always follows a database load, even a partial one.
     SaveToIni();
     Changed = false;
@@ -228,7 +232,28 @@ bool TConfigFile::readFromIni(const platform::IniFile& ini)
         return false;
     // Each entry of a count has a section of its own, so no count can exceed the sections left.
     qsizetype budget = ini.sectionCount();
-    return readCities(ini, budget) && readOffices(ini, budget) && readSeats(ini, budget);
+    if (!readCities(ini, budget) || !readOffices(ini, budget) || !readSeats(ini, budget))
+        return false;
+    reportOffMapPositions();
+    return true;
+}
+
+// Such figures are drawn at the map's edge (the graphics clamp them); the records keep what was
+// stored, so a later save loses nothing.
+void TConfigFile::reportOffMapPositions()
+{
+    const auto offMap = [](qint32 x, qint32 y) {
+        return x != ClampMapCoordinate(x) || y != ClampMapCoordinate(y);
+    };
+    const auto seats = std::count_if(m_seats.begin(), m_seats.end(),
+                                     [&](const AF_Seat& s) { return offMap(s.PosX, s.PosY); });
+    const auto offices = std::count_if(m_offices.begin(), m_offices.end(),
+                                       [&](const AF_Office& o) { return offMap(o.PosX, o.PosY); });
+    if (seats + offices > 0)
+        hostLog(QStringLiteral("%1个座席、%2个场所的位置超出地图范围(0..%3)，显示在地图边缘")
+                    .arg(seats)
+                    .arg(offices)
+                    .arg(kMaxMapCoordinate));
 }
 
 bool TConfigFile::takeCount(const platform::IniFile& ini, const QString& section, qsizetype& budget,

@@ -70,6 +70,20 @@ QString DefaultStatusPictureName(int status);
 
 inline constexpr char16_t kAgentFigureIni[] = u".\\CFG\\AgentFigure.ini";
 
+// What a map can show: figures lie within 0..kMaxMapCoordinate on both axes and are 1 to
+// kMaxFigureSize pixels a side, so a position plus a size never overflows and no surface grows
+// past about kMaxMapCoordinate + kMaxFigureSize pixels a side (a larger one would take gigabytes).
+inline constexpr int kMaxMapCoordinate = 8192;
+inline constexpr int kMaxFigureSize = 256;
+inline constexpr int ClampMapCoordinate(qint64 value)
+{
+    return int(value < 0 ? 0 : value > kMaxMapCoordinate ? kMaxMapCoordinate : value);
+}
+inline constexpr int ClampFigureSize(qint64 value)
+{
+    return int(value < 0 ? 0 : value > kMaxFigureSize ? kMaxFigureSize : value);
+}
+
 class TConfigFile final
 {
 public:
@@ -127,7 +141,8 @@ public:
 
     // The options text: "%d,%d," and eleven colour or picture entries by the display type.
     QString FormatOptions() const;
-    // Empty text changes nothing. A non-numeric size throws std::invalid_argument.
+    // Empty text changes nothing. A size that is no number, or one outside 1..kMaxFigureSize,
+    // throws std::invalid_argument.
     void ParseOptions(const QString& options);
     // The display type (trimmed) is "0".
     bool IsColorMode() const;
@@ -158,6 +173,8 @@ private:
     bool readCities(const platform::IniFile& ini, qsizetype& budget);
     bool readOffices(const platform::IniFile& ini, qsizetype& budget);
     bool readSeats(const platform::IniFile& ini, qsizetype& budget);
+    // Logs, once per load, how many positions lie outside what a map can show.
+    void reportOffMapPositions();
     void writeCities(platform::IniFile& ini) const;
     void writeOffices(platform::IniFile& ini) const;
     void writeSeats(platform::IniFile& ini) const;

@@ -8,6 +8,9 @@
 #include <QFile>
 
 #include <memory>
+#include <stdexcept>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -506,6 +509,67 @@ TEST_F(ConfigFileTest, OptionsThatAreNoNumbersFailTheLoad)
         EXPECT_EQ(store->CityCount(), cities) << "the map stays as it was";
         EXPECT_EQ(store->AgentFigureSize, 16);
     }
+}
+
+// Sizes past what a map can show are refused like sizes that are no numbers; positions past it
+// are kept as stored and reported once.
+TEST_F(ConfigFileTest, SizesAndPositionsPastWhatAMapShows)
+{
+    struct Case
+    {
+        const char* options;
+        bool accepted;
+    };
+    const Case cases[] = {{"1,256,", true},     {"0,48,", false},          {"-16,48,", false},
+                          {"16,30000,", false}, {"2147483647,48,", false}, {"257,48,", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        TConfigFile store;
+        if (c.accepted) {
+            EXPECT_NO_THROW(store.ParseOptions(c.options));
+        } else {
+            EXPECT_THROW(store.ParseOptions(c.options), std::invalid_argument);
+            EXPECT_EQ(store.AgentFigureSize, 16) << "a refused text changes nothing";
+        }
+    }
+
+    platform::IniFile ini;
+    ini.writeInteger("VERSION", "VERSION", 3);
+    ini.writeInteger("CITY_DEFINES", "NUM", 1);
+    ini.writeInteger("CITY_1", "CITY_ID", 1);
+    ini.writeInteger("CITY_1_OFFICE", "NUM", 1);
+    ini.writeInteger("CITY_1_OFFICE_1", "OFFICE_ID", 10);
+    ini.writeInteger("OFFICE_10_SEAT", "NUM", 3);
+    const int positions[3][2] = {{2147483647, 5}, {-1, 5}, {100, 8192}};
+    for (int k = 0; k < 3; ++k) {
+        const QString s = QString("OFFICE_10_SEAT_%1").arg(k + 1);
+        ini.writeInteger(s, "OFFICE_ID", 10);
+        ini.writeInteger(s, "POS_X", positions[k][0]);
+        ini.writeInteger(s, "POS_Y", positions[k][1]);
+    }
+    ASSERT_TRUE(ini.save(iniPath()));
+    auto store = makeStore();
+    ASSERT_TRUE(store->LoadConfig());
+    ASSERT_EQ(store->SeatCount(), 3);
+    EXPECT_EQ(store->Seats()[0].PosX, 2147483647) << "the record keeps what was stored";
+    EXPECT_THAT(m_log,
+                testing::Contains(QString("2个座席、0个场所的位置超出地图范围(0..8192)，显示在地图边缘")));
+}
+
+// A pipe is never opened as a status picture or a cache file: either would wait for ever.
+TEST_F(ConfigFileTest, PipesAreNoPicturesAndNoCaches)
+{
+    const QString pipe = m_dir.file("Image/pipe.bmp");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    TConfigFile store;
+    store.SetStatusPicture(3, pipe);
+    EXPECT_EQ(store.StatusPicture(3), pipe);
+    EXPECT_TRUE(store.StatusBitmap(3).isNull());
+
+    ASSERT_EQ(mkfifo(QFile::encodeName(iniPath()).constData(), 0600), 0);
+    auto loading = makeStore();
+    EXPECT_FALSE(loading->LoadConfig());
+    EXPECT_EQ(loading->LastError, QString("读取INI配置文件失败"));
 }
 
 } // namespace
