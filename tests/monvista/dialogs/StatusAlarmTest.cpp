@@ -95,10 +95,15 @@ TEST_F(StatusAlarmTest, FreshInstallShows240AndConfirmWritesElevenKeysInCodePage
 TEST_F(StatusAlarmTest, ReadsTheFileAndKeepsItsOtherKeys)
 {
     writeFile(QStringLiteral(
-        "; by hand\r\n[DefaultValue]\r\n空闲=30\r\n\r\n调整 = 6000\r\n其他=x\r\n[More]\r\nA=1\r\n"));
+        "; by hand\r\n[DefaultValue]\r\n空闲=30\r\n\r\n调整 = 6000\r\n通话=$3C\r\n"
+        "整理=0x1E\r\n学习=\"90\"\r\n其他=x\r\n[More]\r\nA=1\r\n[defaultvalue]\r\n占用=1\r\n"));
     TAlarmThresholds t = ReadStatusAlarmFile(cfg());
     EXPECT_EQ(t[1], 30u);
     EXPECT_EQ(t[10], 6000u);
+    EXPECT_EQ(t[5], 60u) << "$ and 0x read as hexadecimal";
+    EXPECT_EQ(t[6], 30u);
+    EXPECT_EQ(t[9], 90u) << "quotes are taken off";
+    EXPECT_EQ(t[3], 240u) << "only the first of two sections of one name counts";
     EXPECT_EQ(t[0], 240u);
     t[0] = 12;
     ASSERT_TRUE(WriteStatusAlarmFile(cfg(), t));
