@@ -67,9 +67,8 @@ TEST_F(IniFileTest, ReadsAnAnsiFileWithWindowsRules)
     EXPECT_EQ(ini.readString("NoSection", "Name", "def"), "def");
     EXPECT_FALSE(ini.hasKey(city, "a line without equals sign"));
     EXPECT_FALSE(ini.hasKey(city, "orphan"));
-    const QString bad = ini.readString("Seat_1", "Bad");
-    EXPECT_TRUE(bad.contains(QChar(QChar::ReplacementCharacter))) << "invalid bytes decode as far as they go";
-    EXPECT_TRUE(bad.endsWith(u'x'));
+    EXPECT_EQ(ini.readString("Seat_1", "Bad"), QString::fromUtf16(u"\uFFFD x"))
+        << "a byte of no character reads as U+FFFD";
 }
 
 TEST_F(IniFileTest, MissingEmptyBomAndLfFiles)
