@@ -62,5 +62,8 @@ void TfrmAgentFigure::SaveUserOptions()
     ini.writeString(worker, QStringLiteral("CityName"), cbCitys->currentText());
     ini.writeString(worker, QStringLiteral("OfficeName"), cbOffices->currentText());
     ini.writeString(worker, QStringLiteral("WorkGroupName"), cbWorkGroups->currentText());
-    ini.save(optionsPath());
+    // The old file stays whole; the window is closing, so the log is where this is told.
+    QString reason;
+    if (!ini.save(optionsPath(), &reason))
+        client->WriteLog(QStringLiteral("写入INI配置文件失败：") + reason);
 }

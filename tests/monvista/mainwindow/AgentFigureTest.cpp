@@ -6,7 +6,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
@@ -295,6 +297,19 @@ TEST_F(MonitorTest, StartUpWithOptionsThatAreNoNumbersOpensAndSaysWhy)
     EXPECT_NO_THROW(w = open());
     ASSERT_TRUE(w);
     EXPECT_EQ(m_dialogs->texts(), QStringList{reason});
+}
+
+// An options file that cannot be written is logged at close, and what was there stays.
+TEST_F(MonitorTest, OptionsThatCannotBeSavedAreLogged)
+{
+    ASSERT_TRUE(QDir().mkpath(m_dir.file("CFG/AgentFigureOptions.ini")));
+    EXPECT_CALL(*m_backend, writeLog(_, _)).Times(AnyNumber());
+    const auto saveFailure =
+        ::testing::Truly([](const QString& text) { return text.startsWith("写入INI配置文件失败："); });
+    EXPECT_CALL(*m_backend, writeLog(saveFailure, _)).Times(1);
+    ASSERT_TRUE(open());
+    closeWindow();
+    EXPECT_TRUE(QFileInfo(m_dir.file("CFG/AgentFigureOptions.ini")).isDir());
 }
 
 TEST_F(MonitorTest, WithoutAHostNothingIsLoadedOrSaved)
