@@ -131,7 +131,7 @@ void TfrmAgentFigure::discardChanges()
         loaded = m_config->LoadFromDB();
     }
     // Edit mode is left all the same; the supervisor learns why the map was not reloaded.
-    if (!loaded)
+    if (!loaded && !m_config->LastError.isEmpty())
         ErrorDlg(m_config->LastError);
     if (FCurOfficeMap) {
         const AF_Office office = FCurOfficeMap->Office();
