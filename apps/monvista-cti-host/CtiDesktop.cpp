@@ -3,12 +3,12 @@
 #include "platform/component/RunningObjectTable.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/ProgramDir.h"
+#include "platform/core/SaveFile.h"
 #include "sim/SimDatabase.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 namespace host {
 
@@ -96,13 +96,11 @@ bool CtiDesktop::writeSystemDb(QString* error) const
     };
     for (const auto& [key, value] : keys)
         ini.writeString(kSection, key, value);
-    QSaveFile file(path);
-    const QByteArray data = ini.toData();
-    const bool written = QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(QIODevice::WriteOnly) &&
-                         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                         file.write(data) == data.size() && file.commit();
+    QString reason;
+    const bool written = platform::saveFileAtomically(path, ini.toData(), &reason,
+                                                      {QFileDevice::ReadOwner | QFileDevice::WriteOwner});
     if (!written)
-        *error = QStringLiteral("could not write ") + path;
+        *error = QStringLiteral("could not write ") + reason;
     return written;
 }
 

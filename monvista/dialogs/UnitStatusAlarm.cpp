@@ -39,12 +39,15 @@ TfrmStatusAlarm::TMessageBox& messageBox()
     return hook;
 }
 
-// A whole number as the conversion takes it: decimal with an optional sign, or "$" and hex digits.
+// A whole number as the conversion takes it: decimal with an optional sign, or hex digits after
+// "$" or "0x" (the profile files' rule, see IniFile::readInteger).
 bool toWholeNumber(const QString& text, qint32& value)
 {
     bool ok = false;
     if (text.startsWith(QLatin1Char('$')))
         value = static_cast<qint32>(text.mid(1).toUInt(&ok, 16));
+    else if (text.size() > 2 && text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        value = static_cast<qint32>(text.mid(2).toUInt(&ok, 16));
     else
         value = text.toInt(&ok, 10);
     return ok;

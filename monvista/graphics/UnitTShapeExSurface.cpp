@@ -4,8 +4,10 @@
 
 #include "monvista/graphics/UnitBaseImage.h"
 #include "platform/core/ProgramDir.h"
+#include "platform/core/SaveFile.h"
 #include "platform/core/WindowMessage.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -47,16 +49,17 @@ QString upperExtension(const QString& name)
 bool convertJpegToBmp(const QString& jpgPath, const QString& bmpPath)
 {
     QImage jpeg;
-    if (!jpeg.load(jpgPath, "JPG"))
+    if (!QFileInfo(jpgPath).isFile() || !jpeg.load(jpgPath, "JPG"))
         return false;
     QImage picture(jpeg.size(), QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter(&picture).drawImage(0, 0, jpeg);
-    const QString temp = bmpPath + QStringLiteral(".tmp");
-    if (!picture.save(temp, "BMP"))
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "BMP"))
         return false;
-    QFile::remove(bmpPath);
-    return QFile::rename(temp, bmpPath);
+    // Renamed over the old bitmap: there is never a moment without one.
+    return platform::saveFileAtomically(bmpPath, bytes);
 }
 
 } // namespace
@@ -122,7 +125,7 @@ void TScrollBoxEx::LoadMap(const QString& fileName)
     }
     m_map = QImage();
     const QString path = m_mapFile.isEmpty() ? QString() : platform::resolvePath(m_mapFile);
-    if (!path.isEmpty() && QFileInfo::exists(path))
+    if (!path.isEmpty() && QFileInfo(path).isFile()) // a pipe or device would never end loading
         m_map.load(path);
     update();
 }
@@ -235,7 +238,7 @@ QImage TScrollBoxEx::backgroundImage() const
     if (!m_mapFile.isEmpty()) {
         const QString path = platform::resolvePath(m_mapFile);
         QImage picture;
-        if (QFileInfo::exists(path) && picture.load(path))
+        if (QFileInfo(path).isFile() && picture.load(path))
             return picture;
     }
     QImage white(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
@@ -351,8 +354,8 @@ void TScrollBoxEx::drawPictureFigure(QPainter& painter, TAgentGraph* figure)
     const QImage& picture = m_style.StatusPicture(figure->Status().status());
     if (picture.isNull())
         return;
-    const int size = m_style.agentFigureSize;
-    const QRect square(figure->Seat().PosX, figure->Seat().PosY, size, size);
+    const int size = ClampFigureSize(m_style.agentFigureSize);
+    const QRect square(figure->Left(), figure->Top(), size, size);
     if (picture.size() == square.size())
         painter.drawImage(square.topLeft(), picture);
     else

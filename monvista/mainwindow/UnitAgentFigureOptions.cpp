@@ -54,12 +54,16 @@ void TfrmAgentFigure::SaveUserOptions()
     // Read afresh, so that the sections of other workers stay as they are now.
     platform::IniFile ini;
     ini.load(optionsPath());
-    ini.writeInteger(kOptions, QStringLiteral("AGENT_LABEL"), FAgentLabelStyle);
+    // Edit mode forces descriptions on the figures; the style kept is the one chosen before it.
+    ini.writeInteger(kOptions, QStringLiteral("AGENT_LABEL"), FEditing ? FSavedLabelStyle : FAgentLabelStyle);
     ini.writeInteger(kOptions, QStringLiteral("OFFICE_LABEL"), FOfficeLabelStyle);
     ini.writeBool(kOptions, QStringLiteral("STATUS_VISIBLE"), FStatusVisible);
     const QString worker = client->GetWorkerNO();
     ini.writeString(worker, QStringLiteral("CityName"), cbCitys->currentText());
     ini.writeString(worker, QStringLiteral("OfficeName"), cbOffices->currentText());
     ini.writeString(worker, QStringLiteral("WorkGroupName"), cbWorkGroups->currentText());
-    ini.save(optionsPath());
+    // The old file stays whole; the window is closing, so the log is where this is told.
+    QString reason;
+    if (!ini.save(optionsPath(), &reason))
+        client->WriteLog(QStringLiteral("写入INI配置文件失败：") + reason);
 }

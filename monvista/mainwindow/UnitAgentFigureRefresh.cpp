@@ -319,8 +319,17 @@ void TfrmAgentFigure::RefreshSystemStatus(TRefresh* refresh)
     try {
         if (!ConfigFile() || !refresh)
             return;
-        m_chartData.PushCentreHistory(QTime::currentTime().toString(kLongTime),
-                                      refresh->SysInfo().queuedCalls());
+        m_chartData.ShiftCentreHistory(QTime::currentTime().toString(kLongTime));
+        guarded("Ope", [&] {
+            if (!refresh->SkillsRead())
+                throw std::runtime_error("QueryAcdID failed");
+            m_chartData.SetNewestCentreIdle(m_chartData.FCenterStat.Idle);
+        });
+        guarded("Cus", [&] {
+            if (!refresh->SysInfoRead())
+                throw std::runtime_error("QuerySysStatus failed");
+            m_chartData.SetNewestCentreQueued(refresh->SysInfo().queuedCalls());
+        });
         m_charts->ShowCentreHistory(m_chartData);
     } catch (const std::exception& e) {
         QMutexLocker lock(&m_lock);

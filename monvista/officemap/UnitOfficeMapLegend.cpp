@@ -33,7 +33,7 @@ QPixmap LegendPicture(const QString& fileName)
     pixmap.fill(Qt::transparent);
     const QString path = platform::resolvePath(fileName);
     QImage picture;
-    if (!fileName.isEmpty() && QFileInfo::exists(path) && picture.load(path)) {
+    if (!fileName.isEmpty() && QFileInfo(path).isFile() && picture.load(path)) { // a pipe would wait
         QPainter painter(&pixmap);
         painter.drawImage(QRect(0, 0, kPictureSize, kPictureSize), picture);
     }

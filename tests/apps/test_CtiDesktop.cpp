@@ -415,3 +415,23 @@ TEST_F(CtiDesktopTest, TheAddInLibraryShowsTheCentresNotifications)
 }
 
 } // namespace
+
+// Rewriting the settings changes section "CTI" only: another section's notes and bytes of no
+// character in the code page stay as they were (they used to come back as '?').
+TEST_F(CtiDesktopTest, RewritingTheSettingsKeepsOtherSectionsByteForByte)
+{
+    const QByteArray other = "; set up by the site\r\n[Other]\r\nName=\xBF\xD5\x81 x\xFE\r\n";
+    {
+        QFile file(m_dir.filePath(QStringLiteral("SystemDB.ini")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(other + "\r\n[CTI]\r\nDN=0000\r\n");
+    }
+    startDesktop();
+    if (HasFatalFailure())
+        return;
+    QFile file(m_desktop->systemDbPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.startsWith(QByteArray(other + "\r\n[CTI]\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QByteArray("DN=" + QByteArray(host::CtiDesktop::kSupervisorDn) + "\r\n")));
+}

@@ -94,10 +94,16 @@ TEST_F(StatusAlarmTest, FreshInstallShows240AndConfirmWritesElevenKeysInCodePage
 
 TEST_F(StatusAlarmTest, ReadsTheFileAndKeepsItsOtherKeys)
 {
-    writeFile(QStringLiteral("[DefaultValue]\r\n空闲=30\r\n调整 = 6000\r\n其他=x\r\n[More]\r\nA=1\r\n"));
+    writeFile(QStringLiteral(
+        "; by hand\r\n[DefaultValue]\r\n空闲=30\r\n\r\n调整 = 6000\r\n通话=$3C\r\n"
+        "整理=0x1E\r\n学习=\"90\"\r\n其他=x\r\n[More]\r\nA=1\r\n[defaultvalue]\r\n占用=1\r\n"));
     TAlarmThresholds t = ReadStatusAlarmFile(cfg());
     EXPECT_EQ(t[1], 30u);
     EXPECT_EQ(t[10], 6000u);
+    EXPECT_EQ(t[5], 60u) << "$ and 0x read as hexadecimal";
+    EXPECT_EQ(t[6], 30u);
+    EXPECT_EQ(t[9], 90u) << "quotes are taken off";
+    EXPECT_EQ(t[3], 240u) << "only the first of two sections of one name counts";
     EXPECT_EQ(t[0], 240u);
     t[0] = 12;
     ASSERT_TRUE(WriteStatusAlarmFile(cfg(), t));
@@ -105,6 +111,8 @@ TEST_F(StatusAlarmTest, ReadsTheFileAndKeepsItsOtherKeys)
     const QString text = platform::Ansi::decode(fileBytes());
     EXPECT_TRUE(text.contains(QStringLiteral("其他=x"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("[More]\r\nA=1"))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("; by hand\r\n[DefaultValue]\r\n空闲=30\r\n\r\n")))
+        << "the note and the blank line stay: " << text.toStdString();
     EXPECT_FALSE(QFile::exists(cfg() + QStringLiteral(".tmp")));
 }
 

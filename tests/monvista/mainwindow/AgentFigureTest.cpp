@@ -6,7 +6,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
@@ -15,6 +17,7 @@
 #include <QToolButton>
 
 using ::testing::_;
+using ::testing::AnyNumber;
 using ::testing::Return;
 
 namespace {
@@ -249,8 +252,8 @@ TEST_F(MonitorTest, QcParameterDecidesTheCentreFeatures)
 
 TEST_F(MonitorTest, OptionsFileRoundTripKeepsOtherWorkersSections)
 {
-    writeOptions(
-        "[OPTIONS]\r\nAGENT_LABEL=4\r\nOFFICE_LABEL=5\r\nSTATUS_VISIBLE=0\r\n[7777]\r\nCityName=中心B\r\n");
+    writeOptions("; shared by every user of this PC\r\n[OPTIONS]\r\nAGENT_LABEL=4\r\nOFFICE_LABEL=5\r\n"
+                 "STATUS_VISIBLE=0\r\n\r\n; a colleague\r\n[7777]\r\nCityName=中心B\r\n");
     TfrmAgentFigure* w = open();
     EXPECT_EQ(w->AgentLabelStyle(), lsIPAddress);
     EXPECT_EQ(w->OfficeLabelStyle(), lsShortIP);
@@ -271,11 +274,42 @@ TEST_F(MonitorTest, OptionsFileRoundTripKeepsOtherWorkersSections)
     EXPECT_EQ(ini.readString("9001", "OfficeName"), QStringLiteral("场所B1"));
     EXPECT_TRUE(ini.hasKey("9001", "WorkGroupName"));
     EXPECT_EQ(ini.readString("7777", "CityName"), QStringLiteral("中心B"));
+    EXPECT_TRUE(ini.toData().startsWith("; shared by every user of this PC\r\n[OPTIONS]\r\n"));
+    EXPECT_TRUE(ini.toData().contains("\r\n\r\n; a colleague\r\n[7777]\r\n")) << "notes and blank lines stay";
     EXPECT_FALSE(QFile::exists(m_dir.file("CFG/AgentFigureOptions.ini.tmp")));
 
     // A label style the menu cannot show reads as the default.
     writeOptions("[OPTIONS]\r\nAGENT_LABEL=9\r\n");
     EXPECT_EQ(open()->AgentLabelStyle(), lsName);
+}
+
+// A cached options text whose figure size is no number: the monitor opens and says why.
+TEST_F(MonitorTest, StartUpWithOptionsThatAreNoNumbersOpensAndSaysWhy)
+{
+    platform::IniFile ini;
+    ini.load(m_dir.file("CFG/AgentFigure.ini"));
+    ini.writeString("OPTIONS", "VALUES", "big,48,");
+    ASSERT_TRUE(ini.save(m_dir.file("CFG/AgentFigure.ini")));
+    const QString reason = QStringLiteral("读取INI配置文件失败：'big' is not a valid integer value");
+    EXPECT_CALL(*m_backend, writeLog(_, _)).Times(AnyNumber());
+    EXPECT_CALL(*m_backend, writeLog(reason, _)).Times(1);
+    TfrmAgentFigure* w = nullptr;
+    EXPECT_NO_THROW(w = open());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(m_dialogs->texts(), QStringList{reason});
+}
+
+// An options file that cannot be written is logged at close, and what was there stays.
+TEST_F(MonitorTest, OptionsThatCannotBeSavedAreLogged)
+{
+    ASSERT_TRUE(QDir().mkpath(m_dir.file("CFG/AgentFigureOptions.ini")));
+    EXPECT_CALL(*m_backend, writeLog(_, _)).Times(AnyNumber());
+    const auto saveFailure =
+        ::testing::Truly([](const QString& text) { return text.startsWith("写入INI配置文件失败："); });
+    EXPECT_CALL(*m_backend, writeLog(saveFailure, _)).Times(1);
+    ASSERT_TRUE(open());
+    closeWindow();
+    EXPECT_TRUE(QFileInfo(m_dir.file("CFG/AgentFigureOptions.ini")).isDir());
 }
 
 TEST_F(MonitorTest, WithoutAHostNothingIsLoadedOrSaved)

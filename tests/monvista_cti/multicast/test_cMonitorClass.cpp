@@ -137,9 +137,10 @@ std::vector<DecodeCase> decodeCases()
         {"kind14 numbers only", kind14().cut(22).bytes(), QStringLiteral("Record||-1|7||||")},
         {"kind14 cut in the GUID", kind14().cut(110).bytes(),
          QStringLiteral("Record|1002|-1|7|8002|02188888888|95566|6F9619FF")},
+        // The half character left at the cut reads as U+FFFD, as every undecodable byte does.
         {"kind12 cut inside a double-byte character",
          kind12().field(70, 16, QStringLiteral("张三")).cut(73).bytes(),
-         QStringLiteral("Change|1001|8001|张||5")},
+         QStringLiteral("Change|1001|8001|张\uFFFD||5")},
     };
 }
 
