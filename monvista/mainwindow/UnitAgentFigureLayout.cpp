@@ -285,6 +285,7 @@ void TfrmAgentFigure::buildOptionsMenu()
 {
     pmOptions = new QMenu(this);
     pmOptions->setObjectName(QStringLiteral("pmOptions"));
+    pmOptions->setToolTipsVisible(true); // the edit command's hint says which way it switches
     TeThemeSpeedButton6->setMenu(pmOptions);
     connect(pmOptions, &QMenu::aboutToShow, this, &TfrmAgentFigure::pmOptionsPopup);
 
