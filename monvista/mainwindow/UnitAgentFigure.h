@@ -82,7 +82,7 @@ public:
     // Handler of message 2025: the host's menu rights changed.
     void UpdateRandomCheck();
     // Whether the host right grants "抽检" as the window last applied it.
-    bool randomCheckAllowed() const { return commandWanted(actRandomCheck); }
+    bool randomCheckAllowed() const { return commandEnabled(actRandomCheck); }
 
     // --- real-time quality checks (UnitAgentFigureQc.cpp) -------------------------------------------
     void ShowCheckMsg(int count);
@@ -167,11 +167,9 @@ public:
     // The container office map windows are placed in (each fills it).
     QWidget* VesselClient() const { return m_vesselClient; }
 
-    // Commands whose windows come later stay disabled; these keep and report the state the window
-    // gives them all the same.
+    // A command is a menu action or a toolbar widget; these set and read its enabled state.
     static void setCommandEnabled(QObject* item, bool on);
-    static bool commandWanted(const QObject* item);
-    static bool isLaterCommand(const QObject* item);
+    static bool commandEnabled(const QObject* item);
 
     // Role pictures by image index: 0 triangle, 1 circle, 2 square.
     QList<QPixmap> RoleImageList;

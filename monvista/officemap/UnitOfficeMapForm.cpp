@@ -30,7 +30,7 @@ QAction* AddItem(QMenu* menu, const QString& name, const QString& caption)
 {
     QAction* item = menu->addAction(caption);
     item->setObjectName(name);
-    // Its handler belongs to a later part of the window; until then the item stands disabled.
+    // Off until its handler is connected or the menu's popup decides by the agent's state.
     item->setEnabled(false);
     return item;
 }

@@ -16,7 +16,6 @@ TEST_F(DebugSettingsCommandTest, DebugActionOpensTheDebugWindowModally)
 {
     TfrmAgentFigure* w = open();
     ASSERT_TRUE(w);
-    EXPECT_FALSE(TfrmAgentFigure::isLaterCommand(w->Action_Debug));
     EXPECT_TRUE(w->Action_Debug->isEnabled());
     EXPECT_EQ(w->Action_Debug->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_F8));
     QPointer<TFormDebug> seen;

@@ -48,7 +48,6 @@ TEST_F(SearchCommandTest, CommandPreparesTheDialogAndItsDoubleClickLocates)
 {
     TfrmAgentFigure* w = open();
     ASSERT_TRUE(w);
-    EXPECT_FALSE(TfrmAgentFigure::isLaterCommand(w->actSearchAgent));
     EXPECT_TRUE(w->actSearchAgent->isEnabled());
     w->show();
     TfrmSearchAgent* dialog = w->SearchAgent();
