@@ -365,4 +365,6 @@ private:
     std::unique_ptr<TfrmSetting> m_setting;
     // Mirrors m_loopPlay->Playing() for the navigation code; set with the loop-play captions.
     bool m_loopPlaying = false;
+    // The site chosen at start-up waits for the first pass rather than for TimerDelayChange.
+    bool m_firstMapPending = false;
 };

@@ -238,6 +238,8 @@ void TfrmAgentFigure::queryHotline(int hotline)
 void TfrmAgentFigure::OnRefreshDone(TRefresh* sender)
 {
     TRefresh* refresh = sender ? sender : FRefresh.get();
+    if (m_firstMapPending)
+        TimerDelayChangeTimer(); // the start-up site opens with the first pass, not a second later
     if ((m_windowStyle == 1 || m_windowStyle == 2) && !refreshCharts(refresh))
         return;
     m_chartData.CommitPass();

@@ -88,6 +88,24 @@ TEST_F(MonitorTest, PreselectionUsesSavedNamesAndFallsBackToTheFirstCentreAndSit
     }
 }
 
+// The start-up site opens as soon as the first pass is delivered, not a second later; what the
+// supervisor chooses afterwards still waits for the delay.
+TEST_F(MonitorTest, StartUpSiteOpensWithTheFirstPass)
+{
+    TfrmAgentFigure* w = open();
+    EXPECT_TRUE(visibleOffices().isEmpty()) << "no pass yet";
+    w->Refresh()->DeliverData(TPassData{});
+    EXPECT_EQ(visibleOffices(), QList<quint16>{1});
+    EXPECT_FALSE(w->TimerDelayChange->isActive()) << "nothing left for the delay";
+
+    chooseOffice(2);
+    w->Refresh()->DeliverData(TPassData{});
+    EXPECT_EQ(w->OfficeMap(2), nullptr) << "a choice is not hurried by a pass";
+    elapseDelay();
+    ASSERT_NE(w->OfficeMap(2), nullptr);
+    EXPECT_FALSE(w->OfficeMap(2)->isHidden());
+}
+
 TEST_F(MonitorTest, AllCentresEmptiesAndDisablesTheSiteComboAndHidesTheMaps)
 {
     TfrmAgentFigure* w = open();

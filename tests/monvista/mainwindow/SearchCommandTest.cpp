@@ -56,10 +56,13 @@ TEST_F(SearchCommandTest, CommandPreparesTheDialogAndItsDoubleClickLocates)
     dialog->cbSearchAll->setChecked(false);
 
     bool ran = false;
+    // The office of the command's moment: a pass delivered while the dialog is open may open the
+    // start-up site.
+    const quint16 current = w->CurOfficeMap() ? w->CurOfficeMap()->Office().ID : 0;
     QTimer::singleShot(0, dialog, [&] {
         ran = true;
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(dialog->OfficeID, w->CurOfficeMap() ? w->CurOfficeMap()->Office().ID : 0);
+        EXPECT_EQ(dialog->OfficeID, current);
         EXPECT_EQ(dialog->StatusData, w->Refresh());
         EXPECT_TRUE(dialog->cbSearchAll->isEnabled());
         EXPECT_TRUE(dialog->cbSearchAll->isChecked());
