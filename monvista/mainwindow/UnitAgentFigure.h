@@ -131,6 +131,9 @@ public:
     void Action_DebugExecute();
     // Null until the settings command first ran.
     TfrmSetting* Setting() const { return m_setting.get(); }
+    // Seconds between refresh passes (RefreshTimer), a per-worker option: 1 to 3600, 12 unless set.
+    int RefreshIntervalSeconds() const { return m_refreshSeconds; }
+    void SetRefreshInterval(int seconds);
 
     // --- edit mode, saving and the seat list export (UnitAgentFigureEdit*.cpp) ----------------------
     void tbtnEditModeClick();
@@ -367,4 +370,5 @@ private:
     bool m_loopPlaying = false;
     // The site chosen at start-up waits for the first pass rather than for TimerDelayChange.
     bool m_firstMapPending = false;
+    int m_refreshSeconds = kDefaultRefreshSeconds;
 };
