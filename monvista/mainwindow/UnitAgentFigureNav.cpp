@@ -196,6 +196,11 @@ void TfrmAgentFigure::ShowOfficeMap(quint16 officeId)
     AF_Office office;
     if (m_config->FindOffice(officeId, office) < 0)
         return; // no such office in the configuration
+    if (m_firstMapPending) {
+        // A map opened another way first (a located seat): the start-up choice is spent.
+        m_firstMapPending = false;
+        TimerDelayChange->stop();
+    }
     TfrmOfficeMap* map = OfficeMap(officeId);
     if (!map) {
         setUpdatesEnabled(false); // the new window appears complete

@@ -104,6 +104,14 @@ TEST_F(MonitorTest, StartUpSiteOpensWithTheFirstPass)
     elapseDelay();
     ASSERT_NE(w->OfficeMap(2), nullptr);
     EXPECT_FALSE(w->OfficeMap(2)->isHidden());
+    closeWindow();
+
+    // A map opened another way before the first pass (a located seat) is not covered up by it.
+    w = open();
+    w->ShowOfficeMap(3);
+    EXPECT_FALSE(w->TimerDelayChange->isActive());
+    w->Refresh()->DeliverData(TPassData{});
+    EXPECT_EQ(visibleOffices(), QList<quint16>{3});
 }
 
 TEST_F(MonitorTest, AllCentresEmptiesAndDisablesTheSiteComboAndHidesTheMaps)
