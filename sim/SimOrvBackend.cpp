@@ -491,7 +491,8 @@ bool SimOrvBackend::releaseCall()
     bool done = false;
     {
         std::lock_guard lock(m_mutex);
-        done = m_model->releaseSupervisorCall();
+        // A free line has nothing to release: like a real phone, hanging up then succeeds.
+        done = m_model->supervisor().line == SupervisorState::Line::Free || m_model->releaseSupervisorCall();
         events = m_model->takeEvents();
     }
     raise(events);

@@ -10,6 +10,7 @@
 #include "monvista/mainwindow/UnitAgentFigureLoopPlay.h"
 #include "monvista/officemap/UnitOfficeMap.h"
 #include "monvista/status/UnitDataThread.h"
+#include "platform/charts/BarChart.h"
 #include "platform/core/VariantArray.h"
 
 #include <QAction>
@@ -238,6 +239,8 @@ void TfrmAgentFigure::queryHotline(int hotline)
 void TfrmAgentFigure::OnRefreshDone(TRefresh* sender)
 {
     TRefresh* refresh = sender ? sender : FRefresh.get();
+    if (m_firstMapPending)
+        TimerDelayChangeTimer(); // the start-up site opens with the first pass, not a second later
     if ((m_windowStyle == 1 || m_windowStyle == 2) && !refreshCharts(refresh))
         return;
     m_chartData.CommitPass();
@@ -276,7 +279,9 @@ bool TfrmAgentFigure::refreshCharts(TRefresh* refresh)
 
 void TfrmAgentFigure::RefreshSkillQueSta()
 {
-    FrozenPaint frozen(this);
+    // The chart being rebuilt, not the whole window: enabling a window's updates again repaints all
+    // of it, every pass (the selection lists are in a window of their own).
+    FrozenPaint frozen(ChartSkiStatus);
     TTreeCheckRows cities(m_skiQueSetting->lvCity);
     TTreeCheckRows skills(m_skiQueSetting->lvSkiQue);
     m_chartData.SyncSelectionLists(cities, skills);

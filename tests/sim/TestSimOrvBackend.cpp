@@ -288,7 +288,25 @@ TEST_P(SimBackendTest, SupervisorOperationsChangeTheAgent)
         EXPECT_EQ(m_backend->callInnerEx(bad), 0);
     }
     EXPECT_FALSE(m_backend->monitorPhone(out));
-    EXPECT_FALSE(m_backend->releaseCall()) << "no call to release";
+    EXPECT_TRUE(m_backend->releaseCall()) << "a free line has nothing to release";
+}
+
+// Hanging up releases the line that is held; a free line has nothing to release and no release event.
+TEST_P(SimBackendTest, ReleasingTheLineSucceedsAlsoWhenItIsFree)
+{
+    TOrvClient client;
+    int releases = 0;
+    QObject::connect(&client, &TOrvClient::OnReleaseSuccess, &client, [&](TOrvClient*) { ++releases; });
+    ASSERT_FALSE(m_backend->getIsTalking());
+    EXPECT_TRUE(m_backend->releaseCall());
+    EXPECT_EQ(releases, 0);
+    const quint16 talking = findAgent([](const AgentState& a) { return a.status == StatusTalking; });
+    ASSERT_NE(talking, 0);
+    ASSERT_TRUE(m_backend->monitorPhone(talking));
+    EXPECT_TRUE(m_backend->releaseCall());
+    EXPECT_EQ(releases, 1);
+    EXPECT_TRUE(m_backend->releaseCall());
+    EXPECT_EQ(releases, 1);
 }
 
 QByteArray qcRequest(qint32 from, qint32 target, qint32 code = 301)

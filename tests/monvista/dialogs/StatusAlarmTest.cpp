@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class StatusAlarmTest : public ::testing::Test
@@ -152,6 +154,49 @@ TEST_F(StatusAlarmTest, LeavingAFieldChecksTheRange)
             EXPECT_EQ(w.Thresholds[4], before) << c.text;
             EXPECT_EQ(QApplication::focusWidget(), w.Edits()[4]) << c.text; // back in the field
         }
+    }
+}
+
+// "确定" by mouse or Enter in the field: an invalid value is refused once, the focus stays in its
+// field, the dialog stays open and nothing is saved; once mended the same key confirms.
+TEST_F(StatusAlarmTest, ConfirmChecksEveryFieldAndKeepsTheDialogOpenOnAnInvalidOne)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        std::function<void(TfrmStatusAlarm&, QLineEdit*)> confirm;
+    };
+    const auto click = [](TfrmStatusAlarm& w, QLineEdit*) { QTest::mouseClick(w.btnYes, Qt::LeftButton); };
+    const auto enter = [](TfrmStatusAlarm&, QLineEdit* edit) { QTest::keyClick(edit, Qt::Key_Return); };
+    const Case cases[] = {{"click, too small", "1", click},
+                          {"click, no number", "abc", click},
+                          {"Enter, too large", "6001", enter},
+                          {"Enter, empty", "", enter}};
+    for (const Case& c : cases) {
+        QFile::remove(cfg());
+        TfrmStatusAlarm w;
+        bool checked = false;
+        QTimer::singleShot(0, &w, [&] {
+            QApplication::setActiveWindow(&w);
+            QLineEdit* edit = w.Edits()[8];
+            edit->setFocus(Qt::MouseFocusReason);
+            edit->setText(QString::fromUtf8(c.text));
+            boxes.clear();
+            c.confirm(w, edit);
+            EXPECT_EQ(boxes, QStringList{"错误|输入值错误！输入值范围:2~6000(秒)"}) << c.name;
+            EXPECT_TRUE(w.isVisible()) << c.name;
+            EXPECT_EQ(QApplication::focusWidget(), edit) << c.name;
+            EXPECT_FALSE(QFile::exists(cfg())) << c.name;
+            edit->setText(QStringLiteral("75"));
+            c.confirm(w, edit);
+            checked = true;
+        });
+        EXPECT_EQ(w.ShowModal(), QDialog::Accepted) << c.name;
+        ASSERT_TRUE(checked) << c.name;
+        EXPECT_TRUE(w.Confirmed) << c.name;
+        EXPECT_EQ(w.Thresholds[8], 75u) << c.name;
+        EXPECT_EQ(ReadStatusAlarmFile(cfg())[8], 75u) << c.name;
     }
 }
 

@@ -32,7 +32,7 @@ QStringList texts(const QComboBox* box)
 
 } // namespace
 
-TEST_F(MonitorTest, LayoutMenuIndexesAndLaterCommands)
+TEST_F(MonitorTest, LayoutMenuIndexesAndEnabledCommands)
 {
     TfrmAgentFigure* w = open();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("座席监控"));
@@ -50,13 +50,9 @@ TEST_F(MonitorTest, LayoutMenuIndexesAndLaterCommands)
     EXPECT_EQ(items[7]->menu()->actions()[1]->text(), QStringLiteral("系统窗口"));
     EXPECT_FALSE(items[9]->isVisible());
     EXPECT_FALSE(items[10]->isVisible());
-    // The options commands whose windows came later are all built now.
-    EXPECT_FALSE(w->pmiShowCenter->property("monvistaLater").toBool());
-    for (QAction* built :
-         {w->pmiSetting, w->pmiRole, w->Action_Debug, w->actEditMode, w->actExportAllSeats}) {
-        EXPECT_FALSE(TfrmAgentFigure::isLaterCommand(built)) << built->objectName().toStdString();
-        EXPECT_TRUE(built->isEnabled()) << built->objectName().toStdString();
-    }
+    for (QAction* command :
+         {w->pmiSetting, w->pmiRole, w->Action_Debug, w->actEditMode, w->actExportAllSeats})
+        EXPECT_TRUE(command->isEnabled()) << command->objectName().toStdString();
     // The twins carry IDs, the visible combos names.
     EXPECT_EQ(texts(w->cbCitys), QStringList({"所有中心", "中心A", "中心B"}));
     EXPECT_EQ(texts(w->cbCitysAid), QStringList({"所有中心", "1", "2"}));
@@ -93,6 +89,32 @@ TEST_F(MonitorTest, PreselectionUsesSavedNamesAndFallsBackToTheFirstCentreAndSit
         EXPECT_EQ(w->OfficeMap(c.opened)->Agents().size(), c.opened == 1 ? 2 : 1);
         closeWindow();
     }
+}
+
+// The start-up site opens as soon as the first pass is delivered, not a second later; what the
+// supervisor chooses afterwards still waits for the delay.
+TEST_F(MonitorTest, StartUpSiteOpensWithTheFirstPass)
+{
+    TfrmAgentFigure* w = open();
+    EXPECT_TRUE(visibleOffices().isEmpty()) << "no pass yet";
+    w->Refresh()->DeliverData(TPassData{});
+    EXPECT_EQ(visibleOffices(), QList<quint16>{1});
+    EXPECT_FALSE(w->TimerDelayChange->isActive()) << "nothing left for the delay";
+
+    chooseOffice(2);
+    w->Refresh()->DeliverData(TPassData{});
+    EXPECT_EQ(w->OfficeMap(2), nullptr) << "a choice is not hurried by a pass";
+    elapseDelay();
+    ASSERT_NE(w->OfficeMap(2), nullptr);
+    EXPECT_FALSE(w->OfficeMap(2)->isHidden());
+    closeWindow();
+
+    // A map opened another way before the first pass (a located seat) is not covered up by it.
+    w = open();
+    w->ShowOfficeMap(3);
+    EXPECT_FALSE(w->TimerDelayChange->isActive());
+    w->Refresh()->DeliverData(TPassData{});
+    EXPECT_EQ(visibleOffices(), QList<quint16>{3});
 }
 
 TEST_F(MonitorTest, AllCentresEmptiesAndDisablesTheSiteComboAndHidesTheMaps)
@@ -207,14 +229,15 @@ TEST_F(MonitorTest, WindowStylesSwitchTheAreasAndCommands)
         EXPECT_EQ(w->cbCitys->isEnabled(), e.maps) << style;
         EXPECT_EQ(w->cbOffices->isEnabled(), e.maps) << style;
         EXPECT_EQ(w->Label2->isEnabled(), e.maps) << style;
-        EXPECT_EQ(TfrmAgentFigure::commandWanted(w->actSearchAgent), e.maps) << style;
+        EXPECT_EQ(w->nSearch->isEnabled(), e.maps) << style;
         EXPECT_EQ(w->cbWorkGroups->isEnabled(), e.charts) << style;
-        EXPECT_EQ(TfrmAgentFigure::commandWanted(w->nLoopPlay), e.charts) << style;
+        EXPECT_EQ(w->nLoopPlay->isEnabled(), e.charts) << style;
+        EXPECT_EQ(w->spdLoopPlay->isEnabled(), e.charts) << style;
         const QList<QAction*> items = w->pmOptions->actions();
         EXPECT_EQ(items[2]->isEnabled(), e.charts) << style;
-        EXPECT_EQ(TfrmAgentFigure::commandWanted(items[5]), e.charts) << style;
+        EXPECT_EQ(items[5]->isEnabled(), e.charts) << style;
         EXPECT_EQ(items[0]->isEnabled(), e.maps) << style;
-        EXPECT_EQ(TfrmAgentFigure::commandWanted(items[6]), e.maps) << style;
+        EXPECT_EQ(items[6]->isEnabled(), e.maps) << style;
         // The hotline chart is asked one second after the switch, then every four minutes.
         EXPECT_EQ(w->TimerOrv3->isActive(), e.charts) << style;
         EXPECT_EQ(w->TimerOrv3->interval(), 1000) << style;

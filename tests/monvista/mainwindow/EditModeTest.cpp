@@ -8,9 +8,12 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
 
 #include <unistd.h>
 
@@ -143,6 +146,27 @@ TEST_F(EditModeTest, CommandsCarryTheirCaptionsAndAreOfferedInTheOptionsMenu)
     for (QAction* a : {w->actEditMode, w->actSaveToIni, w->actExportAllSeats})
         EXPECT_TRUE(menu.contains(a)) << a->objectName().toStdString();
     EXPECT_TRUE(w->actEditMode->isVisible());
+}
+
+// The hint of "编辑" shows where the supervisor sees it: over the item of the open options menu.
+TEST_F(EditModeTest, EditHintShowsOverTheOpenMenuItem)
+{
+    TfrmAgentFigure* w = open();
+    ASSERT_TRUE(w);
+    w->show();
+    for (const char16_t* hint : {u"进入编辑态", u"退出编辑态"}) {
+        w->pmOptions->popup(w->mapToGlobal(QPoint(10, 10)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w->pmOptions));
+        const QPoint at = w->pmOptions->actionGeometry(w->actEditMode).center();
+        QHelpEvent help(QEvent::ToolTip, at, w->pmOptions->mapToGlobal(at));
+        QCoreApplication::sendEvent(w->pmOptions, &help);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), QString::fromUtf16(hint));
+        QToolTip::hideText();
+        w->pmOptions->hide();
+        w->actEditMode->trigger();
+    }
+    EXPECT_FALSE(w->Editing());
 }
 
 TEST_F(EditModeTest, EditingStopsTheRefreshAndShowsDescriptionsLeavingBringsTheStyleBack)
