@@ -6,6 +6,9 @@
 // Feed protocol: on connecting the control sends {"subscribe":["Q1","Q2"]}; the server sends
 // one object per line, {"queue":"Q1","waiting":3,"longestWait":42} (seconds).
 
+#include "platform/controls/GridRowIndex.h"
+
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
 
@@ -50,10 +53,14 @@ private:
     void readFeed();
     void subscribe();
     void refreshGrid();
+    void refreshRow(int index);
+    void setCell(int row, int column, const QString& text);
 
     QTableWidget* m_grid;
     QTcpSocket* m_socket = nullptr;
     QStringList m_queues;
+    QHash<QString, int> m_indexOfQueue;
+    GridRowIndex m_rowOfQueue; // rebuilt whenever the shown rows change
     QList<int> m_waiting;
     QList<int> m_longest;
     bool m_hideIdle = false;
