@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QUdpSocket>
@@ -140,6 +141,37 @@ void BM_HashUpdate(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// Counts the grid's paints and the longest wait of a 10 ms timer: what the user sees of a flood.
+class FloodWatch final : public QObject
+{
+public:
+    explicit FloodWatch(QWidget* viewport) : m_viewport(viewport)
+    {
+        viewport->installEventFilter(this);
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_longestGapMs = qMax(m_longestGapMs, m_sinceTick.restart());
+        });
+        m_sinceTick.start();
+        m_timer.start();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_viewport && event->type() == QEvent::Paint)
+            ++m_paints;
+        return false;
+    }
+    qint64 paints() const { return m_paints; }
+    qint64 longestGapMs() const { return m_longestGapMs; }
+
+private:
+    QWidget* m_viewport;
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    qint64 m_paints = 0;
+    qint64 m_longestGapMs = 0;
+};
+
 QByteArray kind12(int i, int report)
 {
     QByteArray bytes(102, '\0');
@@ -170,9 +202,12 @@ void BM_LoopbackFlood20kPerSecond(benchmark::State& state)
         probe.bind(QHostAddress::AnyIPv4, 0);
         port = probe.localPort();
     }
+    // Two rounds with other statuses, so every datagram changes its row.
     std::vector<QByteArray> datagrams;
-    for (int i = 0; i < kAgents; ++i)
-        datagrams.push_back(kind12(i, i % 11));
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kAgents; ++i)
+            datagrams.push_back(kind12(i, (i + round) % 11));
+    }
     for (auto _ : state) {
         platform::OcxMain control;
         control.resize(1000, 640);
@@ -193,13 +228,14 @@ void BM_LoopbackFlood20kPerSecond(benchmark::State& state)
             state.SkipWithError("loopback multicast unavailable");
             return;
         }
+        FloodWatch watch(control.findChild<QTableWidget*>("AgentGrid")->viewport());
         QElapsedTimer clock;
         clock.start();
         qint64 sent = 0;
         while (sent < kRate * kSeconds) {
             const qint64 due = qMin(kRate * kSeconds, clock.nsecsElapsed() * kRate / 1000000000);
             for (; sent < due; ++sent)
-                sender.send(datagrams[size_t(sent % kAgents)]);
+                sender.send(datagrams[size_t(sent) % datagrams.size()]);
             QApplication::processEvents();
         }
         const qint64 sendingNs = clock.nsecsElapsed();
@@ -210,6 +246,8 @@ void BM_LoopbackFlood20kPerSecond(benchmark::State& state)
         state.counters["sent"] = double(sent);
         state.counters["lost"] = double(sent - received);
         state.counters["handled_per_s"] = double(received) * 1e9 / double(sendingNs);
+        state.counters["paints_per_s"] = double(watch.paints()) * 1e9 / double(sendingNs);
+        state.counters["longest_gap_ms"] = double(watch.longestGapMs());
     }
 }
 
