@@ -9,9 +9,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QtEndian>
 
@@ -149,9 +149,8 @@ public:
     {
         viewport->installEventFilter(this);
         m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_longestGapMs = qMax(m_longestGapMs, m_sinceTick.restart());
-        });
+        QObject::connect(&m_timer, &QTimer::timeout, this,
+                         [this] { m_longestGapMs = qMax(m_longestGapMs, m_sinceTick.restart()); });
         m_sinceTick.start();
         m_timer.start();
     }
