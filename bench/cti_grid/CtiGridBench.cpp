@@ -15,9 +15,11 @@
 #include <QUdpSocket>
 #include <QtEndian>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -250,6 +252,65 @@ void BM_LoopbackFlood20kPerSecond(benchmark::State& state)
     }
 }
 
+// Saturation: a sender thread of our own sends as fast as it can for 3 seconds; the grid takes
+// what it can on this thread, and the kernel drops the rest. How many a second reach the grid.
+void BM_LoopbackSaturation(benchmark::State& state)
+{
+    constexpr int kAgents = 10000;
+    const QString group = QStringLiteral("239.255.77.15");
+    quint16 port = 0;
+    {
+        QUdpSocket probe;
+        probe.bind(QHostAddress::AnyIPv4, 0);
+        port = probe.localPort();
+    }
+    std::vector<QByteArray> datagrams;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kAgents; ++i)
+            datagrams.push_back(kind12(i, (i + round) % 11));
+    }
+    for (auto _ : state) {
+        platform::OcxMain control;
+        control.resize(1000, 640);
+        control.show();
+        control.StartMonitor(&database(kAgents).db, "bench");
+        cMonitorClass monitor;
+        qint64 received = 0;
+        QObject::connect(&monitor, &cMonitorClass::ChangeAgentID, &control,
+                         [&](const QString& agent, const QString& extension, const QString& ani,
+                             const QString& dnis, qint16 report) {
+                             control.ChangeAgent(extension, ani, report, agent, QString(), dnis);
+                             ++received;
+                         });
+        monitor.setMessageBox([](int) {});
+        monitor.InitMultiCastAgent(group, port);
+        if (!monitor.receiver().isReceiving()) {
+            state.SkipWithError("loopback multicast unavailable");
+            return;
+        }
+        std::atomic<bool> stop{false};
+        std::atomic<qint64> sent{0};
+        std::thread sender([&] {
+            platform::MulticastSender socket;
+            if (!socket.StartSend(group, port, 0))
+                return;
+            for (size_t i = 0; !stop.load(std::memory_order_relaxed); ++i) {
+                if (socket.send(datagrams[i % datagrams.size()]))
+                    sent.fetch_add(1, std::memory_order_relaxed);
+            }
+        });
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 3000)
+            QApplication::processEvents();
+        stop = true;
+        sender.join();
+        const qint64 ns = clock.nsecsElapsed();
+        state.counters["sent_per_s"] = double(sent.load()) * 1e9 / double(ns);
+        state.counters["handled_per_s"] = double(received) * 1e9 / double(ns);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_StartMonitor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -257,6 +318,7 @@ BENCHMARK(BM_PlainGridFill)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_ChangeAgent)->Arg(10000)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_HashUpdate)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoopbackFlood20kPerSecond)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LoopbackSaturation)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {
