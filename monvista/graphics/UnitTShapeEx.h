@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -178,9 +179,14 @@ public:
     explicit TScrollBoxEx(QWidget* parent = nullptr);
     ~TScrollBoxEx() override;
 
+    // The picture is decoded (a JPEG converted beside itself first) on a worker thread; until it is
+    // in, the map shows without it. MapLoaded follows once it is.
     void LoadMap(const QString& fileName);
     const QString& MapFile() const { return m_mapFile; }
     const QImage& MapBitmap() const { return m_map; }
+    bool MapLoading() const { return m_loader != nullptr; }
+    // A closed map gives its picture and back buffer back; the next LoadMap reads the picture again.
+    void ReleaseMemory();
 
     // The list stays the caller's (not owned, not copied).
     void SetFigures(const TFigureList* list);
@@ -219,6 +225,9 @@ public:
     // A figure moved or changed size: the redraw index is rebuilt before it is used next.
     void FigureBoundsChanged() { m_boundsStale = true; }
 
+Q_SIGNALS:
+    void MapLoaded();
+
 protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
@@ -238,6 +247,9 @@ private:
 
     void WMRedrawFigure(bool flashStep, TAgentGraph* figure);
     void WMRedrawLabel(TLabelEx* label);
+    void startMapLoad(const QString& jpegPath, const QString& path);
+    void cancelMapLoad();
+    void mapLoaded(QFutureWatcher<QImage>* loader);
     QImage backgroundImage() const;
     QSize extent() const;
     void fillBackground(QPainter& painter, const QRect& area) const;
@@ -254,6 +266,7 @@ private:
 
     const TFigureList* m_figures = nullptr;
     QString m_mapFile;
+    QFutureWatcher<QImage>* m_loader = nullptr; // the picture being decoded
     QImage m_map;
     QImage m_background;
     QImage m_buffer;

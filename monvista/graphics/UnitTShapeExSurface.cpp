@@ -9,9 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QMutex>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -57,6 +59,21 @@ bool convertJpegToBmp(const QString& jpgPath, const QString& bmpPath)
         return false;
     QFile::remove(bmpPath);
     return QFile::rename(temp, bmpPath);
+}
+
+// On a worker thread: the JPEG's conversion (one at a time, as maps may share a picture) and the
+// bitmap's decoding. Only the paths are shared with the surface.
+QImage decodeFloorPlan(const QString& jpegPath, const QString& path)
+{
+    if (!jpegPath.isEmpty()) {
+        static QMutex conversions;
+        const QMutexLocker lock(&conversions);
+        convertJpegToBmp(jpegPath, path);
+    }
+    QImage picture;
+    if (QFileInfo::exists(path))
+        picture.load(path);
+    return picture;
 }
 
 } // namespace
@@ -110,21 +127,66 @@ void TScrollBoxEx::LoadMap(const QString& fileName)
     if (fileName == m_mapFile)
         return;
     m_mapFile = fileName;
+    QString jpegPath;
     const QString ext = upperExtension(fileName);
     if (ext != QLatin1String(".BMP")) {
         if (ext == QLatin1String(".JPG")) {
-            const QString bmp = withBmpExtension(fileName);
-            convertJpegToBmp(platform::resolvePath(fileName), platform::resolvePath(bmp));
-            m_mapFile = bmp;
+            jpegPath = platform::resolvePath(fileName);
+            m_mapFile = withBmpExtension(fileName);
         } else {
             m_mapFile.clear();
         }
     }
+    cancelMapLoad();
     m_map = QImage();
-    const QString path = m_mapFile.isEmpty() ? QString() : platform::resolvePath(m_mapFile);
-    if (!path.isEmpty() && QFileInfo::exists(path))
-        m_map.load(path);
+    if (!m_mapFile.isEmpty())
+        startMapLoad(jpegPath, platform::resolvePath(m_mapFile));
     update();
+}
+
+void TScrollBoxEx::startMapLoad(const QString& jpegPath, const QString& path)
+{
+    auto* loader = new QFutureWatcher<QImage>(this);
+    m_loader = loader;
+    connect(loader, &QFutureWatcherBase::finished, this, [this, loader] { mapLoaded(loader); });
+    loader->setFuture(QtConcurrent::run(decodeFloorPlan, jpegPath, path));
+}
+
+// A decoding no longer wanted: not started, it never runs; running, it finishes on its own and its
+// picture is dropped.
+void TScrollBoxEx::cancelMapLoad()
+{
+    if (!m_loader)
+        return;
+    m_loader->disconnect(this);
+    m_loader->cancel();
+    m_loader->deleteLater();
+    m_loader = nullptr;
+}
+
+void TScrollBoxEx::mapLoaded(QFutureWatcher<QImage>* loader)
+{
+    if (loader != m_loader)
+        return;
+    m_loader = nullptr;
+    loader->deleteLater();
+    if (loader->future().isValid() && loader->future().resultCount() > 0)
+        m_map = loader->result();
+    update();
+    Q_EMIT MapLoaded();
+}
+
+void TScrollBoxEx::ReleaseMemory()
+{
+    cancelMapLoad();
+    m_mapFile.clear();
+    m_map = QImage();
+    m_background = QImage();
+    m_buffer = QImage();
+    m_partial = QRegion();
+    m_sprites.clear();
+    m_drawn.clear();
+    m_labelIndex.clear();
 }
 
 void TScrollBoxEx::SetFigures(const TFigureList* list)
@@ -228,16 +290,11 @@ void TScrollBoxEx::paintEvent(QPaintEvent* e)
         painter.drawImage(r.topLeft(), m_buffer, r);
 }
 
+// Never decodes here: a picture still on its way, or one that could not be read, shows white.
 QImage TScrollBoxEx::backgroundImage() const
 {
     if (!m_map.isNull())
         return m_map;
-    if (!m_mapFile.isEmpty()) {
-        const QString path = platform::resolvePath(m_mapFile);
-        QImage picture;
-        if (QFileInfo::exists(path) && picture.load(path))
-            return picture;
-    }
     QImage white(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     white.fill(Qt::white);
     return white;
