@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,6 +47,7 @@ struct Figures
     double longestStepMs = 0;
     double openMb = 0;
     double closedMb = 0;
+    double trimmedMb = 0;
     double beforeMb = 0;
     double decodeOneMs = 0;
 };
@@ -143,6 +145,8 @@ void BM_OpenTwentyFiveSites(benchmark::State& state)
                 window->OfficeMap(id)->close();
             settle(*window, {});
             g_figures.closedMb = residentMb();
+            malloc_trim(0); // what the allocator kept for later, handed back
+            g_figures.trimmedMb = residentMb();
             window.reset();
             host::setOrvClient(nullptr);
         }
@@ -171,5 +175,6 @@ int main(int argc, char** argv)
                     f.openMb, f.beforeMb, f.beforeMb > 0 ? f.openMb / f.beforeMb : 0.0, memoryTarget);
         std::printf("resident after closing them: %.1f MB (%.1f MB of the %.1f MB they took given back)\n",
                     f.closedMb, f.openMb - f.closedMb, f.openMb - f.beforeMb);
+        std::printf("resident after closing them and trimming the heap: %.1f MB\n", f.trimmedMb);
     });
 }
