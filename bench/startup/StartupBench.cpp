@@ -91,6 +91,7 @@ struct Run
 std::pair<Run, Run> commands(int host, int agents)
 {
     const QString dir = g_root->filePath(QStringLiteral("%1-%2").arg(kHosts[host].program).arg(agents));
+    QDir().mkpath(dir); // the seat-map host expects its program folder to exist
     const Run hostRun{binary(QString::fromLatin1(kHosts[host].program)),
                       {QStringLiteral("--program-dir"), dir, QStringLiteral("--log-dir"), dir + "/log",
                        QStringLiteral("--agents"), QString::number(agents)}};
