@@ -252,6 +252,57 @@ void BM_LoopbackFlood20kPerSecond(benchmark::State& state)
     }
 }
 
+// A hostile flood: 20,000 kind-12 datagrams a second for 5 seconds, each with an extension never
+// seen before. The grid must stay bounded and the event loop keep turning (a 10 ms timer's gaps).
+void BM_LoopbackFloodOfNewExtensions(benchmark::State& state)
+{
+    constexpr int kAgents = 10000;
+    constexpr qint64 kRate = 20000;
+    constexpr qint64 kSeconds = 5;
+    const QString group = QStringLiteral("239.255.77.16");
+    quint16 port = 0;
+    {
+        QUdpSocket probe;
+        probe.bind(QHostAddress::AnyIPv4, 0);
+        port = probe.localPort();
+    }
+    for (auto _ : state) {
+        platform::OcxMain control;
+        control.resize(1000, 640);
+        control.show();
+        control.StartMonitor(&database(kAgents).db, "bench");
+        cMonitorClass monitor;
+        qint64 received = 0;
+        QObject::connect(&monitor, &cMonitorClass::ChangeAgentID, &control,
+                         [&](const QString& agent, const QString& extension, const QString& ani,
+                             const QString& dnis, qint16 report) {
+                             control.ChangeAgent(extension, ani, report, agent, QString(), dnis);
+                             ++received;
+                         });
+        monitor.setMessageBox([](int) {});
+        monitor.InitMultiCastAgent(group, port);
+        platform::MulticastSender sender;
+        if (!monitor.receiver().isReceiving() || !sender.StartSend(group, port, 0)) {
+            state.SkipWithError("loopback multicast unavailable");
+            return;
+        }
+        FloodWatch watch(control.findChild<QTableWidget*>("AgentGrid")->viewport());
+        QElapsedTimer clock;
+        clock.start();
+        qint64 sent = 0;
+        while (sent < kRate * kSeconds && clock.elapsed() < 4 * 1000 * kSeconds) {
+            const qint64 due = qMin(kRate * kSeconds, clock.nsecsElapsed() * kRate / 1000000000);
+            for (; sent < due; ++sent)
+                sender.send(kind12(kAgents + int(sent), 1)); // extensions 90000 and up: nobody's
+            QApplication::processEvents();
+        }
+        state.counters["sent"] = double(sent);
+        state.counters["handled"] = double(received);
+        state.counters["rows"] = double(control.findChild<QTableWidget*>("AgentGrid")->rowCount());
+        state.counters["longest_gap_ms"] = double(watch.longestGapMs());
+    }
+}
+
 // Saturation: a sender thread of our own sends as fast as it can for 3 seconds; the grid takes
 // what it can on this thread, and the kernel drops the rest. How many a second reach the grid.
 void BM_LoopbackSaturation(benchmark::State& state)
@@ -318,6 +369,7 @@ BENCHMARK(BM_PlainGridFill)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_ChangeAgent)->Arg(10000)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_HashUpdate)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoopbackFlood20kPerSecond)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LoopbackFloodOfNewExtensions)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_LoopbackSaturation)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
