@@ -3,12 +3,12 @@
 // draws them all on one back buffer, hit-tests them and routes messages to them by address.
 
 #include "monvista/config/UnitConfigFile.h"
+#include "monvista/graphics/FloorPlanLoader.h"
 #include "monvista/status/Misc.h"
 
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
-#include <QFutureWatcher>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -24,6 +24,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -228,6 +229,10 @@ public:
 Q_SIGNALS:
     void MapLoaded();
 
+private Q_SLOTS:
+    // The loader's queued call: its picture is ready.
+    void floorPlanReady();
+
 protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
@@ -249,7 +254,6 @@ private:
     void WMRedrawLabel(TLabelEx* label);
     void startMapLoad(const QString& jpegPath, const QString& path);
     void cancelMapLoad();
-    void mapLoaded(QFutureWatcher<QImage>* loader);
     QImage backgroundImage() const;
     QSize extent() const;
     void fillBackground(QPainter& painter, const QRect& area) const;
@@ -266,7 +270,7 @@ private:
 
     const TFigureList* m_figures = nullptr;
     QString m_mapFile;
-    QFutureWatcher<QImage>* m_loader = nullptr; // the picture being decoded
+    std::unique_ptr<FloorPlanLoader> m_loader; // the picture being decoded
     QImage m_map;
     QImage m_background;
     QImage m_buffer;

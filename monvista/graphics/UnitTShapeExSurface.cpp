@@ -9,11 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
-#include <QMutex>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
+
+#include <mutex>
 
 namespace {
 
@@ -61,19 +61,25 @@ bool convertJpegToBmp(const QString& jpgPath, const QString& bmpPath)
     return QFile::rename(temp, bmpPath);
 }
 
-// On a worker thread: the JPEG's conversion (one at a time, as maps may share a picture) and the
-// bitmap's decoding. Only the paths are shared with the surface.
+// On the loader's thread: the JPEG's conversion (one at a time, as maps may share a picture) and
+// the bitmap's decoding.
 QImage decodeFloorPlan(const QString& jpegPath, const QString& path)
 {
     if (!jpegPath.isEmpty()) {
-        static QMutex conversions;
-        const QMutexLocker lock(&conversions);
+        static std::mutex conversions;
+        const std::lock_guard lock(conversions);
         convertJpegToBmp(jpegPath, path);
     }
     QImage picture;
     if (QFileInfo::exists(path))
         picture.load(path);
     return picture;
+}
+
+// A copy that shares no data with the text it was made from, for another thread.
+QString ownCopy(const QString& text)
+{
+    return QString(text.constData(), text.size());
 }
 
 } // namespace
@@ -146,32 +152,24 @@ void TScrollBoxEx::LoadMap(const QString& fileName)
 
 void TScrollBoxEx::startMapLoad(const QString& jpegPath, const QString& path)
 {
-    auto* loader = new QFutureWatcher<QImage>(this);
-    m_loader = loader;
-    connect(loader, &QFutureWatcherBase::finished, this, [this, loader] { mapLoaded(loader); });
-    loader->setFuture(QtConcurrent::run(decodeFloorPlan, jpegPath, path));
+    m_loader = std::make_unique<FloorPlanLoader>(
+        this, [jpeg = ownCopy(jpegPath), plan = ownCopy(path)] { return decodeFloorPlan(jpeg, plan); });
 }
 
-// A decoding no longer wanted: not started, it never runs; running, it finishes on its own and its
-// picture is dropped.
+// A decoding no longer wanted finishes on its own; its picture is dropped.
 void TScrollBoxEx::cancelMapLoad()
 {
-    if (!m_loader)
-        return;
-    m_loader->disconnect(this);
-    m_loader->cancel();
-    m_loader->deleteLater();
-    m_loader = nullptr;
+    m_loader.reset();
 }
 
-void TScrollBoxEx::mapLoaded(QFutureWatcher<QImage>* loader)
+void TScrollBoxEx::floorPlanReady()
 {
-    if (loader != m_loader)
+    // A call from a loader dropped meanwhile finds the new one still at work, or nothing.
+    std::optional<QImage> picture = m_loader ? m_loader->take() : std::nullopt;
+    if (!picture)
         return;
-    m_loader = nullptr;
-    loader->deleteLater();
-    if (loader->future().isValid() && loader->future().resultCount() > 0)
-        m_map = loader->result();
+    m_loader.reset();
+    m_map = std::move(*picture);
     update();
     Q_EMIT MapLoaded();
 }
