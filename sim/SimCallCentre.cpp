@@ -20,6 +20,7 @@ SimAuxDesk::Options seeded(SimAuxDesk::Options aux, quint64 seed)
 SimCallCentre::SimCallCentre(const SimCallCentreOptions& options, QObject* parent)
     : QObject(parent), m_options(options), m_auxDesk(seeded(options.aux, options.backend.config.seed))
 {
+    m_notifier.setAnnounceCycleMs(options.announceCycleMs);
 }
 
 SimCallCentre::~SimCallCentre()

@@ -30,6 +30,8 @@ struct SimCallCentreOptions
     QString ctiPassword;
     QString notifyGroup; // agent notifications (kinds 12, 14, 49); empty: none
     int notifyPort = 0;
+    // Every signed-in agent's state is announced once in this time; 0: changes only.
+    qint64 announceCycleMs = SimNotifier::kDefaultAnnounceCycleMs;
     QString auxGroup; // break requests, answers, time-outs (kinds 64, 65, 66); empty: none
     int auxPort = 0;
     SimAuxDesk::Options aux;

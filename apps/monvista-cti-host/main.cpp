@@ -2,6 +2,7 @@
 // ("Monvista.cInClass") over the simulated call centre: its database, CTI server, agent
 // notifications, break requests and queue figures.
 
+#include "apps/common/FirstPaintProbe.h"
 #include "apps/common/HostFolders.h"
 #include "apps/common/HostOptions.h"
 #include "apps/monvista-cti-host/CtiDesktop.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -146,6 +148,11 @@ int main(int argc, char** argv)
             layout->addWidget(form);
             form->show();
         }
+        // The agent grid's rows, painted, are the first thing a supervisor sees.
+        host::installFirstPaintProbe(&window, [](QWidget* w) {
+            const auto* grid = qobject_cast<QTableWidget*>(w->parentWidget());
+            return grid && grid->objectName() == QLatin1String("AgentGrid") && grid->rowCount() > 0;
+        });
         window.show();
         host::scheduleSnapshotAndQuit(&window, options.host, kProgram, desktopSnapshot(&window));
         rc = app.exec();

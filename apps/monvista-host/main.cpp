@@ -1,5 +1,6 @@
 // monvista-host: the agent-client host stand-in that loads the seat-map monitor plug-in.
 
+#include "apps/common/FirstPaintProbe.h"
 #include "apps/common/HostFolders.h"
 #include "apps/common/HostOptions.h"
 #include "apps/monvista-host/HostMainWindow.h"
@@ -89,6 +90,10 @@ int main(int argc, char** argv)
                 QMetaObject::invokeMethod(&window, [&window, h] { window.removeWindow(h); });
             });
 
+        // The first office map painted: the seats a supervisor came for.
+        host::installFirstPaintProbe(&window, [](QWidget* w) {
+            return w->objectName() == QLatin1String("MapHost") && !w->size().isEmpty();
+        });
         window.show();
         QTimer::singleShot(0, &window, [&window] { window.openMonitor(); });
         host::scheduleSnapshotAndQuit(&window, options.host, kProgram, host::windowSnapshot(&window));

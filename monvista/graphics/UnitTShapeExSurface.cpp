@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <mutex>
+
 namespace {
 
 constexpr int kAlarmInterval = 240;
@@ -60,6 +62,27 @@ bool convertJpegToBmp(const QString& jpgPath, const QString& bmpPath)
         return false;
     // Renamed over the old bitmap: there is never a moment without one.
     return platform::saveFileAtomically(bmpPath, bytes);
+}
+
+// On the loader's thread: the JPEG's conversion (one at a time, as maps may share a picture) and
+// the bitmap's decoding.
+QImage decodeFloorPlan(const QString& jpegPath, const QString& path)
+{
+    if (!jpegPath.isEmpty()) {
+        static std::mutex conversions;
+        const std::lock_guard lock(conversions);
+        convertJpegToBmp(jpegPath, path);
+    }
+    QImage picture;
+    if (QFileInfo(path).isFile()) // a pipe or device would never end loading
+        picture.load(path);
+    return picture;
+}
+
+// A copy that shares no data with the text it was made from, for another thread.
+QString ownCopy(const QString& text)
+{
+    return QString(text.constData(), text.size());
 }
 
 } // namespace
@@ -113,21 +136,58 @@ void TScrollBoxEx::LoadMap(const QString& fileName)
     if (fileName == m_mapFile)
         return;
     m_mapFile = fileName;
+    QString jpegPath;
     const QString ext = upperExtension(fileName);
     if (ext != QLatin1String(".BMP")) {
         if (ext == QLatin1String(".JPG")) {
-            const QString bmp = withBmpExtension(fileName);
-            convertJpegToBmp(platform::resolvePath(fileName), platform::resolvePath(bmp));
-            m_mapFile = bmp;
+            jpegPath = platform::resolvePath(fileName);
+            m_mapFile = withBmpExtension(fileName);
         } else {
             m_mapFile.clear();
         }
     }
+    cancelMapLoad();
     m_map = QImage();
-    const QString path = m_mapFile.isEmpty() ? QString() : platform::resolvePath(m_mapFile);
-    if (!path.isEmpty() && QFileInfo(path).isFile()) // a pipe or device would never end loading
-        m_map.load(path);
+    if (!m_mapFile.isEmpty())
+        startMapLoad(jpegPath, platform::resolvePath(m_mapFile));
     update();
+}
+
+void TScrollBoxEx::startMapLoad(const QString& jpegPath, const QString& path)
+{
+    m_loader = std::make_unique<FloorPlanLoader>(
+        this, [jpeg = ownCopy(jpegPath), plan = ownCopy(path)] { return decodeFloorPlan(jpeg, plan); });
+}
+
+// A decoding no longer wanted finishes on its own; its picture is dropped.
+void TScrollBoxEx::cancelMapLoad()
+{
+    m_loader.reset();
+}
+
+void TScrollBoxEx::floorPlanReady()
+{
+    // A call from a loader dropped meanwhile finds the new one still at work, or nothing.
+    std::optional<QImage> picture = m_loader ? m_loader->take() : std::nullopt;
+    if (!picture)
+        return;
+    m_loader.reset();
+    m_map = std::move(*picture);
+    update();
+    Q_EMIT MapLoaded();
+}
+
+void TScrollBoxEx::ReleaseMemory()
+{
+    cancelMapLoad();
+    m_mapFile.clear();
+    m_map = QImage();
+    m_background = QImage();
+    m_buffer = QImage();
+    m_partial = QRegion();
+    m_sprites.clear();
+    m_drawn.clear();
+    m_labelIndex.clear();
 }
 
 void TScrollBoxEx::SetFigures(const TFigureList* list)
@@ -231,16 +291,11 @@ void TScrollBoxEx::paintEvent(QPaintEvent* e)
         painter.drawImage(r.topLeft(), m_buffer, r);
 }
 
+// Never decodes here: a picture still on its way, or one that could not be read, shows white.
 QImage TScrollBoxEx::backgroundImage() const
 {
     if (!m_map.isNull())
         return m_map;
-    if (!m_mapFile.isEmpty()) {
-        const QString path = platform::resolvePath(m_mapFile);
-        QImage picture;
-        if (QFileInfo(path).isFile() && picture.load(path))
-            return picture;
-    }
     QImage white(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     white.fill(Qt::white);
     return white;

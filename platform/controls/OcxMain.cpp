@@ -10,12 +10,22 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 namespace platform {
 
 namespace {
 
 // The data of a menu entry holds its text's number, so the menu can change language.
 constexpr const char* kTextProperty = "controlText";
+
+// The agent status codes 0 to 10 by name, in the two languages.
+const char* const kStatusNames[] = {"未签入", "空闲", "预占用", "占用", "应答", "通话",
+                                    "整理",   "示忙", "休息",   "学习", "调整"};
+const char* const kStatusNamesEnglish[] = {"Signed out", "Idle",     "Reserved", "Occupied",
+                                           "Answering",  "Talking",  "Wrap-up",  "Busy",
+                                           "Resting",    "Studying", "Adjusting"};
+static_assert(std::size(kStatusNames) == std::size(kStatusNamesEnglish));
 
 } // namespace
 
@@ -42,6 +52,8 @@ OcxMain::OcxMain(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_grid);
     layout->addWidget(m_statusLine);
+    m_reportNames = defaultReportNames();
+    watchRowMoves();
     buildMenu();
     applyTexts();
 }
@@ -49,6 +61,8 @@ OcxMain::OcxMain(QWidget* parent)
 void OcxMain::setLanguage(ControlLanguage language)
 {
     m_language = language;
+    if (!m_customReportNames)
+        m_reportNames = defaultReportNames(language);
     applyTexts();
 }
 
@@ -64,6 +78,44 @@ void OcxMain::applyTexts()
             action->setText(text(ControlText(id.toInt())));
     }
     updateStatusLine();
+}
+
+QHash<int, QString> OcxMain::defaultReportNames(ControlLanguage language)
+{
+    const auto& table = language == ControlLanguage::English ? kStatusNamesEnglish : kStatusNames;
+    QHash<int, QString> names;
+    for (int code = 0; code < int(std::size(table)); ++code)
+        names.insert(code, QString::fromUtf8(table[code]));
+    return names;
+}
+
+// Our own changes keep the indexes; rows moved, removed or inserted above others by anyone else
+// (a sort, a removeRow on the grid) make them stale until the next lookup rebuilds them.
+void OcxMain::watchRowMoves()
+{
+    QAbstractItemModel* model = m_grid->model();
+    const auto stale = [this] { m_indexStale = true; };
+    connect(model, &QAbstractItemModel::rowsRemoved, this, stale);
+    connect(model, &QAbstractItemModel::rowsMoved, this, stale);
+    connect(model, &QAbstractItemModel::layoutChanged, this, stale);
+    connect(model, &QAbstractItemModel::modelReset, this, stale);
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int, int last) {
+        if (last + 1 < m_grid->rowCount())
+            m_indexStale = true;
+    });
+}
+
+void OcxMain::rebuildIndex() const
+{
+    m_byExtension.clear();
+    m_byAgent.clear();
+    for (int row = 0; row < m_grid->rowCount(); ++row) {
+        m_byExtension.add(cellText(row, ColExtension), row);
+        const QString agentId = cellText(row, ColAgentId).trimmed();
+        if (!agentId.isEmpty())
+            m_byAgent.add(agentId, row);
+    }
+    m_indexStale = false;
 }
 
 void OcxMain::buildMenu()
@@ -123,17 +175,35 @@ int OcxMain::StartMonitor(platform::AdoConnection* connection, const QString& us
     m_grid->setRowCount(0);
     m_recordGuids.clear();
     m_names.clear();
+    m_byExtension.clear();
+    m_byAgent.clear();
+    m_indexStale = false;
+    m_knownRows = 0;
+    m_dropped = 0;
+    struct StaffRow
+    {
+        QString extension, agentId;
+    };
+    QList<StaffRow> rows;
     for (; !staff->Eof(); staff->MoveNext()) {
         const QString extension = staff->Fields(QStringLiteral("EXTENSION")).toString().trimmed();
         const QString agentId = staff->Fields(QStringLiteral("Agent_ID")).toString().trimmed();
         m_names.insert(agentId, staff->Fields(QStringLiteral("StaffName")).toString());
         // One row per extension; the first staff row of an extension keeps it.
-        if (extension.isEmpty() || rowOfExtension(extension) >= 0)
+        if (extension.isEmpty() || m_byExtension.contains(extension))
             continue;
-        const int row = ensureRow(extension);
-        setCell(row, ColAgentId, agentId);
-        setCell(row, ColName, m_names.value(agentId));
+        m_byExtension.add(extension, int(rows.size()));
+        rows.append({extension, agentId});
     }
+    // All rows at once: one insertion instead of one per row.
+    m_grid->setRowCount(int(rows.size()));
+    for (int row = 0; row < rows.size(); ++row) {
+        setCell(row, ColExtension, rows[row].extension);
+        setAgentCell(row, rows[row].agentId);
+        setCell(row, ColName, m_names.value(rows[row].agentId));
+    }
+    m_indexStale = false;
+    m_knownRows = m_grid->rowCount();
     updateStatusLine();
     return 1;
 }
@@ -175,7 +245,9 @@ void OcxMain::ChangeAgent(const QString& extension, const QString& ani, int repo
     if (extension.trimmed().isEmpty())
         return;
     const int row = ensureRow(extension.trimmed());
-    setCell(row, ColAgentId, agentId);
+    if (row < 0)
+        return;
+    setAgentCell(row, agentId);
     setCell(row, ColName, m_names.value(agentId.trimmed()));
     setCell(row, ColAni, ani);
     setCell(row, ColDnis, dnis);
@@ -199,7 +271,7 @@ void OcxMain::RecordAgent(const QString& agentId, int flag, const QString& chann
         setCell(row, ColDnis, dnis);
     if (flag != 0) {
         setCell(row, ColRecording, text(ControlText::RecordingCell).arg(channelId));
-        m_recordGuids.insert(row, recordGuid);
+        m_recordGuids.insert(cellText(row, ColExtension), recordGuid);
     } else {
         setCell(row, ColRecording, QString());
     }
@@ -207,22 +279,28 @@ void OcxMain::RecordAgent(const QString& agentId, int flag, const QString& chann
 
 int OcxMain::rowOfExtension(const QString& extension) const
 {
-    for (int row = 0; row < m_grid->rowCount(); ++row) {
-        if (cellText(row, ColExtension) == extension)
-            return row;
+    if (m_indexStale)
+        rebuildIndex();
+    int row = m_byExtension.first(extension);
+    if (row >= 0 && cellText(row, ColExtension) != extension) {
+        rebuildIndex(); // a cell was changed behind our back
+        row = m_byExtension.first(extension);
     }
-    return -1;
+    return row;
 }
 
 int OcxMain::rowOfAgent(const QString& agentId) const
 {
     if (agentId.isEmpty())
         return -1;
-    for (int row = 0; row < m_grid->rowCount(); ++row) {
-        if (cellText(row, ColAgentId).trimmed() == agentId)
-            return row;
+    if (m_indexStale)
+        rebuildIndex();
+    int row = m_byAgent.first(agentId);
+    if (row >= 0 && cellText(row, ColAgentId).trimmed() != agentId) {
+        rebuildIndex();
+        row = m_byAgent.first(agentId);
     }
-    return -1;
+    return row;
 }
 
 QString OcxMain::cellText(int row, Column column) const
@@ -334,7 +412,7 @@ void OcxMain::raiseEvaluate()
 {
     QString agentId, dn;
     if (currentAgent(agentId, dn))
-        Q_EMIT EvaluateRequest(agentId, dn, QString(), m_recordGuids.value(m_grid->currentRow()));
+        Q_EMIT EvaluateRequest(agentId, dn, QString(), m_recordGuids.value(dn));
 }
 
 void OcxMain::showResult(ControlText operation, int result)
@@ -354,16 +432,40 @@ int OcxMain::ensureRow(const QString& extension)
     const int existing = rowOfExtension(extension);
     if (existing >= 0)
         return existing;
+    if (m_grid->rowCount() - m_knownRows >= kMaxUnknownExtensions) {
+        ++m_dropped;
+        return -1;
+    }
+    return appendRow(extension);
+}
+
+int OcxMain::appendRow(const QString& extension)
+{
     const int row = m_grid->rowCount();
     m_grid->insertRow(row);
     setCell(row, ColExtension, extension);
+    m_byExtension.add(extension, row);
     return row;
+}
+
+void OcxMain::setAgentCell(int row, const QString& agentId)
+{
+    const QString before = cellText(row, ColAgentId).trimmed();
+    const QString after = agentId.trimmed();
+    if (before != after) {
+        if (!before.isEmpty())
+            m_byAgent.remove(before, row);
+        if (!after.isEmpty())
+            m_byAgent.add(after, row);
+    }
+    setCell(row, ColAgentId, agentId);
 }
 
 void OcxMain::setCell(int row, Column column, const QString& text)
 {
     if (QTableWidgetItem* cell = m_grid->item(row, column)) {
-        cell->setText(text);
+        if (cell->text() != text) // an unchanged cell asks for no repaint
+            cell->setText(text);
         return;
     }
     m_grid->setItem(row, column, new QTableWidgetItem(text));

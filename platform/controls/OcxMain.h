@@ -5,6 +5,7 @@
 // supervisor's requests as signals; the host answers through the result arguments.
 
 #include "platform/controls/ControlTexts.h"
+#include "platform/controls/GridRowIndex.h"
 
 #include <QHash>
 #include <QString>
@@ -40,6 +41,8 @@ public:
     // DisplayOption bits.
     static constexpr int HideCallNumbers = 1; // ANI and DNIS
     static constexpr int HideRecording = 2;
+    // Rows for extensions the staff list did not name; a flood of made-up ones stops here.
+    static constexpr int kMaxUnknownExtensions = 1000;
 
     explicit OcxMain(QWidget* parent = nullptr);
 
@@ -63,7 +66,15 @@ public:
                                  const QString& ani, const QString& dnis, const QString& recordGuid);
 
     // Names shown in the status column by report ID; the number itself where none is given.
-    void setReportNames(QHash<int, QString> names) { m_reportNames = std::move(names); }
+    // Until set, the status codes 0 to 10 show their names.
+    void setReportNames(QHash<int, QString> names)
+    {
+        m_reportNames = std::move(names);
+        m_customReportNames = true;
+    }
+    static QHash<int, QString> defaultReportNames(ControlLanguage language = ControlLanguage::Chinese);
+    // Notifications dropped because their extension would have passed kMaxUnknownExtensions.
+    qint64 droppedNotifications() const { return m_dropped; }
     bool isActive() const { return m_active; }
     bool isTelephonyReady() const { return m_telephonyReady; }
     QString userKey() const { return m_userKey; }
@@ -109,8 +120,13 @@ private:
     bool currentAgent(QString& agentId, QString& dn) const;
     void showResult(ControlText operation, int result);
     void updateStatusLine();
+    // -1 when the extension is new and no more rows may be added.
     int ensureRow(const QString& extension);
+    int appendRow(const QString& extension);
     void setCell(int row, Column column, const QString& text);
+    void setAgentCell(int row, const QString& agentId);
+    void watchRowMoves();
+    void rebuildIndex() const;
 
     QTableWidget* m_grid;
     QLabel* m_statusLine;
@@ -118,7 +134,14 @@ private:
     QAction* m_registerAction = nullptr;
     QHash<QString, QString> m_names; // agent ID -> staff name
     QHash<int, QString> m_reportNames;
-    QHash<int, QString> m_recordGuids; // row -> last recording's GUID
+    bool m_customReportNames = false;      // names set by the host stay whatever the language
+    QHash<QString, QString> m_recordGuids; // extension -> last recording's GUID
+    // Kept by every change made here; rebuilt once after rows were moved or removed from outside.
+    mutable GridRowIndex m_byExtension;
+    mutable GridRowIndex m_byAgent; // trimmed agent ID
+    mutable bool m_indexStale = false;
+    int m_knownRows = 0; // rows of the staff list
+    qint64 m_dropped = 0;
     int m_displayOption = 0;
     ControlLanguage m_language = ControlLanguage::Chinese;
     bool m_active = false;

@@ -7,7 +7,9 @@
 // one object per line, {"queue":"Q1","waiting":3,"longestWait":42} (seconds).
 
 #include "platform/controls/ControlTexts.h"
+#include "platform/controls/GridRowIndex.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
 
@@ -55,10 +57,14 @@ private:
     void readFeed();
     void subscribe();
     void refreshGrid();
+    void refreshRow(int index);
+    void setCell(int row, int column, const QString& text);
 
     QTableWidget* m_grid;
     QTcpSocket* m_socket = nullptr;
     QStringList m_queues;
+    QHash<QString, int> m_indexOfQueue;
+    GridRowIndex m_rowOfQueue; // rebuilt whenever the shown rows change
     QList<int> m_waiting;
     QList<int> m_longest;
     ControlLanguage m_language = ControlLanguage::Chinese;

@@ -2,6 +2,7 @@
 
 #include "platform/multicast/MulticastInterface.h"
 
+#include <QMetaObject>
 #include <QNetworkDatagram>
 #include <QNetworkProxy>
 #include <QUdpSocket>
@@ -71,10 +72,29 @@ void NotifyObject::StopReceive()
     socket->deleteLater();
 }
 
+// The rest of a flood waits behind whatever else the event loop has queued meanwhile.
+void NotifyObject::readLater()
+{
+    if (m_readLater)
+        return;
+    m_readLater = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_readLater = false;
+            readPending();
+        },
+        Qt::QueuedConnection);
+}
+
 void NotifyObject::readPending()
 {
     // A handler may stop reception; re-check the socket before each datagram.
-    while (m_socket && m_socket->hasPendingDatagrams()) {
+    for (int handled = 0; m_socket && m_socket->hasPendingDatagrams(); ++handled) {
+        if (handled == kMaxDatagramsPerTurn) {
+            readLater();
+            return;
+        }
         const QNetworkDatagram datagram = m_socket->receiveDatagram();
         if (!datagram.isValid())
             break;

@@ -6,6 +6,7 @@
 #include "sim/SimPictures.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -512,6 +513,49 @@ TEST(SimDatabaseUrl, ParsesBothEngines)
     EXPECT_FALSE(isSingleSelect(QStringLiteral("select 1; select 2")));
     EXPECT_FALSE(isSingleSelect(QStringLiteral("update Staff set StaffName = 'x'")));
     EXPECT_TRUE(isSingleSelect(QStringLiteral("select 'a;b' from t")));
+}
+
+} // namespace
+
+namespace {
+
+// Pictures are drawn once per centre: a warm start draws nothing, a missing one is drawn alone,
+// another centre draws them all anew.
+TEST(SimPictures, FloorPlansAreDrawnOnlyWhenMissingOrStale)
+{
+    QTemporaryDir dir;
+    SimConfig config;
+    config.agents = 120;
+    const Topology topology = buildTopology(config);
+    const int all = int(topology.offices.size() + topology.cities.size());
+    ASSERT_GT(topology.offices.size(), 1);
+    QString error;
+    int drawn = -1;
+    ASSERT_TRUE(writeFloorPlans(topology, "centre A", dir.path(), &error, &drawn)) << error.toStdString();
+    EXPECT_EQ(drawn, all);
+    const QString first = storedNameToPath(topology.offices[0].mapFile, dir.path());
+    const QString second = storedNameToPath(topology.offices[1].mapFile, dir.path());
+    const auto sizeOf = [](const QString& path) { return QFileInfo(path).size(); };
+    ASSERT_GT(sizeOf(first), 0);
+
+    {
+        QFile marked(second); // a file the next warm start must leave as it is
+        ASSERT_TRUE(marked.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        marked.write("kept");
+    }
+    ASSERT_TRUE(writeFloorPlans(topology, "centre A", dir.path(), &error, &drawn));
+    EXPECT_EQ(drawn, 0);
+    EXPECT_EQ(sizeOf(second), 4);
+
+    ASSERT_TRUE(QFile::remove(first));
+    ASSERT_TRUE(writeFloorPlans(topology, "centre A", dir.path(), &error, &drawn));
+    EXPECT_EQ(drawn, 1);
+    EXPECT_GT(sizeOf(first), 0);
+    EXPECT_EQ(sizeOf(second), 4);
+
+    ASSERT_TRUE(writeFloorPlans(topology, "centre B", dir.path(), &error, &drawn));
+    EXPECT_EQ(drawn, all);
+    EXPECT_GT(sizeOf(second), 4);
 }
 
 } // namespace

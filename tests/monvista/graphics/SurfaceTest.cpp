@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -140,6 +141,7 @@ TEST_F(SurfaceTest, JpegMapIsConvertedToABitmapBesideIt)
 
     surface->LoadMap(jpg);
     EXPECT_EQ(surface->MapFile(), bmp);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !surface->MapLoading(); }, 5000));
     QImage written;
     ASSERT_TRUE(written.load(bmp, "BMP"));
     EXPECT_EQ(written.size(), QSize(40, 30));
@@ -147,6 +149,37 @@ TEST_F(SurfaceTest, JpegMapIsConvertedToABitmapBesideIt)
     surface->PaintMap();
     EXPECT_TRUE(near(pixel(5, 5), qRgb(30, 60, 200))) << std::hex << pixel(5, 5);
     EXPECT_FALSE(QFile::exists(bmp + u".tmp"_qs));
+}
+
+// The picture comes in off this thread: white until then, a later map wins over an earlier one
+// still on its way, and a released map reads its picture again when loaded again.
+TEST_F(SurfaceTest, MapPictureArrivesLaterAndIsGivenBackWhenReleased)
+{
+    QTemporaryDir dir;
+    const QString blue = dir.filePath(u"blue.bmp"_qs);
+    const QString green = dir.filePath(u"green.bmp"_qs);
+    ASSERT_TRUE(solid(QSize(40, 30), Qt::blue).save(blue, "BMP"));
+    ASSERT_TRUE(solid(QSize(50, 20), Qt::green).save(green, "BMP"));
+    QSignalSpy loaded(surface, &TScrollBoxEx::MapLoaded);
+
+    surface->LoadMap(blue);
+    surface->LoadMap(green);
+    EXPECT_TRUE(surface->MapLoading());
+    surface->PaintMap(); // never waits for the picture
+    EXPECT_EQ(pixel(5, 5), kWhite);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !surface->MapLoading(); }, 5000));
+    QTest::qWait(50); // the first decoding, if it ran, must not land afterwards
+    EXPECT_EQ(loaded.size(), 1);
+    EXPECT_EQ(surface->MapBitmap().size(), QSize(50, 20));
+    surface->PaintMap();
+    EXPECT_EQ(pixel(5, 5), 0x00FF00u);
+
+    surface->ReleaseMemory();
+    EXPECT_TRUE(surface->MapBitmap().isNull());
+    EXPECT_TRUE(surface->Buffer().isNull());
+    surface->LoadMap(green);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !surface->MapLoading(); }, 5000));
+    EXPECT_EQ(surface->MapBitmap().size(), QSize(50, 20));
 }
 
 TEST_F(SurfaceTest, MissingOrForeignMapShowsWhite)
@@ -169,6 +202,7 @@ TEST_F(SurfaceTest, MissingOrForeignMapShowsWhite)
     EXPECT_EQ(pixel(5, 5), kWhite);
 
     surface->LoadMap(dir.filePath(u"absent.bmp"_qs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !surface->MapLoading(); }, 5000));
     EXPECT_TRUE(surface->MapBitmap().isNull());
     surface->PaintMap();
     EXPECT_EQ(pixel(5, 5), kWhite);
