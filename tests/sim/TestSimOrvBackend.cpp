@@ -6,6 +6,7 @@
 #include "sim/SimPictures.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -494,6 +495,38 @@ TEST(SimDatabaseUrl, ParsesBothEngines)
     EXPECT_FALSE(isSingleSelect(QStringLiteral("select 1; select 2")));
     EXPECT_FALSE(isSingleSelect(QStringLiteral("update Staff set StaffName = 'x'")));
     EXPECT_TRUE(isSingleSelect(QStringLiteral("select 'a;b' from t")));
+}
+
+// The database holds the viewer password: created owner-only, and an older readable file is tightened.
+TEST(SimDatabaseFile, IsOwnerOnly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fresh = dir.filePath(QStringLiteral("fresh.db"));
+    const QString older = dir.filePath(QStringLiteral("older.db"));
+    QFile file(older);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                 QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const QString& path : {fresh, older}) {
+        SimBackendOptions options;
+        options.dbUrl = QStringLiteral("sqlite:") + path;
+        options.programDir = dir.path();
+        options.clock = std::make_shared<ManualClock>(morning());
+        options.tickMs = 0;
+        {
+            SimOrvBackend backend(options);
+            ASSERT_TRUE(backend.isReady()) << backend.lastError().toStdString();
+        }
+        const QFileDevice::Permissions mode = QFileInfo(path).permissions();
+        EXPECT_EQ(mode & kOthers, QFileDevice::Permissions()) << path.toStdString();
+        EXPECT_EQ(mode & kOwnerOnly, kOwnerOnly) << path.toStdString();
+    }
 }
 
 } // namespace
