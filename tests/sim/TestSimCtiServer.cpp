@@ -169,6 +169,7 @@ TEST_F(SimCentreTest, CtiServerChecksConfiguredCredentials)
     o.ctiPort = 0;
     o.ctiUser = QStringLiteral("cti");
     o.ctiPassword = QStringLiteral("s3cret");
+    o.ctiLimits.failedSignInDelayMs = 10;
     start(o);
     const QString port = QString::number(m_centre->ctiPort());
     struct Case
