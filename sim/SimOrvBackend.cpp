@@ -74,10 +74,15 @@ bool SimOrvBackend::openStore(const SimBackendOptions& options)
     const SimConfig& config = options.config;
     const QString url = options.dbUrl.isEmpty() ? defaultDbUrl(options.programDir) : options.dbUrl;
     QString error;
-    if (!openDatabase(parseDbUrl(url), m_connectionName, &error) ||
-        !createSchema(QSqlDatabase::database(m_connectionName, false), &error) ||
-        !seedDatabase(QSqlDatabase::database(m_connectionName, false), m_model->topology(), config, &error)) {
+    const DbUrl location = parseDbUrl(url);
+    if (!openDatabase(location, m_connectionName, &error)) {
         m_error = error;
+        return false;
+    }
+    // A damaged file opens; the first statement finds out, and its error names no file.
+    if (!createSchema(QSqlDatabase::database(m_connectionName, false), &error) ||
+        !seedDatabase(QSqlDatabase::database(m_connectionName, false), m_model->topology(), config, &error)) {
+        m_error = location.displayText() + QStringLiteral(": ") + error;
         return false;
     }
     if (!options.programDir.isEmpty()) {

@@ -529,4 +529,66 @@ TEST(SimDatabaseFile, IsOwnerOnly)
     }
 }
 
+// A database file that is damaged: the backend refuses to start and says why, and the file stays
+// as it was (nothing is seeded over what may still be recovered).
+TEST(SimDatabaseFile, ADamagedFileIsReportedAndLeftAsItWas)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString good = dir.filePath(QStringLiteral("good.db"));
+    auto optionsFor = [&](const QString& path) {
+        SimBackendOptions options;
+        options.dbUrl = QStringLiteral("sqlite:") + path;
+        options.config.agents = 40;
+        options.clock = std::make_shared<ManualClock>(morning());
+        options.tickMs = 0;
+        return options;
+    };
+    {
+        SimOrvBackend seeded(optionsFor(good));
+        ASSERT_TRUE(seeded.isReady()) << seeded.lastError().toStdString();
+    }
+    QFile file(good);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    ASSERT_GT(whole.size(), 16 * 4096);
+    QByteArray scrambled = whole;
+    for (qsizetype i = 4096; i < scrambled.size(); i += 97)
+        scrambled[i] = char(scrambled[i] ^ 0x5A);
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"not a database at all", QByteArray(64 * 1024, 'x')},
+        {"cut to its first page", whole.left(4096)},
+        {"cut in half", whole.left(whole.size() / 2)},
+        {"pages scrambled", scrambled},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("damaged%1.db").arg(++n));
+        QFile damaged(path);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(c.bytes);
+        damaged.close();
+        {
+            SimOrvBackend backend(optionsFor(path));
+            EXPECT_FALSE(backend.isReady()) << c.what;
+            EXPECT_TRUE(
+                backend.lastError().startsWith(QStringLiteral("sqlite:") + path + QStringLiteral(": ")))
+                << c.what << ": " << backend.lastError().toStdString();
+            platform::DataPacket p;
+            EXPECT_FALSE(
+                backend.openBySql(QStringLiteral("ORVSC_SELFSQL"), QStringLiteral("SELECT 1"), {}, p))
+                << c.what;
+        }
+        ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(damaged.readAll() == c.bytes) << c.what << ": the damaged file was written to";
+        damaged.close();
+    }
+}
+
 } // namespace
