@@ -5,9 +5,12 @@
 #include "platform/core/VariantArray.h"
 #include "sim/SimPictures.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -589,6 +592,53 @@ TEST(SimDatabaseFile, ADamagedFileIsReportedAndLeftAsItWas)
         EXPECT_TRUE(damaged.readAll() == c.bytes) << c.what << ": the damaged file was written to";
         damaged.close();
     }
+}
+
+// The PostgreSQL server drops the backend's connection in the middle of a pass: that call fails,
+// the next one works on a new connection, and what was written before is still there.
+TEST(SimDatabaseServer, AConnectionCutMidPassIsOpenedAfresh)
+{
+    const QString url = qEnvironmentVariable("MONVISTA_TEST_PG");
+    if (url.isEmpty())
+        GTEST_SKIP() << "MONVISTA_TEST_PG is not set";
+    QTemporaryDir dir;
+    SimBackendOptions options;
+    options.dbUrl = url;
+    options.programDir = dir.path();
+    options.clock = std::make_shared<ManualClock>(morning());
+    options.tickMs = 0;
+    SimOrvBackend backend(options);
+    ASSERT_TRUE(backend.isReady()) << backend.lastError().toStdString();
+    const QString flag = QStringLiteral("ORVSC_SELFSQL");
+    const QString marker = QStringLiteral("cut-") + QString::number(QCoreApplication::applicationPid());
+    ASSERT_TRUE(backend.commonMultiSql(
+        flag,
+        {{QStringLiteral("INSERT INTO T_WF_DOUBLESERVICEINFO (NEWSERIALNO, BASESERIALNO) VALUES (?, ?)"),
+          {marker, QStringLiteral("before")}}},
+        true));
+    platform::DataPacket p;
+    ASSERT_TRUE(backend.openBySql(flag, QStringLiteral("SELECT pg_backend_pid()"), {}, p));
+    ASSERT_EQ(p.rows.size(), 1);
+    const int pid = p.rows.first().value(0).toInt();
+
+    ASSERT_TRUE(openDatabase(parseDbUrl(url), QStringLiteral("cutter"), nullptr));
+    {
+        QSqlQuery cut(QSqlDatabase::database(QStringLiteral("cutter")));
+        ASSERT_TRUE(cut.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)));
+    }
+    QSqlDatabase::database(QStringLiteral("cutter")).close();
+    QSqlDatabase::removeDatabase(QStringLiteral("cutter"));
+
+    const QString select =
+        QStringLiteral("SELECT BASESERIALNO FROM T_WF_DOUBLESERVICEINFO WHERE NEWSERIALNO = ?");
+    EXPECT_FALSE(backend.openBySql(flag, select, {marker}, p)) << "the cut connection answered";
+    EXPECT_FALSE(backend.lastError().isEmpty());
+    ASSERT_TRUE(backend.openBySql(flag, select, {marker}, p)) << backend.lastError().toStdString();
+    ASSERT_EQ(p.rows.size(), 1);
+    EXPECT_EQ(p.rows.first().value(0).toString(), QStringLiteral("before"));
+    EXPECT_TRUE(backend.commonMultiSql(
+        flag, {{QStringLiteral("DELETE FROM T_WF_DOUBLESERVICEINFO WHERE NEWSERIALNO = ?"), {marker}}},
+        true));
 }
 
 } // namespace
