@@ -114,13 +114,16 @@ Save optionsSaver()
     ON_CALL(*backend, getWorkerNo()).WillByDefault(::testing::Return(QStringLiteral("9001")));
     static TOrvClient client;
     host::setOrvClient(&client);
-    return [](bool first) {
-        auto* window = new TfrmAgentFigure(nullptr);
-        window->cbCitys->addItem(first ? QStringLiteral("中心A") : QStringLiteral("中心B"));
-        window->cbOffices->addItem(first ? QStringLiteral("场所A1") : QStringLiteral("场所B22"));
+    // The next window is built right after a save, so a kill soon after "ready" meets a save.
+    auto window =
+        std::make_shared<std::unique_ptr<TfrmAgentFigure>>(std::make_unique<TfrmAgentFigure>(nullptr));
+    return [window](bool first) {
+        (*window)->cbCitys->addItem(first ? QStringLiteral("中心A") : QStringLiteral("中心B"));
+        (*window)->cbOffices->addItem(first ? QStringLiteral("场所A1") : QStringLiteral("场所B22"));
         saving(true);
-        delete window;
+        window->reset();
         saving(false);
+        *window = std::make_unique<TfrmAgentFigure>(nullptr);
         return true;
     };
 }
@@ -180,13 +183,16 @@ QString fileOf(const QString& mode)
     return {};
 }
 
-// Other workers' sections and a second section, as a file in use holds them.
+// Other workers' sections, as a file in use for years holds them.
 void seedNeighbours(const QString& path)
 {
     platform::IniFile ini;
-    for (int w = 0; w < 400; ++w)
-        ini.writeString(QStringLiteral("%1").arg(7000 + w), QStringLiteral("CityName"),
-                        QStringLiteral("中心C"));
+    for (int w = 0; w < 3000; ++w) {
+        const QString worker = QString::number(70000 + w);
+        ini.writeString(worker, QStringLiteral("CityName"), QStringLiteral("中心C"));
+        ini.writeString(worker, QStringLiteral("OfficeName"), QStringLiteral("场所C%1").arg(w % 40));
+        ini.writeString(worker, QStringLiteral("WorkGroupName"), QStringLiteral("组%1").arg(w % 12));
+    }
     ini.save(path);
 }
 
