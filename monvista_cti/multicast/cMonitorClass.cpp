@@ -81,12 +81,16 @@ bool cMonitorClass::senderAllowed(const QString& sourceIp) const
 void cMonitorClass::handleDatagram(QByteArrayView data, const QString& sourceIp)
 {
     if (!senderAllowed(sourceIp)) {
-        ++m_droppedSenders;
+        if (m_droppedSenders++ == 0)
+            reportOnce(QStringLiteral("datagrams from %1 ignored: not an allowed sender").arg(sourceIp));
         return;
     }
     const MonitorDatagram::Notice notice = MonitorDatagram::decode(data);
     if (std::holds_alternative<std::monostate>(notice)) {
-        ++m_droppedDatagrams;
+        if (m_droppedDatagrams++ == 0)
+            reportOnce(QStringLiteral("datagram of %1 bytes from %2 ignored: not an agent notification")
+                           .arg(data.size())
+                           .arg(sourceIp));
         return;
     }
     std::visit(
@@ -95,6 +99,15 @@ void cMonitorClass::handleDatagram(QByteArrayView data, const QString& sourceIp)
                 raise(decoded);
         },
         notice);
+}
+
+// A flood of bad datagrams must not flood the host's log: the first one is told, the rest counted.
+void cMonitorClass::reportOnce(const QString& what)
+{
+    if (m_hostMessage)
+        m_hostMessage(QStringLiteral("[Monvista]-[MultiCast]:") + what +
+                          QStringLiteral("; further ones are only counted"),
+                      0);
 }
 
 bool cMonitorClass::logging() const
