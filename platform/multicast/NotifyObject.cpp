@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QNetworkDatagram>
 #include <QNetworkProxy>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QVariant>
 
@@ -72,19 +73,18 @@ void NotifyObject::StopReceive()
     socket->deleteLater();
 }
 
-// The rest of a flood waits behind whatever else the event loop has queued meanwhile.
+// The rest of a flood waits behind whatever else the event loop has queued meanwhile. A zero
+// timer, not a posted call: a posted call that posts the next one kept the socket's own read
+// notifications waiting under load, so a flood left the receiver deaf to what followed.
 void NotifyObject::readLater()
 {
     if (m_readLater)
         return;
     m_readLater = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_readLater = false;
-            readPending();
-        },
-        Qt::QueuedConnection);
+    QTimer::singleShot(0, this, [this] {
+        m_readLater = false;
+        readPending();
+    });
 }
 
 void NotifyObject::readPending()

@@ -5,7 +5,7 @@
 //                                     answer n are "N<n>" followed by n % 500 dots; DIR/phase
 //                                     holds '1' while an answer is written
 
-#include "host/ctihost/AdoConnection.h"
+#include "platform/sql/AdoConnection.h"
 #include "host/ctihost/CtiHostInterface.h"
 #include "monvista_cti/aux/FrmAux.h"
 #include "monvista_cti/entry/module1/Module1.h"
@@ -36,7 +36,7 @@ bool setUp(host::CtiHostInterface& hostInterface)
     QString error;
     if (!hostInterface.start(&error))
         return false;
-    host::AdoConnection* db = hostInterface.HostDatabase()->GetConnection();
+    platform::AdoConnection* db = hostInterface.HostDatabase()->GetConnection();
     for (const char* sql : kTables) {
         if (db->Execute(QString::fromLatin1(sql))->Failed())
             return false;

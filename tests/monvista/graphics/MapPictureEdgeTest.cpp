@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtEndian>
 
 namespace {
@@ -49,6 +50,13 @@ bool write(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// The picture is decoded off the UI thread; the checks need the decoding to be over.
+void loadAndWait(TScrollBoxEx* surface, const QString& path)
+{
+    surface->LoadMap(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !surface->MapLoading(); }, 10000)) << qPrintable(path);
+}
+
 TEST_F(MapPictureTest, ACutOrOversizedPictureLeavesTheMapWhite)
 {
     QTemporaryDir dir;
@@ -72,7 +80,7 @@ TEST_F(MapPictureTest, ACutOrOversizedPictureLeavesTheMapWhite)
     for (const Case& c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.name));
         ASSERT_TRUE(write(path, c.bytes)) << c.what;
-        surface->LoadMap(path);
+        loadAndWait(surface, path);
         const QImage& map = surface->MapBitmap();
         // A picture cut in its pixels may show as far as it goes; never larger than it said.
         EXPECT_LE(qint64(map.sizeInBytes()), qint64(QImageReader::allocationLimit()) * 1024 * 1024) << c.what;
@@ -98,7 +106,7 @@ TEST_F(MapPictureTest, AHundredMegabyteBitmapIsShownOrRefusedWhole)
     ASSERT_TRUE(write(path, bmpClaiming(side, side, (qint64(side) * 3 + 3) / 4 * 4 * side)));
     ASSERT_GT(QFileInfo(path).size(), 100LL * 1000 * 1000);
     const bool fits = qint64(side) * side * 4 <= qint64(QImageReader::allocationLimit()) * 1024 * 1024;
-    surface->LoadMap(path);
+    loadAndWait(surface, path);
     surface->PaintMap();
     if (fits) {
         EXPECT_EQ(surface->MapBitmap().size(), QSize(side, side));
@@ -110,7 +118,7 @@ TEST_F(MapPictureTest, AHundredMegabyteBitmapIsShownOrRefusedWhole)
     // The surface goes on with the next picture.
     const QString small = dir.filePath(QStringLiteral("small.bmp"));
     ASSERT_TRUE(write(small, encoded(QSize(40, 30), "BMP")));
-    surface->LoadMap(small);
+    loadAndWait(surface, small);
     EXPECT_EQ(surface->MapBitmap().size(), QSize(40, 30));
 }
 
