@@ -8,6 +8,7 @@
 #include "platform/charts/BarChart.h"
 #include "sim/SimOrvBackend.h"
 #include "tests/support/DialogRecorder.h"
+#include "tests/support/HeldSimBackend.h"
 #include "tests/support/TempProgramDir.h"
 
 #include <QAction>
@@ -29,13 +30,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        sim::SimBackendOptions options;
-        options.dbUrl = QStringLiteral("sqlite:") + m_dir.file(QStringLiteral("centre.db"));
-        // A clock that stands still: nothing moves unless the window asks for it.
-        options.clock = std::make_shared<sim::ManualClock>(
-            QDateTime(QDate(2026, 3, 10), QTime(10, 0)).toMSecsSinceEpoch());
-        options.tickMs = 0;
-        m_backend = std::make_shared<sim::SimOrvBackend>(options);
+        // Nothing moves unless the window asks for it.
+        m_backend = testsupport::heldSimBackend(m_dir.file(QStringLiteral("centre.db")));
         ASSERT_TRUE(m_backend->isReady()) << m_backend->lastError().toStdString();
         host::setOrvBackend(m_backend);
         host::setOrvClient(&m_client);
