@@ -4,7 +4,9 @@
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/host/HostLink.h"
 #include "monvista/mainwindow/UnitAgentFigure.h"
+#include "monvista/mainwindow/UnitAgentFigureCharts.h"
 #include "monvista/mainwindow/UnitAgentFigureLoopPlay.h"
+#include "monvista/status/UnitDataThread.h"
 #include "platform/charts/BarChart.h"
 #include "sim/SimOrvBackend.h"
 #include "tests/support/DialogRecorder.h"
@@ -15,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -85,6 +88,35 @@ TEST_F(MonitorSimTest, LoopPlayStartsWhileTheSupervisorIsInNoCall)
     w->nLoopPlay->trigger();
     EXPECT_FALSE(w->TimerLoopPlay->isActive());
     EXPECT_EQ(w->spdLoopPlay->text(), QStringLiteral("循环播放"));
+}
+
+// The passes of the seat-map style fetch no skill data. Switching to a style with charts starts a
+// pass a second later instead of leaving the charts empty for the rest of the refresh interval.
+TEST_F(MonitorSimTest, ChartsFillSoonAfterSwitchingFromTheSeatMaps)
+{
+    TfrmAgentFigure* w = open(QStringLiteral("1"));
+    w->SetRefreshInterval(3600);
+    int passes = 0;
+    const auto deliver = w->Refresh()->OnRefresh;
+    w->Refresh()->OnRefresh = [&passes, deliver](TRefresh* r) {
+        ++passes;
+        deliver(r);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passes == 1; }, 5000)) << "the first pass";
+    const platform::BarSeries* skills = w->Charts()->SeriesByName(QStringLiteral("Series3"));
+    ASSERT_NE(skills, nullptr);
+    EXPECT_EQ(skills->count(), 0) << "a seat-map pass fills no chart";
+
+    for (const int style : {1, 2}) {
+        SCOPED_TRACE(style);
+        w->OnSetWindowsStyle(0);
+        const int before = passes;
+        w->OnSetWindowsStyle(style);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return passes > before; }, 5000)) << "no pass for an hour";
+        EXPECT_GT(skills->count(), 0);
+        EXPECT_TRUE(w->RefreshTimer->isActive());
+        EXPECT_GT(w->RefreshTimer->remainingTime(), 3000 * 1000) << "the cycle goes on as set";
+    }
 }
 
 } // namespace
