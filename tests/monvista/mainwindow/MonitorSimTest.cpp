@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -88,6 +89,28 @@ TEST_F(MonitorSimTest, LoopPlayStartsWhileTheSupervisorIsInNoCall)
     w->nLoopPlay->trigger();
     EXPECT_FALSE(w->TimerLoopPlay->isActive());
     EXPECT_EQ(w->spdLoopPlay->text(), QStringLiteral("循环播放"));
+}
+
+// The legend explains the triangle as "班长": the simulated centre's team leaders are drawn so.
+TEST_F(MonitorSimTest, TeamLeadersHaveTheShapeTheLegendNames)
+{
+    TfrmAgentFigure* w = open(QStringLiteral("1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->CurOfficeMap() != nullptr; }, 5000));
+    const TfrmOfficeMap* map = w->CurOfficeMap();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::any_of(map->Agents().begin(), map->Agents().end(),
+                               [](const TAgentImage* a) { return !a->RoleName.isEmpty(); });
+        },
+        5000));
+    int leaders = 0;
+    for (const TAgentImage* figure : map->Agents()) {
+        if (figure->RoleName != QStringLiteral("班长"))
+            continue;
+        ++leaders;
+        EXPECT_EQ(figure->Shape, stTriangleEx) << figure->Status().workNo();
+    }
+    EXPECT_GT(leaders, 0) << "the first site has team leaders";
 }
 
 // The passes of the seat-map style fetch no skill data. Switching to a style with charts starts a
