@@ -41,7 +41,9 @@ struct RoleSeed
     const char* image;
     double share;
 };
-const RoleSeed kRoles[] = {{1, "话务员", "", 0.78},  {2, "班长", "1", 0.06},  {3, "质检员", "2", 0.03},
+// Picture 0 is the triangle the monitor's legend calls "班长"; 3 and 4 lie past its three pictures
+// and leave the figure's shape as it is.
+const RoleSeed kRoles[] = {{1, "话务员", "", 0.78},  {2, "班长", "0", 0.06},  {3, "质检员", "2", 0.03},
                            {4, "值班长", "3", 0.02}, {5, "培训生", "", 0.08}, {6, "专家座席", "4", 0.03}};
 
 QString pick(Random& rng, const QString& chars)

@@ -109,6 +109,9 @@ void TfrmShowAgent::fill(std::initializer_list<int> codes, const QString& title)
         addRows(code);
     setWindowTitle(title + SystemTimeText());
     m_sort.Sort(lvAgent);
+    // A seat description cut off at the default width cannot tell the seats of one row apart.
+    for (int column = 0; column < lvAgent->columnCount(); ++column)
+        lvAgent->resizeColumnToContents(column);
 }
 
 void TfrmShowAgent::addRows(int code)

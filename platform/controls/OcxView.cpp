@@ -10,6 +10,14 @@ constexpr int kCellPadding = 8;
 
 } // namespace
 
+// The layouts count character cells: a padding space is as wide as a digit, as in the fixed-pitch
+// fonts they were written for. Measured as real spaces, a column is too narrow for a time stamp.
+int OcxView::layoutWidth(QString text) const
+{
+    text.replace(QLatin1Char(' '), QLatin1Char('0'));
+    return fontMetrics().horizontalAdvance(text) + kCellPadding;
+}
+
 OcxView::OcxView(QWidget* parent) : QTableWidget(parent)
 {
     setObjectName(QStringLiteral("OcxView"));
@@ -46,7 +54,7 @@ void OcxView::setFormatString(const QString& format)
         m_align << align;
         setHorizontalHeaderItem(col, new QTableWidgetItem(text.trimmed()));
         setColumnHidden(col, false);
-        setColumnWidth(col, fontMetrics().horizontalAdvance(text) + kCellPadding);
+        setColumnWidth(col, layoutWidth(text));
     }
 }
 

@@ -53,6 +53,7 @@ private:
         Centre
     };
     void applyAlignment(QTableWidgetItem* item, int col) const;
+    int layoutWidth(QString text) const;
 
     QString m_format;
     QString m_tag;

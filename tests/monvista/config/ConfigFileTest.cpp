@@ -27,6 +27,20 @@ platform::IniFile readIni(const QString& path)
     return ini;
 }
 
+// A cache of one centre with office 10 and the given number of seats, without their records.
+platform::IniFile oneOfficeCache(int seats)
+{
+    platform::IniFile ini;
+    ini.writeInteger("VERSION", "VERSION", 3);
+    ini.writeInteger("CITY_DEFINES", "NUM", 1);
+    ini.writeInteger("CITY_1", "CITY_ID", 1);
+    ini.writeInteger("CITY_1_OFFICE", "NUM", 1);
+    ini.writeInteger("CITY_1_OFFICE_1", "OFFICE_ID", 10);
+    ini.writeInteger("CITY_1_OFFICE_1", "CITY_ID", 1);
+    ini.writeInteger("OFFICE_10_SEAT", "NUM", seats);
+    return ini;
+}
+
 void writeFileVersion(const QString& path, int version)
 {
     platform::IniFile ini;
@@ -453,14 +467,7 @@ TEST_F(ConfigFileTest, CountsLargerThanTheFileAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.section);
         m_log.clear();
-        platform::IniFile ini;
-        ini.writeInteger("VERSION", "VERSION", 3);
-        ini.writeInteger("CITY_DEFINES", "NUM", 1);
-        ini.writeInteger("CITY_1", "CITY_ID", 1);
-        ini.writeInteger("CITY_1_OFFICE", "NUM", 1);
-        ini.writeInteger("CITY_1_OFFICE_1", "OFFICE_ID", 10);
-        ini.writeInteger("CITY_1_OFFICE_1", "CITY_ID", 1);
-        ini.writeInteger("OFFICE_10_SEAT", "NUM", 0);
+        platform::IniFile ini = oneOfficeCache(0);
         ini.writeInteger(c.section, "NUM", c.num);
         ASSERT_TRUE(ini.save(iniPath()));
         auto store = makeStore();
@@ -533,13 +540,7 @@ TEST_F(ConfigFileTest, SizesAndPositionsPastWhatAMapShows)
         }
     }
 
-    platform::IniFile ini;
-    ini.writeInteger("VERSION", "VERSION", 3);
-    ini.writeInteger("CITY_DEFINES", "NUM", 1);
-    ini.writeInteger("CITY_1", "CITY_ID", 1);
-    ini.writeInteger("CITY_1_OFFICE", "NUM", 1);
-    ini.writeInteger("CITY_1_OFFICE_1", "OFFICE_ID", 10);
-    ini.writeInteger("OFFICE_10_SEAT", "NUM", 3);
+    platform::IniFile ini = oneOfficeCache(3);
     const int positions[3][2] = {{2147483647, 5}, {-1, 5}, {100, 8192}};
     for (int k = 0; k < 3; ++k) {
         const QString s = QString("OFFICE_10_SEAT_%1").arg(k + 1);

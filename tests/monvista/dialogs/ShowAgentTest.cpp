@@ -99,6 +99,17 @@ TEST_F(ShowAgentTest, NameIsCutAtTwentyOneBytes)
     EXPECT_EQ(column(1).value(0), "ABCDEFGHIJKLMNOPQRSTU");
 }
 
+// The description names the seat the supervisor looks for: it is shown whole, not cut off.
+TEST_F(ShowAgentTest, ColumnsFitTheirLongestText)
+{
+    const QString description = QStringLiteral("天河座席区-1排12号靠窗");
+    owned.front()->SetSeat(MakeSeat(1, QStringLiteral("10.100.100.100"), description));
+    window.FillAll();
+    const QFontMetrics fm = window.lvAgent->fontMetrics();
+    EXPECT_GE(window.lvAgent->columnWidth(2), fm.horizontalAdvance(description));
+    EXPECT_GE(window.lvAgent->columnWidth(3), fm.horizontalAdvance(QStringLiteral("10.100.100.100")));
+}
+
 TEST_F(ShowAgentTest, HeaderClicksSortAsTextThenReverse)
 {
     window.FillSignedIn();

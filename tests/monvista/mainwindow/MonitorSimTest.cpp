@@ -4,21 +4,26 @@
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/host/HostLink.h"
 #include "monvista/mainwindow/UnitAgentFigure.h"
+#include "monvista/mainwindow/UnitAgentFigureCharts.h"
 #include "monvista/mainwindow/UnitAgentFigureLoopPlay.h"
+#include "monvista/status/UnitDataThread.h"
 #include "platform/charts/BarChart.h"
 #include "sim/SimOrvBackend.h"
 #include "tests/support/DialogRecorder.h"
+#include "tests/support/HeldSimBackend.h"
 #include "tests/support/TempProgramDir.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -29,13 +34,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        sim::SimBackendOptions options;
-        options.dbUrl = QStringLiteral("sqlite:") + m_dir.file(QStringLiteral("centre.db"));
-        // A clock that stands still: nothing moves unless the window asks for it.
-        options.clock = std::make_shared<sim::ManualClock>(
-            QDateTime(QDate(2026, 3, 10), QTime(10, 0)).toMSecsSinceEpoch());
-        options.tickMs = 0;
-        m_backend = std::make_shared<sim::SimOrvBackend>(options);
+        // Nothing moves unless the window asks for it.
+        m_backend = testsupport::heldSimBackend(m_dir.file(QStringLiteral("centre.db")));
         ASSERT_TRUE(m_backend->isReady()) << m_backend->lastError().toStdString();
         host::setOrvBackend(m_backend);
         host::setOrvClient(&m_client);
@@ -89,6 +89,57 @@ TEST_F(MonitorSimTest, LoopPlayStartsWhileTheSupervisorIsInNoCall)
     w->nLoopPlay->trigger();
     EXPECT_FALSE(w->TimerLoopPlay->isActive());
     EXPECT_EQ(w->spdLoopPlay->text(), QStringLiteral("循环播放"));
+}
+
+// The legend explains the triangle as "班长": the simulated centre's team leaders are drawn so.
+TEST_F(MonitorSimTest, TeamLeadersHaveTheShapeTheLegendNames)
+{
+    TfrmAgentFigure* w = open(QStringLiteral("1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->CurOfficeMap() != nullptr; }, 5000));
+    const TfrmOfficeMap* map = w->CurOfficeMap();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::any_of(map->Agents().begin(), map->Agents().end(),
+                               [](const TAgentImage* a) { return !a->RoleName.isEmpty(); });
+        },
+        5000));
+    int leaders = 0;
+    for (const TAgentImage* figure : map->Agents()) {
+        if (figure->RoleName != QStringLiteral("班长"))
+            continue;
+        ++leaders;
+        EXPECT_EQ(figure->Shape, stTriangleEx) << figure->Status().workNo();
+    }
+    EXPECT_GT(leaders, 0) << "the first site has team leaders";
+}
+
+// The passes of the seat-map style fetch no skill data. Switching to a style with charts starts a
+// pass a second later instead of leaving the charts empty for the rest of the refresh interval.
+TEST_F(MonitorSimTest, ChartsFillSoonAfterSwitchingFromTheSeatMaps)
+{
+    TfrmAgentFigure* w = open(QStringLiteral("1"));
+    w->SetRefreshInterval(3600);
+    int passes = 0;
+    const auto deliver = w->Refresh()->OnRefresh;
+    w->Refresh()->OnRefresh = [&passes, deliver](TRefresh* r) {
+        ++passes;
+        deliver(r);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passes == 1; }, 5000)) << "the first pass";
+    const platform::BarSeries* skills = w->Charts()->SeriesByName(QStringLiteral("Series3"));
+    ASSERT_NE(skills, nullptr);
+    EXPECT_EQ(skills->count(), 0) << "a seat-map pass fills no chart";
+
+    for (const int style : {1, 2}) {
+        SCOPED_TRACE(style);
+        w->OnSetWindowsStyle(0);
+        const int before = passes;
+        w->OnSetWindowsStyle(style);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return passes > before; }, 5000)) << "no pass for an hour";
+        EXPECT_GT(skills->count(), 0);
+        EXPECT_TRUE(w->RefreshTimer->isActive());
+        EXPECT_GT(w->RefreshTimer->remainingTime(), 3000 * 1000) << "the cycle goes on as set";
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "monvista/host/HostLink.h"
 #include "monvista/status/Misc.h"
 #include "sim/SimOrvBackend.h"
+#include "tests/support/HeldSimBackend.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -22,13 +23,8 @@ protected:
     {
         OfficeMapTest::SetUp();
         ASSERT_TRUE(m_dir.isValid());
-        sim::SimBackendOptions options;
-        options.dbUrl = QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("centre.db"));
-        // A clock that stands still: agents change status only through the operations.
-        options.clock = std::make_shared<sim::ManualClock>(
-            QDateTime(QDate(2026, 3, 10), QTime(10, 0)).toMSecsSinceEpoch());
-        options.tickMs = 0;
-        m_backend = std::make_shared<sim::SimOrvBackend>(options);
+        // Agents change status only through the operations.
+        m_backend = testsupport::heldSimBackend(m_dir.filePath(QStringLiteral("centre.db")));
         ASSERT_TRUE(m_backend->isReady()) << m_backend->lastError().toStdString();
         host::setOrvBackend(m_backend);
         host::setOrvClient(&m_client);

@@ -13,6 +13,7 @@
 #include "sim/SimOrvBackend.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/FakeOrvBackend.h"
+#include "tests/support/HeldSimBackend.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -330,13 +331,8 @@ TEST(QcRoundTrip, ARequestThroughTheSimulatedCentreStartsTheEvaluation)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    auto clock =
-        std::make_shared<sim::ManualClock>(QDateTime(QDate(2024, 5, 6), QTime(10, 0)).toMSecsSinceEpoch());
-    sim::SimBackendOptions options;
-    options.dbUrl = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("centre.db"));
-    options.clock = clock;
-    options.tickMs = 0;
-    auto backend = std::make_shared<sim::SimOrvBackend>(options);
+    auto clock = testsupport::heldClock(QDate(2024, 5, 6));
+    auto backend = testsupport::heldSimBackend(dir.filePath(QStringLiteral("centre.db")), clock);
     ASSERT_TRUE(backend->isReady()) << backend->lastError().toStdString();
     host::setOrvBackend(backend);
     auto step = [&] {

@@ -40,6 +40,9 @@ TEST(OcxViewTest, LayoutTextGivesColumnsHeadersAndWidths)
     EXPECT_GT(grid.ColWidth(9), grid.ColWidth(4));
     EXPECT_GT(grid.ColWidth(3), fm.horizontalAdvance("申请时间"));
     EXPECT_GE(grid.ColWidth(3), fm.horizontalAdvance("申请时间" + QString(14, ' ')));
+    // A padding space counts as a character cell: the time of arrival fits its column.
+    EXPECT_GT(grid.ColWidth(3), fm.horizontalAdvance("2026-12-18 21:01:28"));
+    EXPECT_GT(grid.ColWidth(7), fm.horizontalAdvance("10.100.100.100"));
 
     grid.setColWidth(1, 0);
     grid.setColWidth(2, 0);
