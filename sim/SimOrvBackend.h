@@ -6,6 +6,7 @@
 #include "sim/SimDatabase.h"
 
 #include <QObject>
+#include <QHash>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QStringList>
@@ -24,6 +25,9 @@ struct SimBackendOptions
     QString programDir;           // where the status pictures and floor plans go; empty: none are written
     std::shared_ptr<Clock> clock; // null: real time
     int tickMs = 250;             // how often the model catches up with the clock; 0: only by advance()
+    // Raise the host events to this process's TOrvClients; a centre serving other desktops hands
+    // them on through deskEvent() only.
+    bool raiseHostEvents = true;
 };
 
 // One request handed to an evaluation library.
@@ -57,8 +61,25 @@ public:
         return f(*m_model);
     }
 
-    // Host rights refused to the supervisor (all others are granted).
-    void setDeniedRights(const QStringList& rights);
+    // Host rights refused to the supervisor (all others are granted); `who` as in the model
+    // (0: the configured supervisor). Rights refused to 0 are refused to every supervisor.
+    void setDeniedRights(const QStringList& rights, quint16 who = 0);
+    bool rightGranted(const QString& actionName, quint16 who) const;
+
+    // The desk of one supervisor of a shared centre: joins on sign-in, leaves (its line released).
+    void addSupervisor(quint16 workNo);
+    void removeSupervisor(quint16 workNo);
+    // The supervisor operations of the OrvBackend for a named supervisor (0: the configured one).
+    bool isSignedIn(quint16 who);
+    bool isTalking(quint16 who);
+    qint32 callType(quint16 who);
+    bool callingInfo(quint16 who, TCallingInfo& out);
+    bool monitorPhoneFor(quint16 who, int workNo);
+    bool monitorScreenFor(quint16 who, int workNo);
+    qint16 callInnerFor(quint16 who, const QString& workNo);
+    bool phoneInsertFor(quint16 who);
+    bool forceGetPhoneFor(quint16 who);
+    bool releaseCallFor(quint16 who);
     // Replaces the stand-in evaluation library (which records and accepts "Gradewell.dll").
     void setDllHandler(std::function<bool(const QString&, const QVariant&, QVariant&)> handler);
     QList<DllCall> dllCalls() const;
@@ -116,6 +137,10 @@ public:
 Q_SIGNALS:
     // After each advance(), once its host events are raised.
     void advanced();
+    // Every host event, with the supervisor it is for and the message record (empty for a release).
+    void deskEvent(quint16 supervisor, int messageId, const QByteArray& record, bool release);
+    // The rights of that supervisor changed (0: of every supervisor).
+    void rightsChanged(quint16 supervisor);
 
 private:
     void raise(const QVector<ModelEvent>& events);
@@ -123,6 +148,7 @@ private:
     QSqlDatabase database();
     bool select(const QString& sql, const QVariantList& params, platform::DataPacket& out,
                 const QStringList& fieldNames = {});
+    bool readOnlySelect(const QString& sql, const QVariantList& params, platform::DataPacket& out);
     bool hotlineRows(int hotline, const QString& paramText, platform::DataPacket& out);
     bool permittedStaff(const QString& supervisorText, QVariant& result);
     bool autoQcWorkNos(const QString& supervisorText, QVariant& result);
@@ -138,7 +164,8 @@ private:
     QSet<QString> m_threadConnections;
     bool m_ready = false;
     QString m_error;
-    QStringList m_deniedRights;
+    QHash<quint16, QStringList> m_deniedRights;
+    bool m_raiseHostEvents = true;
     std::function<bool(const QString&, const QVariant&, QVariant&)> m_dllHandler;
     QList<DllCall> m_dllCalls;
     QList<platform::WindowHandle> m_windows;
