@@ -12,6 +12,33 @@
 
 namespace sim {
 
+// One desktop's connection: the socket, the session and the node serving it on that socket. They
+// go in the reverse order: the node stops serving before the session and the socket it writes to.
+CentreConnection::CentreConnection(QTcpSocket* socket, CentreSession* session, QObject* parent)
+    : QObject(parent), m_socket(socket), m_session(session), m_node(new QRemoteObjectHost)
+{
+    m_socket->setParent(nullptr);
+    m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+}
+
+CentreConnection::~CentreConnection()
+{
+    m_node->disableRemoting(m_session);
+    delete m_node;
+    delete m_session;
+    m_socket->disconnect(this);
+    m_socket->abort();
+    delete m_socket;
+}
+
+// The node serves only once it has a connection; typed remoting lets the replica check the
+// interface's signature.
+bool CentreConnection::serve()
+{
+    m_node->addHostSideConnection(m_socket);
+    return m_node->enableRemoting(m_session);
+}
+
 CentreServer::CentreServer(std::shared_ptr<SimOrvBackend> backend, CentreServerOptions options, QObject* parent)
     : QObject(parent), m_backend(std::move(backend)), m_options(std::move(options)),
       m_signedIn(std::make_shared<QSet<quint16>>()),
@@ -25,8 +52,7 @@ CentreServer::~CentreServer()
     m_server.close();
     m_closing = true;
     // Sessions sign out while the backend is still there.
-    const QList<QObject*> connections = findChildren<QObject*>(QStringLiteral("centre-connection"));
-    qDeleteAll(connections);
+    qDeleteAll(findChildren<CentreConnection*>(Qt::FindDirectChildrenOnly));
 }
 
 bool CentreServer::listen(const QHostAddress& address, quint16 port)
@@ -64,20 +90,18 @@ void CentreServer::onNewConnection()
             socket->deleteLater();
             continue;
         }
-        // One object per connection owns the socket, the node that serves it and the session.
-        auto* connection = new QObject(this);
-        connection->setObjectName(QStringLiteral("centre-connection"));
-        socket->setParent(connection);
-        socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-        auto* session = new CentreSession(m_backend, m_options.addresses, m_options.viewerPassword, m_signedIn,
-                                          m_files, connection);
-        auto* node = new QRemoteObjectHost(connection);
-        node->enableRemoting(session, QString::fromLatin1(host::wire::kSessionName));
-        node->addHostSideConnection(socket);
+        auto* connection = new CentreConnection(
+            socket,
+            new CentreSession(m_backend, m_options.addresses, m_options.viewerPassword, m_signedIn, m_files),
+            this);
+        if (!connection->serve()) {
+            delete connection;
+            continue;
+        }
         connect(socket, &QTcpSocket::disconnected, connection, [this, connection] { drop(connection); });
         connect(socket, &QTcpSocket::errorOccurred, connection, [this, connection] { drop(connection); });
-        QTimer::singleShot(m_options.signInTimeoutMs, connection, [this, connection, session] {
-            if (session->workNo() == 0)
+        QTimer::singleShot(m_options.signInTimeoutMs, connection, [this, connection] {
+            if (connection->session()->workNo() == 0)
                 drop(connection);
         });
         ++m_connections;
@@ -85,13 +109,11 @@ void CentreServer::onNewConnection()
     }
 }
 
-void CentreServer::drop(QObject* connection)
+void CentreServer::drop(CentreConnection* connection)
 {
-    if (m_closing || connection->property("dropped").toBool())
+    if (m_closing || connection->dropped)
         return;
-    connection->setProperty("dropped", true);
-    if (auto* socket = connection->findChild<QTcpSocket*>())
-        socket->abort();
+    connection->dropped = true;
     connection->deleteLater();
     --m_connections;
     Q_EMIT connectionsChanged(m_connections);

@@ -11,6 +11,9 @@
 #include <QObject>
 #include <QTcpServer>
 
+class QRemoteObjectHost;
+class QTcpSocket;
+
 #include <memory>
 
 namespace sim {
@@ -22,6 +25,22 @@ struct CentreServerOptions
     QString programDir;      // the shared pictures come from here; empty: none
     int maxConnections = 512;
     int signInTimeoutMs = 15000; // a connection that has not signed in by then is closed
+};
+
+class CentreConnection final : public QObject
+{
+public:
+    // Takes the socket and the session.
+    CentreConnection(QTcpSocket* socket, CentreSession* session, QObject* parent);
+    ~CentreConnection() override;
+    bool serve();
+    CentreSession* session() const { return m_session; }
+    bool dropped = false;
+
+private:
+    QTcpSocket* m_socket;
+    CentreSession* m_session;
+    QRemoteObjectHost* m_node;
 };
 
 class CentreServer final : public QObject
@@ -47,7 +66,7 @@ Q_SIGNALS:
 
 private:
     void onNewConnection();
-    void drop(QObject* connection);
+    void drop(CentreConnection* connection);
 
     std::shared_ptr<SimOrvBackend> m_backend;
     CentreServerOptions m_options;

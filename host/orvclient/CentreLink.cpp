@@ -58,7 +58,8 @@ CentreGrant CentreLink::grant() const
 bool CentreLink::waitUp(int timeoutMs, QString* error)
 {
     std::unique_lock guard(m_stateLock);
-    m_stateChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] { return m_up; });
+    m_refused = false;
+    m_stateChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] { return m_up || m_refused; });
     if (!m_up && error)
         *error = m_error.isEmpty() ? QStringLiteral("%1: no answer").arg(where()) : m_error;
     return m_up;
@@ -119,11 +120,35 @@ void CentreLink::onSocketConnected()
     m_replica = m_node->acquire<CentreSessionReplica>(QString::fromLatin1(wire::kSessionName));
     connect(m_replica, &QRemoteObjectReplica::initialized, this, &CentreLink::onReplicaReady);
     // Events of this desktop's session reach its TOrvClients on their own thread.
-    connect(m_replica, &CentreSessionReplica::receiveMessage, this,
-            [](int id, const QByteArray& data) { raiseOrvReceiveMessage(id, data); });
-    connect(m_replica, &CentreSessionReplica::releaseSuccess, this, [] { raiseOrvReleaseSuccess(); });
-    connect(m_replica, &CentreSessionReplica::changeAfterCcsMenuClick, this,
-            [] { raiseOrvChangeAfterCcsMenuClick(); });
+    connect(m_replica, &CentreSessionReplica::receiveMessage, this, [this](int id, const QByteArray& data) {
+        raiseOrvReceiveMessage(id, data);
+        observe({OrvEvent::Kind::Message, id, data});
+    });
+    connect(m_replica, &CentreSessionReplica::releaseSuccess, this, [this] {
+        raiseOrvReleaseSuccess();
+        observe({OrvEvent::Kind::ReleaseSuccess, 0, {}});
+    });
+    connect(m_replica, &CentreSessionReplica::changeAfterCcsMenuClick, this, [this] {
+        raiseOrvChangeAfterCcsMenuClick();
+        observe({OrvEvent::Kind::ChangeAfterCcsMenuClick, 0, {}});
+    });
+}
+
+void CentreLink::setEventObserver(EventObserver observer)
+{
+    std::lock_guard guard(m_stateLock);
+    m_observer = std::move(observer);
+}
+
+void CentreLink::observe(const OrvEvent& event)
+{
+    EventObserver observer;
+    {
+        std::lock_guard guard(m_stateLock);
+        observer = m_observer;
+    }
+    if (observer)
+        observer(event);
 }
 
 void CentreLink::onReplicaReady()
@@ -143,6 +168,10 @@ void CentreLink::onReplicaReady()
 void CentreLink::onSignedIn(const QVariantMap& answer)
 {
     if (!answer.value(QStringLiteral("ok")).toBool()) {
+        {
+            std::lock_guard guard(m_stateLock);
+            m_refused = true; // who waits for the sign-in hears it at once
+        }
         lost(QStringLiteral("sign-in refused: ") + answer.value(QStringLiteral("error")).toString());
         return;
     }

@@ -33,6 +33,7 @@ class CentreLink final : public QObject
 
 public:
     using MakeCall = std::function<QRemoteObjectPendingCall(CentreSessionReplica&)>;
+    using EventObserver = RemoteOrvBackend::EventObserver;
 
     explicit CentreLink(RemoteCentreOptions options);
     ~CentreLink() override;
@@ -44,6 +45,7 @@ public:
     bool isUp() const;
     CentreGrant grant() const;
     void setStatusHook(std::function<void(bool, const QString&)> hook);
+    void setEventObserver(EventObserver observer);
 
     // On the link's thread (queue them there).
     void open();
@@ -67,6 +69,7 @@ private:
     void teardown();
     void setState(bool up, const QString& text, const QString& error = {});
     void issue(const MakeCall& make, const std::shared_ptr<Pending>& pending);
+    void observe(const OrvEvent& event);
     QString where() const;
 
     RemoteCentreOptions m_options;
@@ -81,9 +84,11 @@ private:
     mutable std::mutex m_stateLock;
     std::condition_variable m_stateChanged;
     bool m_up = false;
+    bool m_refused = false;
     QString m_error;
     CentreGrant m_grant;
     std::function<void(bool, const QString&)> m_statusHook;
+    EventObserver m_observer;
 };
 
 } // namespace host

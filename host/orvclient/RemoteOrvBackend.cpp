@@ -75,6 +75,11 @@ void RemoteOrvBackend::setStatusHook(std::function<void(bool, const QString&)> h
     m_link->setStatusHook(std::move(hook));
 }
 
+void RemoteOrvBackend::setEventObserver(EventObserver observer)
+{
+    m_link->setEventObserver(std::move(observer));
+}
+
 void RemoteOrvBackend::signOut()
 {
     QMetaObject::invokeMethod(m_link, [link = m_link] { link->close(); }, Qt::BlockingQueuedConnection);

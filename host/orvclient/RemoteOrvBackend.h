@@ -41,9 +41,25 @@ struct CentreGrant
     QString ctiPassword;
 };
 
+// One host event as the centre pushed it to this desktop.
+struct OrvEvent
+{
+    enum class Kind
+    {
+        Message,
+        ReleaseSuccess,
+        ChangeAfterCcsMenuClick,
+    };
+    Kind kind = Kind::Message;
+    int messageId = 0;
+    QByteArray data;
+};
+
 class RemoteOrvBackend final : public OrvBackend
 {
 public:
+    using EventObserver = std::function<void(const OrvEvent&)>;
+
     explicit RemoteOrvBackend(RemoteCentreOptions options);
     ~RemoteOrvBackend() override;
     RemoteOrvBackend(const RemoteOrvBackend&) = delete;
@@ -57,6 +73,9 @@ public:
     // Called on the link's thread each time the link comes up (true) or goes down, with a line
     // for the status bar and the log.
     void setStatusHook(std::function<void(bool up, const QString& text)> hook);
+    // Every event is raised to this process's TOrvClients; the observer (on the link's thread)
+    // sees them too, with the desktop they came to.
+    void setEventObserver(EventObserver observer);
     // Copies the centre's shared files (pictures, floor plans, pages) into the folder, each only
     // when missing or different, each through a temporary file renamed into place.
     bool syncFiles(const QString& folder, QString* error);
