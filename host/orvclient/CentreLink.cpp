@@ -49,6 +49,12 @@ bool CentreLink::isUp() const
     return m_up;
 }
 
+QString CentreLink::statusText() const
+{
+    std::lock_guard guard(m_stateLock);
+    return m_statusText;
+}
+
 CentreGrant CentreLink::grant() const
 {
     std::lock_guard guard(m_stateLock);
@@ -71,6 +77,7 @@ void CentreLink::setState(bool up, const QString& text, const QString& error)
     {
         std::lock_guard guard(m_stateLock);
         m_up = up;
+        m_statusText = text;
         if (!error.isEmpty())
             m_error = error;
         hook = m_statusHook;

@@ -44,6 +44,7 @@ public:
     bool waitUp(int timeoutMs, QString* error);
     bool isUp() const;
     CentreGrant grant() const;
+    QString statusText() const;
     void setStatusHook(std::function<void(bool, const QString&)> hook);
     void setEventObserver(EventObserver observer);
 
@@ -85,6 +86,7 @@ private:
     std::condition_variable m_stateChanged;
     bool m_up = false;
     bool m_refused = false;
+    QString m_statusText;
     QString m_error;
     CentreGrant m_grant;
     std::function<void(bool, const QString&)> m_statusHook;

@@ -70,6 +70,11 @@ CentreGrant RemoteOrvBackend::grant() const
     return m_link->grant();
 }
 
+QString RemoteOrvBackend::statusText() const
+{
+    return m_link->statusText();
+}
+
 void RemoteOrvBackend::setStatusHook(std::function<void(bool, const QString&)> hook)
 {
     m_link->setStatusHook(std::move(hook));

@@ -70,6 +70,8 @@ public:
     bool start(int timeoutMs, QString* error);
     bool isUp() const;
     CentreGrant grant() const;
+    // The last line the link reported.
+    QString statusText() const;
     // Called on the link's thread each time the link comes up (true) or goes down, with a line
     // for the status bar and the log.
     void setStatusHook(std::function<void(bool up, const QString& text)> hook);
