@@ -33,6 +33,14 @@ bool sameSecret(const QString& a, const QString& b)
     return diff == 0 && !b.isEmpty();
 }
 
+// Each desktop's own CTI extension: 8001 for the first supervisor (1000), as on an embedded
+// desktop, and clear of the agents' 60001 and up.
+QString extensionOf(quint16 workNo)
+{
+    return workNo >= 1000 && workNo <= 2998 ? QString::number(7001 + workNo)
+                                            : QStringLiteral("9%1").arg(workNo, 5, 10, QLatin1Char('0'));
+}
+
 QVariantMap refused(const QString& reason)
 {
     return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), reason}};
@@ -88,6 +96,7 @@ QVariantMap CentreSession::signIn(const QString& workNo, const QString& password
     m_backend->addSupervisor(w);
     return {{QStringLiteral("ok"), true},
             {QStringLiteral("workNo"), int(w)},
+            {QStringLiteral("dn"), extensionOf(w)},
             {QStringLiteral("dbUrl"), m_addresses.dbUrl},
             {QStringLiteral("ctiHost"), m_addresses.ctiHost},
             {QStringLiteral("ctiPort"), m_addresses.ctiPort},

@@ -7,11 +7,13 @@
 #include "apps/monvista-cti-host/CESoftPhone.h"
 #include "apps/monvista-cti-host/CtiAddin.h"
 #include "host/ctihost/CtiHostInterface.h"
+#include "host/orvclient/RemoteOrvBackend.h"
 #include "sim/SimCallCentre.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -28,6 +30,9 @@ struct CtiDesktopOptions
     // Where SystemDB.ini is written; empty: the add-in library's folder.
     QString componentFolder;
     QString logFolder;
+    // Set: the desktop of a shared centre, which runs no centre of its own and takes the CTI
+    // server, its account and the database from what the centre granted at sign-in.
+    std::optional<CentreGrant> shared;
 };
 
 class CtiDesktop final
@@ -53,6 +58,7 @@ public:
     // Closes the add-in (its window unloads and logs out of the CTI server first).
     void close();
 
+    // Only without a shared centre.
     sim::SimCallCentre& centre() { return *m_centre; }
     CtiHostInterface& hostInterface() { return *m_hostInterface; }
     CESoftPhone& softPhone() { return m_softPhone; }

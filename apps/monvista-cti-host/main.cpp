@@ -2,6 +2,7 @@
 // ("Monvista.cInClass") over the simulated call centre: its database, CTI server, agent
 // notifications, break requests and queue figures.
 
+#include "apps/common/CentreDesk.h"
 #include "apps/common/HostOptions.h"
 #include "apps/monvista-cti-host/CtiDesktop.h"
 #include "platform/component/ComponentRegistry.h"
@@ -24,6 +25,7 @@ struct Options
 {
     host::HostOptions host;
     double breaksPerAgentHour = 6;
+    host::CentreDeskOptions centre;
 };
 
 Options parseOptions(QApplication& app)
@@ -34,8 +36,17 @@ Options parseOptions(QApplication& app)
                                     QStringLiteral("Break requests each simulated agent sends an hour"),
                                     QStringLiteral("N"), QStringLiteral("6"));
     parser.addOption(breaks);
+    const host::CentreDeskOptionParser centre(parser);
     Options o;
     o.host = parser.process(app);
+    QString error;
+    if (!centre.read(parser.parser(), o.centre, &error)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(kProgram), qPrintable(error));
+        std::exit(2);
+    }
+    sim::SimConfig config;
+    config.seed = o.host.seed;
+    o.centre.password = sim::viewerPasswordOf(config);
     bool ok = false;
     o.breaksPerAgentHour = parser.parser().value(breaks).toDouble(&ok);
     if (!ok || o.breaksPerAgentHour < 0) {
@@ -98,9 +109,20 @@ int main(int argc, char** argv)
     QDir().mkpath(platform::programDir());
     QDir().mkpath(platform::logDir());
 
+    // A desktop of a shared centre takes the CTI server, its account and the database from it.
+    std::shared_ptr<host::RemoteOrvBackend> remote;
+    host::CtiDesktopOptions deskOptions = desktopOptions(options);
+    if (options.centre.centre.port != 0) {
+        QString error;
+        remote = host::connectToCentre(options.centre, 10000, &error);
+        if (!remote)
+            return fail("centre", error);
+        deskOptions.shared = remote->grant();
+    }
+
     int rc = 0;
     {
-        host::CtiDesktop desktop(desktopOptions(options));
+        host::CtiDesktop desktop(deskOptions);
         QString error;
         if (!desktop.start(&error))
             return fail("start", error);
@@ -118,9 +140,13 @@ int main(int argc, char** argv)
             layout->addWidget(form);
             form->show();
         }
+        if (remote)
+            host::reportCentreState(*remote, &window, platform::logDir() + kProgram + QStringLiteral(".log"));
         window.show();
         host::scheduleSnapshotAndQuit(&window, options.host, kProgram, desktopSnapshot(&window));
         rc = app.exec();
+        if (remote)
+            remote->setStatusHook({});
         desktop.close();
     }
     return rc;

@@ -184,6 +184,7 @@ void CentreLink::onSignedIn(const QVariantMap& answer)
     }
     CentreGrant g;
     g.workNo = answer.value(QStringLiteral("workNo")).toInt();
+    g.dn = answer.value(QStringLiteral("dn")).toString();
     g.dbUrl = answer.value(QStringLiteral("dbUrl")).toString();
     g.ctiHost = answer.value(QStringLiteral("ctiHost")).toString();
     g.ctiPort = answer.value(QStringLiteral("ctiPort")).toInt();

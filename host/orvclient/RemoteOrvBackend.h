@@ -34,6 +34,7 @@ struct RemoteCentreOptions
 struct CentreGrant
 {
     int workNo = 0;
+    QString dn; // the desktop's own CTI extension
     QString dbUrl;
     QString ctiHost;
     int ctiPort = 0;
