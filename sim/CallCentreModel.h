@@ -129,7 +129,7 @@ struct ModelEvent
     Kind kind = Kind::Message;
     quint32 workNo = 0;
     quint32 messageId = 0;
-    QByteArray serial;     // at most 18 bytes
+    QByteArray serial;      // at most 18 bytes
     quint16 supervisor = 0; // whom it is for: the supervisor who asked, or whose line was released
 };
 

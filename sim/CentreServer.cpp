@@ -39,7 +39,8 @@ bool CentreConnection::serve()
     return m_node->enableRemoting(m_session);
 }
 
-CentreServer::CentreServer(std::shared_ptr<SimOrvBackend> backend, CentreServerOptions options, QObject* parent)
+CentreServer::CentreServer(std::shared_ptr<SimOrvBackend> backend, CentreServerOptions options,
+                           QObject* parent)
     : QObject(parent), m_backend(std::move(backend)), m_options(std::move(options)),
       m_signedIn(std::make_shared<QSet<quint16>>()),
       m_files(std::make_shared<const QList<SharedFile>>(collectSharedFiles(m_options.programDir)))

@@ -22,9 +22,9 @@ struct CentreServerOptions
 {
     CentreAddresses addresses;
     QString viewerPassword;
-    QString programDir;      // the shared pictures come from here; empty: none
+    QString programDir; // the shared pictures come from here; empty: none
     int maxConnections = 512;
-    int signInTimeoutMs = 15000; // a connection that has not signed in by then is closed
+    int signInTimeoutMs = 5000; // a connection that has not signed in by then is closed
 };
 
 class CentreConnection final : public QObject
@@ -48,7 +48,8 @@ class CentreServer final : public QObject
     Q_OBJECT
 
 public:
-    CentreServer(std::shared_ptr<SimOrvBackend> backend, CentreServerOptions options, QObject* parent = nullptr);
+    CentreServer(std::shared_ptr<SimOrvBackend> backend, CentreServerOptions options,
+                 QObject* parent = nullptr);
     ~CentreServer() override;
 
     bool listen(const QHostAddress& address, quint16 port);

@@ -68,7 +68,8 @@ CentreSession::CentreSession(std::shared_ptr<SimOrvBackend> backend, CentreAddre
                              QString viewerPassword, SignedInSet signedInSet,
                              std::shared_ptr<const QList<SharedFile>> files, QObject* parent)
     : CentreSessionSource(parent), m_backend(std::move(backend)), m_addresses(std::move(addresses)),
-      m_viewerPassword(std::move(viewerPassword)), m_signedIn(std::move(signedInSet)), m_files(std::move(files))
+      m_viewerPassword(std::move(viewerPassword)), m_signedIn(std::move(signedInSet)),
+      m_files(std::move(files))
 {
     connect(m_backend.get(), &SimOrvBackend::deskEvent, this, &CentreSession::onDeskEvent);
     connect(m_backend.get(), &SimOrvBackend::rightsChanged, this, [this](quint16 who) {

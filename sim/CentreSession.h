@@ -60,7 +60,8 @@ public:
 
     QVariant openBySql(const QString& serverFlag, const QString& sql, const QVariantList& params) override;
     QVariant openByServerFlag(const QString& serverFlag, const QString& paramText) override;
-    bool commonMultiSql(const QString& serverFlag, const QVariantList& statements, bool inTransaction) override;
+    bool commonMultiSql(const QString& serverFlag, const QVariantList& statements,
+                        bool inTransaction) override;
     QVariant storeProcedure(const QString& name, const QString& paramText) override;
     QVariant callDll(const QString& libraryName, const QVariant& in, bool flag) override;
     QString getSysParam(const QString& paramClass, const QString& paramId) override;

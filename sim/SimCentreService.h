@@ -21,7 +21,7 @@ struct SimCentreServiceOptions
     QHostAddress listenAddress{QHostAddress::LocalHost};
     quint16 listenPort = 0;
     int maxConnections = 512;
-    int signInTimeoutMs = 15000;
+    int signInTimeoutMs = 5000;
 };
 
 constexpr quint16 kDefaultCentrePort = 18120;

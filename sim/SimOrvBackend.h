@@ -5,8 +5,8 @@
 #include "sim/SimClock.h"
 #include "sim/SimDatabase.h"
 
-#include <QObject>
 #include <QHash>
+#include <QObject>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QStringList>

@@ -14,14 +14,16 @@ CentreDeskOptionParser::CentreDeskOptionParser(HostOptionParser& parser)
     : m_centre(QStringLiteral("centre"),
                QStringLiteral("Use the shared centre there (monvista-centre) instead of starting one"),
                QStringLiteral("HOST:PORT")),
-      m_worker(QStringLiteral("worker"), QStringLiteral("The supervisor's worker number at the shared centre"),
-               QStringLiteral("N"), QStringLiteral("1000"))
+      m_worker(QStringLiteral("worker"),
+               QStringLiteral("The supervisor's worker number at the shared centre"), QStringLiteral("N"),
+               QStringLiteral("1000"))
 {
     parser.addOption(m_centre);
     parser.addOption(m_worker);
 }
 
-bool CentreDeskOptionParser::read(const QCommandLineParser& parser, CentreDeskOptions& out, QString* error) const
+bool CentreDeskOptionParser::read(const QCommandLineParser& parser, CentreDeskOptions& out,
+                                  QString* error) const
 {
     out.workNo = parser.value(m_worker);
     bool ok = false;

@@ -37,12 +37,11 @@ struct Options
 
 Options parseOptions(QGuiApplication& app)
 {
-    host::HostOptionParser parser(kProgram, QStringLiteral("The simulated call centre as a server for many desktops"),
-                                  300);
-    const QCommandLineOption listen(QStringLiteral("listen"),
-                                    QStringLiteral("Where the desktops connect (port 0: any free port)"),
-                                    QStringLiteral("ADDR:PORT"),
-                                    QStringLiteral("127.0.0.1:%1").arg(sim::kDefaultCentrePort));
+    host::HostOptionParser parser(
+        kProgram, QStringLiteral("The simulated call centre as a server for many desktops"), 300);
+    const QCommandLineOption listen(
+        QStringLiteral("listen"), QStringLiteral("Where the desktops connect (port 0: any free port)"),
+        QStringLiteral("ADDR:PORT"), QStringLiteral("127.0.0.1:%1").arg(sim::kDefaultCentrePort));
     const QCommandLineOption feeds(QStringLiteral("interface"),
                                    QStringLiteral("Local address the CTI server, the multicast feeds and the "
                                                   "queue feed use"),
@@ -65,7 +64,8 @@ Options parseOptions(QGuiApplication& app)
     if (!o.feedInterface.setAddress(parser.parser().value(feeds)))
         usageError(QStringLiteral("--interface takes a local IPv4 address"));
     bool ok = true;
-    o.ttl = parser.parser().isSet(ttl) ? parser.parser().value(ttl).toInt(&ok) : (o.feedInterface.isLoopback() ? 0 : 1);
+    o.ttl = parser.parser().isSet(ttl) ? parser.parser().value(ttl).toInt(&ok)
+                                       : (o.feedInterface.isLoopback() ? 0 : 1);
     if (!ok || o.ttl < 0 || o.ttl > 255)
         usageError(QStringLiteral("--ttl takes 0 to 255"));
     o.breaksPerAgentHour = parser.parser().value(breaks).toDouble(&ok);
@@ -126,11 +126,12 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString log = platform::logDir() + QStringLiteral("monvista-centre.log");
-    QObject::connect(&service.server(), &sim::CentreServer::connectionsChanged, &service, [&service, log](int n) {
-        platform::appendLogLine(log, QStringLiteral("desktops connected: %1, signed in: %2")
-                                         .arg(n)
-                                         .arg(service.server().signedInCount()));
-    });
+    QObject::connect(&service.server(), &sim::CentreServer::connectionsChanged, &service,
+                     [&service, log](int n) {
+                         platform::appendLogLine(log, QStringLiteral("desktops connected: %1, signed in: %2")
+                                                          .arg(n)
+                                                          .arg(service.server().signedInCount()));
+                     });
     std::printf("listening on %s:%u\n", qPrintable(service.address().toString()), unsigned(service.port()));
     std::fflush(stdout);
     if (options.host.quitAfter >= 0) // it has no window to take a picture of

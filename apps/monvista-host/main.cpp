@@ -118,7 +118,8 @@ int main(int argc, char** argv)
             embedded->setWindowHooks(added, removed);
         if (remote) {
             remote->setWindowHooks(added, removed);
-            host::reportCentreState(*remote, &window, platform::logDir() + QStringLiteral("monvista-host.log"));
+            host::reportCentreState(*remote, &window,
+                                    platform::logDir() + QStringLiteral("monvista-host.log"));
         }
 
         window.show();

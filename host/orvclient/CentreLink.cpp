@@ -25,7 +25,9 @@ void CentreLink::Pending::finish(std::optional<QVariant> v)
     done.notify_all();
 }
 
-CentreLink::CentreLink(RemoteCentreOptions options) : m_options(std::move(options)) {}
+CentreLink::CentreLink(RemoteCentreOptions options) : m_options(std::move(options))
+{
+}
 
 CentreLink::~CentreLink()
 {
@@ -65,7 +67,8 @@ bool CentreLink::waitUp(int timeoutMs, QString* error)
 {
     std::unique_lock guard(m_stateLock);
     m_refused = false;
-    m_stateChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] { return m_up || m_refused; });
+    m_stateChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                            [this] { return m_up || m_refused; });
     if (!m_up && error)
         *error = m_error.isEmpty() ? QStringLiteral("%1: no answer").arg(where()) : m_error;
     return m_up;
@@ -213,8 +216,7 @@ void CentreLink::lost(const QString& reason)
     const int pause = m_retryMs;
     m_retryMs = qMin(m_retryMs * 2, m_options.retryMaxMs);
     m_retry->start(pause);
-    setState(false, QStringLiteral("%1; retrying in %2 s").arg(error).arg(pause / 1000.0, 0, 'f', 1),
-                 error);
+    setState(false, QStringLiteral("%1; retrying in %2 s").arg(error).arg(pause / 1000.0, 0, 'f', 1), error);
 }
 
 void CentreLink::teardown()
@@ -264,7 +266,8 @@ std::optional<QVariant> CentreLink::call(const MakeCall& make)
     if (!isUp())
         return std::nullopt;
     auto pending = std::make_shared<Pending>();
-    QMetaObject::invokeMethod(this, [this, make, pending] { issue(make, pending); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, make, pending] { issue(make, pending); }, Qt::QueuedConnection);
     std::unique_lock guard(pending->lock);
     pending->done.wait_for(guard, std::chrono::milliseconds(m_options.callTimeoutMs),
                            [&pending] { return pending->finished; });

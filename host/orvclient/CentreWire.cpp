@@ -27,7 +27,8 @@ std::optional<platform::DataPacket> packetFromWire(const QVariant& value)
     if (value.metaType() != QMetaType::fromType<QVariantMap>())
         return std::nullopt;
     const QVariantMap map = value.toMap();
-    if (!map.value(kPacketTag).toBool() || map.value(kFields).metaType() != QMetaType::fromType<QStringList>())
+    if (!map.value(kPacketTag).toBool() ||
+        map.value(kFields).metaType() != QMetaType::fromType<QStringList>())
         return std::nullopt;
     platform::DataPacket packet;
     packet.fieldNames = map.value(kFields).toStringList();

@@ -49,14 +49,16 @@ RemoteOrvBackend::RemoteOrvBackend(RemoteCentreOptions options) : m_options(std:
 
 RemoteOrvBackend::~RemoteOrvBackend()
 {
-    QMetaObject::invokeMethod(m_link, [link = m_link] { link->close(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_link, [link = m_link] { link->close(); }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }
 
 bool RemoteOrvBackend::start(int timeoutMs, QString* error)
 {
-    QMetaObject::invokeMethod(m_link, [link = m_link] { link->open(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_link, [link = m_link] { link->open(); }, Qt::QueuedConnection);
     return m_link->waitUp(timeoutMs, error);
 }
 
@@ -87,7 +89,8 @@ void RemoteOrvBackend::setEventObserver(EventObserver observer)
 
 void RemoteOrvBackend::signOut()
 {
-    QMetaObject::invokeMethod(m_link, [link = m_link] { link->close(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_link, [link = m_link] { link->close(); }, Qt::BlockingQueuedConnection);
 }
 
 bool RemoteOrvBackend::syncFiles(const QString& folder, QString* error)

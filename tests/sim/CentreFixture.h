@@ -43,7 +43,10 @@ protected:
     };
 
     static qint64 morning() { return QDateTime(QDate(2026, 3, 10), QTime(10, 0)).toMSecsSinceEpoch(); }
-    static int multicastPort(int slot) { return 31000 + int(QCoreApplication::applicationPid() % 8000) * 4 + slot; }
+    static int multicastPort(int slot)
+    {
+        return 31000 + int(QCoreApplication::applicationPid() % 8000) * 4 + slot;
+    }
 
     void SetUp() override
     {
@@ -188,7 +191,7 @@ protected:
     QObject* m_context = nullptr;
     sim::SimCentreService* m_service = nullptr; // lives on m_serverThread
     quint16 m_port = 0;
-    int m_signInTimeoutMs = 15000;
+    int m_signInTimeoutMs = 5000;
     std::list<Heard> m_heards;
     std::vector<std::unique_ptr<host::RemoteOrvBackend>> m_desks;
 };

@@ -167,9 +167,11 @@ TEST_F(CentreTest, RightsAreCheckedOnTheServerForEveryOperation)
     EXPECT_TRUE(a.doCcsForceBusy(QString::number(idle)));
 
     QVariant result;
-    EXPECT_TRUE(a.storeProcedure(QStringLiteral("ORVSC_P_QC_GETCANEVTSTAFF"), QStringLiteral("1000"), result));
+    EXPECT_TRUE(
+        a.storeProcedure(QStringLiteral("ORVSC_P_QC_GETCANEVTSTAFF"), QStringLiteral("1000"), result));
     EXPECT_EQ(platform::dataPacketFrom(platform::varArrayGet(result, 3)).rows.size(), 300);
-    EXPECT_FALSE(b.storeProcedure(QStringLiteral("ORVSC_P_QC_GETCANEVTSTAFF"), QStringLiteral("1000"), result))
+    EXPECT_FALSE(
+        b.storeProcedure(QStringLiteral("ORVSC_P_QC_GETCANEVTSTAFF"), QStringLiteral("1000"), result))
         << "another supervisor's list";
 }
 
@@ -199,7 +201,8 @@ TEST_F(CentreTest, PassThroughSqlOnlyReads)
     ASSERT_EQ(p.rows.size(), 1);
     EXPECT_EQ(p.fieldNames.size(), 2);
     QVariant result;
-    ASSERT_TRUE(a.storeProcedure(QStringLiteral("ORVSC_P_QC_ONLINEAUTOGETWORKNO"), QStringLiteral("1000"), result));
+    ASSERT_TRUE(
+        a.storeProcedure(QStringLiteral("ORVSC_P_QC_ONLINEAUTOGETWORKNO"), QStringLiteral("1000"), result));
     EXPECT_TRUE(platform::isDataPacket(platform::varArrayGet(result, 5))) << "packets inside arrays";
 }
 
@@ -213,7 +216,8 @@ TEST_F(CentreTest, SigningOneSupervisorOutLeavesTheOthersWorking)
     EXPECT_FALSE(a.isUp());
     EXPECT_FALSE(a.getIsSignin());
     EXPECT_TRUE(eventually([&] {
-        return model([](CallCentreModel& m) { return m.supervisor(1000).line == SupervisorState::Line::Free; });
+        return model(
+            [](CallCentreModel& m) { return m.supervisor(1000).line == SupervisorState::Line::Free; });
     })) << "the line went with the desk";
     EXPECT_TRUE(b.getIsSignin());
     EXPECT_EQ(statusSeen(b, talking), StatusTalking);
@@ -269,7 +273,8 @@ TEST_F(CentreTest, DesktopsCopyThePicturesTheyLack)
     ASSERT_TRUE(mine.open(QIODevice::ReadOnly) && theirs.open(QIODevice::ReadOnly));
     EXPECT_EQ(mine.readAll(), theirs.readAll());
     mine.close();
-    EXPECT_FALSE(QDir(folder.filePath(QStringLiteral("Image/Map"))).entryList({QStringLiteral("*.bmp")}).isEmpty());
+    EXPECT_FALSE(
+        QDir(folder.filePath(QStringLiteral("Image/Map"))).entryList({QStringLiteral("*.bmp")}).isEmpty());
     ASSERT_TRUE(QFile(folder.filePath(status)).resize(10));
     ASSERT_TRUE(a.syncFiles(folder.path(), &error));
     EXPECT_GT(QFile(folder.filePath(status)).size(), 10) << "a changed file is copied again";
