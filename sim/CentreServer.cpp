@@ -43,7 +43,8 @@ CentreServer::CentreServer(std::shared_ptr<SimOrvBackend> backend, CentreServerO
                            QObject* parent)
     : QObject(parent), m_backend(std::move(backend)), m_options(std::move(options)),
       m_signedIn(std::make_shared<QSet<quint16>>()),
-      m_files(std::make_shared<const QList<SharedFile>>(collectSharedFiles(m_options.programDir)))
+      m_files(std::make_shared<const QList<SharedFile>>(collectSharedFiles(m_options.programDir))),
+      m_cache(std::make_shared<SnapshotCache>())
 {
     connect(&m_server, &QTcpServer::newConnection, this, &CentreServer::onNewConnection);
 }
@@ -91,10 +92,11 @@ void CentreServer::onNewConnection()
             socket->deleteLater();
             continue;
         }
-        auto* connection = new CentreConnection(
-            socket,
-            new CentreSession(m_backend, m_options.addresses, m_options.viewerPassword, m_signedIn, m_files),
-            this);
+        auto* connection =
+            new CentreConnection(socket,
+                                 new CentreSession(m_backend, m_options.addresses, m_options.viewerPassword,
+                                                   m_signedIn, m_files, m_cache),
+                                 this);
         if (!connection->serve()) {
             delete connection;
             continue;

@@ -73,6 +73,7 @@ private:
     CentreServerOptions m_options;
     SignedInSet m_signedIn;
     std::shared_ptr<const QList<SharedFile>> m_files;
+    std::shared_ptr<SnapshotCache> m_cache;
     QTcpServer m_server;
     int m_connections = 0;
     bool m_closing = false;

@@ -66,10 +66,11 @@ QString CentreSession::rightFor(const char* operation)
 
 CentreSession::CentreSession(std::shared_ptr<SimOrvBackend> backend, CentreAddresses addresses,
                              QString viewerPassword, SignedInSet signedInSet,
-                             std::shared_ptr<const QList<SharedFile>> files, QObject* parent)
+                             std::shared_ptr<const QList<SharedFile>> files,
+                             std::shared_ptr<SnapshotCache> cache, QObject* parent)
     : CentreSessionSource(parent), m_backend(std::move(backend)), m_addresses(std::move(addresses)),
       m_viewerPassword(std::move(viewerPassword)), m_signedIn(std::move(signedInSet)),
-      m_files(std::move(files))
+      m_files(std::move(files)), m_cache(std::move(cache))
 {
     connect(m_backend.get(), &SimOrvBackend::deskEvent, this, &CentreSession::onDeskEvent);
     connect(m_backend.get(), &SimOrvBackend::rightsChanged, this, [this](quint16 who) {
@@ -269,6 +270,58 @@ QVariant CentreSession::queryTotalAgentAbstract()
     if (!signedIn() || !m_backend->queryTotalAgentAbstract(records))
         return {};
     return host::wire::recordsToBytes(records);
+}
+
+namespace {
+
+QByteArray workNoBytes(const QList<quint16>& workNos)
+{
+    QByteArray out(workNos.size() * 2, '\0');
+    for (qsizetype i = 0; i < workNos.size(); ++i)
+        qToLittleEndian(workNos[i], out.data() + 2 * i);
+    return out;
+}
+
+} // namespace
+
+QVariantMap CentreSession::passSnapshot()
+{
+    if (!signedIn())
+        return {};
+    const SimOrvBackend::Stamp now = m_backend->stamp();
+    if (m_cache->stamp == now)
+        return m_cache->snapshot;
+    QList<quint16> workNos;
+    std::vector<TAgentStatusRec> statuses;
+    m_backend->allStatuses(workNos, statuses);
+    QVariantList skills;
+    if (const QVariant ids = queryAcdIds(); ids.isValid()) {
+        for (const QVariant& id : ids.toList())
+            skills.append(
+                QVariant(QVariantList{id, querySkillQueueStat(id.toInt()), querySkillInfo(id.toInt())}));
+    }
+    m_cache->stamp = now;
+    m_cache->snapshot = {{QStringLiteral("workNos"), workNoBytes(workNos)},
+                         {QStringLiteral("statuses"), host::wire::recordsToBytes(statuses)},
+                         {QStringLiteral("sys"), querySysStatus()},
+                         {QStringLiteral("calls"), queryCallStatisticsInfo()},
+                         {QStringLiteral("skills"), skills}};
+    return m_cache->snapshot;
+}
+
+QVariantMap CentreSession::agentAddresses()
+{
+    if (!signedIn())
+        return {};
+    const SimOrvBackend::Stamp now = m_backend->stamp();
+    if (m_cache->addressStamp != now) {
+        QList<quint16> workNos;
+        const QStringList ips = m_backend->allAddresses(workNos);
+        m_cache->addressStamp = now;
+        m_cache->addresses = {{QStringLiteral("workNos"), workNoBytes(workNos)},
+                              {QStringLiteral("ips"), ips}};
+    }
+    return m_cache->addresses;
 }
 
 bool CentreSession::getIsSignin()

@@ -38,6 +38,16 @@ struct SharedFile
 // The work numbers signed in over all sessions; one desktop per supervisor.
 using SignedInSet = std::shared_ptr<QSet<quint16>>;
 
+// The last pass snapshot and address list, built once for every desktop asking at the same
+// moment of the model (all sessions run on the server's thread).
+struct SnapshotCache
+{
+    SimOrvBackend::Stamp stamp{-1, 0};
+    QVariantMap snapshot;
+    SimOrvBackend::Stamp addressStamp{-1, 0};
+    QVariantMap addresses;
+};
+
 class CentreSession final : public CentreSessionSource
 {
     Q_OBJECT
@@ -48,7 +58,7 @@ public:
 
     CentreSession(std::shared_ptr<SimOrvBackend> backend, CentreAddresses addresses, QString viewerPassword,
                   SignedInSet signedInSet, std::shared_ptr<const QList<SharedFile>> files,
-                  QObject* parent = nullptr);
+                  std::shared_ptr<SnapshotCache> cache, QObject* parent = nullptr);
     ~CentreSession() override;
 
     quint16 workNo() const { return m_workNo; }
@@ -76,6 +86,8 @@ public:
     QByteArray querySkillQueueStat(int skillId) override;
     QByteArray querySkillInfo(int skillId) override;
     QVariant queryTotalAgentAbstract() override;
+    QVariantMap passSnapshot() override;
+    QVariantMap agentAddresses() override;
 
     bool getIsSignin() override;
     bool getIsTalking() override;
@@ -109,6 +121,7 @@ private:
     QString m_viewerPassword;
     SignedInSet m_signedIn;
     std::shared_ptr<const QList<SharedFile>> m_files;
+    std::shared_ptr<SnapshotCache> m_cache;
     quint16 m_workNo = 0;
 };
 

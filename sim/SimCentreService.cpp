@@ -27,7 +27,7 @@ SimCentreService::SimCentreService(SimCentreServiceOptions options, QObject* par
         c.backend.dbUrl = defaultDbUrl(c.backend.programDir);
     c.backend.dbUrl = absoluteDbUrl(c.backend.dbUrl);
     c.backend.raiseHostEvents = false; // each desktop hears its own events through its session
-    c.feedsFromParameters = true;
+    c.feedsFromParameters = m_options.feedsFromParameters;
 }
 
 SimCentreService::~SimCentreService()

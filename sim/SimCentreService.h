@@ -18,6 +18,8 @@ struct SimCentreServiceOptions
     // The feeds take their addresses from the centre's parameters and listen on
     // centre.interfaceAddress; the CTI server asks for ctiUser and ctiPassword.
     SimCallCentreOptions centre;
+    // false: only the feeds set in centre run (benchmarks run none).
+    bool feedsFromParameters = true;
     QHostAddress listenAddress{QHostAddress::LocalHost};
     quint16 listenPort = 0;
     int maxConnections = 512;

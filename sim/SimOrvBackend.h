@@ -66,6 +66,13 @@ public:
     void setDeniedRights(const QStringList& rights, quint16 who = 0);
     bool rightGranted(const QString& actionName, quint16 who) const;
 
+    // The moment the model's figures belong to: it changes whenever a figure can.
+    using Stamp = std::pair<qint64, quint64>; // model time, version
+    Stamp stamp() const;
+    // Every agent's status record and PC address (empty when signed out), in work-number order.
+    void allStatuses(QList<quint16>& workNos, std::vector<TAgentStatusRec>& out);
+    QStringList allAddresses(QList<quint16>& workNos);
+
     // The desk of one supervisor of a shared centre: joins on sign-in, leaves (its line released).
     void addSupervisor(quint16 workNo);
     void removeSupervisor(quint16 workNo);

@@ -95,6 +95,37 @@ bool SimOrvBackend::queryAgentStatusEx2(const QList<quint16>& workNos, std::vect
     return true;
 }
 
+SimOrvBackend::Stamp SimOrvBackend::stamp() const
+{
+    std::lock_guard lock(m_mutex);
+    return {m_model->nowMs(), m_model->version()};
+}
+
+void SimOrvBackend::allStatuses(QList<quint16>& workNos, std::vector<TAgentStatusRec>& out)
+{
+    std::lock_guard lock(m_mutex);
+    const Topology& t = m_model->topology();
+    workNos.clear();
+    out.resize(size_t(t.agents.size()));
+    for (int i = 0; i < t.agents.size(); ++i) {
+        workNos.append(t.agents[i].workNo);
+        fillStatus(i, out[size_t(i)]);
+    }
+}
+
+QStringList SimOrvBackend::allAddresses(QList<quint16>& workNos)
+{
+    std::lock_guard lock(m_mutex);
+    const Topology& t = m_model->topology();
+    workNos.clear();
+    QStringList ips;
+    for (int i = 0; i < t.agents.size(); ++i) {
+        workNos.append(t.agents[i].workNo);
+        ips.append(m_model->agent(i).status == StatusNotSignedIn ? QString() : t.agents[i].pcIp);
+    }
+    return ips;
+}
+
 QString SimOrvBackend::queryAgentIPAddress(int workNo)
 {
     std::lock_guard lock(m_mutex);

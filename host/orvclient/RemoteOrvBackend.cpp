@@ -119,6 +119,55 @@ bool RemoteOrvBackend::syncFiles(const QString& folder, QString* error)
     return true;
 }
 
+template <typename T, typename Fetch>
+std::shared_ptr<const T> RemoteOrvBackend::fresh(Fresh<T>& slot, Fetch fetch)
+{
+    if (m_options.snapshotMaxAgeMs <= 0)
+        return nullptr;
+    const auto maxAge = std::chrono::milliseconds(m_options.snapshotMaxAgeMs);
+    auto current = [&]() -> std::shared_ptr<const T> {
+        std::lock_guard guard(m_cacheLock);
+        return slot.value && std::chrono::steady_clock::now() - slot.at < maxAge ? slot.value : nullptr;
+    };
+    if (auto value = current())
+        return value;
+    std::lock_guard fetching(m_fetchLock);
+    if (auto value = current()) // fetched by another caller meanwhile
+        return value;
+    std::optional<T> got = fetch();
+    if (!got)
+        return nullptr;
+    auto value = std::make_shared<const T>(std::move(*got));
+    std::lock_guard guard(m_cacheLock);
+    slot.value = value;
+    slot.at = std::chrono::steady_clock::now();
+    return value;
+}
+
+std::shared_ptr<const PassSnapshot> RemoteOrvBackend::snapshot()
+{
+    return fresh(m_snapshot, [this]() -> std::optional<PassSnapshot> {
+        const auto v = m_link->call([](Replica& r) { return r.passSnapshot(); });
+        return v ? PassSnapshot::fromWire(v->toMap()) : std::nullopt;
+    });
+}
+
+std::shared_ptr<const AddressBook> RemoteOrvBackend::addresses()
+{
+    return fresh(m_addresses, [this]() -> std::optional<AddressBook> {
+        const auto v = m_link->call([](Replica& r) { return r.agentAddresses(); });
+        return v ? AddressBook::fromWire(v->toMap()) : std::nullopt;
+    });
+}
+
+// After an operation of this desktop its next query sees the centre as it is now.
+void RemoteOrvBackend::invalidate()
+{
+    std::lock_guard guard(m_cacheLock);
+    m_snapshot.value.reset();
+    m_addresses.value.reset();
+}
+
 void RemoteOrvBackend::setWindowHooks(std::function<void(platform::WindowHandle)> added,
                                       std::function<void(platform::WindowHandle)> removed)
 {
@@ -206,6 +255,12 @@ bool RemoteOrvBackend::queryAgentStatusEx2(const QList<quint16>& workNos, std::v
     for (quint16 w : workNos)
         list.append(int(w));
     out.clear();
+    if (workNos.size() > 100)
+        return false;
+    if (const auto s = snapshot()) {
+        s->statuses(workNos, out);
+        return true;
+    }
     const auto v = m_link->call([=](Replica& r) { return r.queryAgentStatusEx2(list); });
     if (!v || v->metaType() != QMetaType::fromType<QByteArray>())
         return false;
@@ -218,24 +273,34 @@ bool RemoteOrvBackend::queryAgentStatusEx2(const QList<quint16>& workNos, std::v
 
 QString RemoteOrvBackend::queryAgentIPAddress(int workNo)
 {
+    if (const auto book = addresses())
+        return book->address(workNo);
     const auto v = m_link->call([=](Replica& r) { return r.queryAgentIPAddress(workNo); });
     return v ? v->toString() : QString();
 }
 
 bool RemoteOrvBackend::querySysStatus(TDBCCC_SYSTEM_INFO& out)
 {
+    if (const auto s = snapshot())
+        return s->sysStatus(out);
     const auto v = m_link->call([](Replica& r) { return r.querySysStatus(); });
     return v && wire::recordFromBytes(v->toByteArray(), out);
 }
 
 bool RemoteOrvBackend::queryCallStatisticsInfo(TDBCCC_CALL_STATIC_INFO& out)
 {
+    if (const auto s = snapshot())
+        return s->callStatistics(out);
     const auto v = m_link->call([](Replica& r) { return r.queryCallStatisticsInfo(); });
     return v && wire::recordFromBytes(v->toByteArray(), out);
 }
 
 bool RemoteOrvBackend::queryAcdIds(QList<int>& skillIds)
 {
+    if (const auto s = snapshot()) {
+        skillIds = s->skillIds();
+        return true;
+    }
     const auto v = m_link->call([](Replica& r) { return r.queryAcdIds(); });
     if (!v || v->metaType() != QMetaType::fromType<QVariantList>())
         return false;
@@ -247,6 +312,8 @@ bool RemoteOrvBackend::queryAcdIds(QList<int>& skillIds)
 
 bool RemoteOrvBackend::querySkillQueueStat(int skillId, QByteArray& buffer)
 {
+    if (const auto s = snapshot())
+        return s->skillQueueStat(skillId, buffer);
     const auto v = m_link->call([=](Replica& r) { return r.querySkillQueueStat(skillId); });
     if (!v || v->toByteArray().size() != ::kSkillQueueBufferSize)
         return false;
@@ -256,6 +323,8 @@ bool RemoteOrvBackend::querySkillQueueStat(int skillId, QByteArray& buffer)
 
 bool RemoteOrvBackend::querySkillInfo(int skillId, TSkillInfoEx& out)
 {
+    if (const auto s = snapshot())
+        return s->skillInfo(skillId, out);
     const auto v = m_link->call([=](Replica& r) { return r.querySkillInfo(skillId); });
     return v && wire::recordFromBytes(v->toByteArray(), out);
 }
@@ -306,12 +375,14 @@ bool RemoteOrvBackend::getCallingInfo(TCallingInfo& out)
 
 bool RemoteOrvBackend::monitorPhone(int workNo)
 {
+    invalidate();
     const auto v = m_link->call([=](Replica& r) { return r.monitorPhone(workNo); });
     return v && v->toBool();
 }
 
 bool RemoteOrvBackend::monitorScreen(int workNo)
 {
+    invalidate();
     const auto v = m_link->call([=](Replica& r) { return r.monitorScreen(workNo); });
     return v && v->toBool();
 }
@@ -330,42 +401,49 @@ bool RemoteOrvBackend::beListen(const QString& workNo)
 
 bool RemoteOrvBackend::doCcsForceFree(const QString& workNo)
 {
+    invalidate();
     const auto v = m_link->call([=](Replica& r) { return r.doCcsForceFree(workNo); });
     return v && v->toBool();
 }
 
 bool RemoteOrvBackend::doCcsForceBusy(const QString& workNo)
 {
+    invalidate();
     const auto v = m_link->call([=](Replica& r) { return r.doCcsForceBusy(workNo); });
     return v && v->toBool();
 }
 
 bool RemoteOrvBackend::doCcsForceOut(const QString& workNo)
 {
+    invalidate();
     const auto v = m_link->call([=](Replica& r) { return r.doCcsForceOut(workNo); });
     return v && v->toBool();
 }
 
 qint16 RemoteOrvBackend::callInnerEx(const QString& workNo)
 {
+    invalidate();
     const auto v = m_link->call([=](Replica& r) { return r.callInnerEx(workNo); });
     return v ? qint16(v->toInt()) : 0;
 }
 
 bool RemoteOrvBackend::doCcsPhoneInsert()
 {
+    invalidate();
     const auto v = m_link->call([](Replica& r) { return r.doCcsPhoneInsert(); });
     return v && v->toBool();
 }
 
 bool RemoteOrvBackend::doCcsForceGetPhone()
 {
+    invalidate();
     const auto v = m_link->call([](Replica& r) { return r.doCcsForceGetPhone(); });
     return v && v->toBool();
 }
 
 bool RemoteOrvBackend::releaseCall()
 {
+    invalidate();
     const auto v = m_link->call([](Replica& r) { return r.releaseCall(); });
     return v && v->toBool();
 }
@@ -377,6 +455,7 @@ bool RemoteOrvBackend::staffDoCcsPhoneRelease()
 
 bool RemoteOrvBackend::sendCcsMessage(int targetWorkNo, const QByteArray& message)
 {
+    invalidate();
     const auto v = m_link->call([=](Replica& r) { return r.sendCcsMessage(targetWorkNo, message); });
     return v && v->toBool();
 }

@@ -7,10 +7,12 @@
 // is retried with growing pauses and the session signed in again; calls meanwhile fail at once.
 
 #include "host/orvclient/OrvBackend.h"
+#include "host/orvclient/PassSnapshot.h"
 
 #include <QString>
 #include <QThread>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -26,6 +28,9 @@ struct RemoteCentreOptions
     QString workNo;   // the supervisor this desktop signs in as
     QString password; // the viewer password
     int callTimeoutMs = 5000;
+    // How long one fetched pass snapshot (and address list) answers the data pass's queries;
+    // 0: every query goes to the centre. Any operation of this desktop drops them.
+    int snapshotMaxAgeMs = 1000;
     int retryFirstMs = 500;
     int retryMaxMs = 8000;
 };
@@ -135,9 +140,26 @@ public:
     void writeLog(const QString& text, const QString& file) override;
 
 private:
+    // A value fetched from the centre, kept while it is fresh.
+    template <typename T>
+    struct Fresh
+    {
+        std::shared_ptr<const T> value;
+        std::chrono::steady_clock::time_point at;
+    };
+    template <typename T, typename Fetch>
+    std::shared_ptr<const T> fresh(Fresh<T>& slot, Fetch fetch);
+    std::shared_ptr<const PassSnapshot> snapshot();
+    std::shared_ptr<const AddressBook> addresses();
+    void invalidate();
+
     RemoteCentreOptions m_options;
     QThread m_thread;
     CentreLink* m_link = nullptr; // lives on m_thread
+    std::mutex m_cacheLock;       // the two values below
+    Fresh<PassSnapshot> m_snapshot;
+    Fresh<AddressBook> m_addresses;
+    std::mutex m_fetchLock; // one fetch at a time; the others then take its answer
     std::mutex m_hookLock;
     std::function<void(platform::WindowHandle)> m_windowAdded;
     std::function<void(platform::WindowHandle)> m_windowRemoved;

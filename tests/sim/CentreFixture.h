@@ -42,6 +42,10 @@ protected:
         }
     };
 
+    // How long a desk's pass answers come from one snapshot; a test waits this long for a "next pass".
+    static constexpr int kSnapshotMs = 200;
+    static void nextPass() { QThread::msleep(kSnapshotMs + 50); }
+
     static qint64 morning() { return QDateTime(QDate(2026, 3, 10), QTime(10, 0)).toMSecsSinceEpoch(); }
     static int multicastPort(int slot)
     {
@@ -136,6 +140,7 @@ protected:
         o.callTimeoutMs = 3000;
         o.retryFirstMs = 50;
         o.retryMaxMs = 200;
+        o.snapshotMaxAgeMs = kSnapshotMs;
         return o;
     }
 

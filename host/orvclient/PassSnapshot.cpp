@@ -1,0 +1,98 @@
+#include "host/orvclient/PassSnapshot.h"
+
+#include "host/orvclient/CentreWire.h"
+
+#include <QtEndian>
+
+namespace host {
+
+namespace {
+
+std::optional<QList<quint16>> workNosFrom(const QVariant& value)
+{
+    const QByteArray bytes = value.toByteArray();
+    if (value.metaType() != QMetaType::fromType<QByteArray>() || bytes.size() % 2 != 0)
+        return std::nullopt;
+    QList<quint16> out;
+    out.reserve(bytes.size() / 2);
+    for (qsizetype i = 0; i < bytes.size(); i += 2)
+        out.append(qFromLittleEndian<quint16>(bytes.constData() + i));
+    return out;
+}
+
+} // namespace
+
+std::optional<PassSnapshot> PassSnapshot::fromWire(const QVariantMap& map)
+{
+    const auto workNos = workNosFrom(map.value(QStringLiteral("workNos")));
+    auto statuses =
+        wire::recordsFromBytes<TAgentStatusRec>(map.value(QStringLiteral("statuses")).toByteArray());
+    if (!workNos || !statuses || statuses->size() != size_t(workNos->size()))
+        return std::nullopt;
+    PassSnapshot s;
+    s.m_statuses = std::move(*statuses);
+    s.m_index.reserve(workNos->size());
+    for (qsizetype i = 0; i < workNos->size(); ++i)
+        s.m_index.insert((*workNos)[i], int(i));
+    s.m_sys = map.value(QStringLiteral("sys")).toByteArray();
+    s.m_calls = map.value(QStringLiteral("calls")).toByteArray();
+    for (const QVariant& entry : map.value(QStringLiteral("skills")).toList()) {
+        const QVariantList e = entry.toList();
+        if (e.size() != 3)
+            return std::nullopt;
+        const int id = e[0].toInt();
+        s.m_skillIds.append(id);
+        s.m_queueStats.insert(id, e[1].toByteArray());
+        s.m_skillInfos.insert(id, e[2].toByteArray());
+    }
+    return s;
+}
+
+void PassSnapshot::statuses(const QList<quint16>& workNos, std::vector<TAgentStatusRec>& out) const
+{
+    out.clear();
+    out.reserve(size_t(workNos.size()));
+    for (quint16 w : workNos) {
+        if (const auto it = m_index.constFind(w); it != m_index.cend())
+            out.push_back(m_statuses[size_t(*it)]);
+    }
+}
+
+bool PassSnapshot::sysStatus(TDBCCC_SYSTEM_INFO& out) const
+{
+    return wire::recordFromBytes(m_sys, out);
+}
+
+bool PassSnapshot::callStatistics(TDBCCC_CALL_STATIC_INFO& out) const
+{
+    return wire::recordFromBytes(m_calls, out);
+}
+
+bool PassSnapshot::skillQueueStat(int skillId, QByteArray& buffer) const
+{
+    const QByteArray b = m_queueStats.value(skillId);
+    if (b.size() != ::kSkillQueueBufferSize)
+        return false;
+    buffer = b;
+    return true;
+}
+
+bool PassSnapshot::skillInfo(int skillId, TSkillInfoEx& out) const
+{
+    return wire::recordFromBytes(m_skillInfos.value(skillId), out);
+}
+
+std::optional<AddressBook> AddressBook::fromWire(const QVariantMap& map)
+{
+    const auto workNos = workNosFrom(map.value(QStringLiteral("workNos")));
+    const QStringList ips = map.value(QStringLiteral("ips")).toStringList();
+    if (!workNos || ips.size() != workNos->size())
+        return std::nullopt;
+    AddressBook book;
+    book.m_ips.reserve(ips.size());
+    for (qsizetype i = 0; i < ips.size(); ++i)
+        book.m_ips.insert((*workNos)[i], ips[i]);
+    return book;
+}
+
+} // namespace host
