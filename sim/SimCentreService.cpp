@@ -44,6 +44,16 @@ bool SimCentreService::start()
         return false;
     }
     const SimCallCentreOptions& c = m_centre->options();
+    // Desktops elsewhere find the queue feed at the centre's interface, not on their own host.
+    if (!c.interfaceAddress.isLoopback() &&
+        !m_centre->backend()->commonMultiSql(
+            QStringLiteral("ORVSC_SELFSQL"),
+            {{QStringLiteral("UPDATE SYSC_PARAMETER SET PARAMETERVALUE = ? WHERE PARAMETER_ID = 'QUEIP'"),
+              {c.interfaceAddress.toString()}}},
+            true)) {
+        m_error = QStringLiteral("could not set the queue feed's address");
+        return false;
+    }
     CentreServerOptions server;
     server.addresses.dbUrl = c.backend.dbUrl;
     server.addresses.ctiHost = c.interfaceAddress.toString();

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QMainWindow>
 #include <QVBoxLayout>
 
@@ -36,6 +37,11 @@ Options parseOptions(QApplication& app)
                                     QStringLiteral("Break requests each simulated agent sends an hour"),
                                     QStringLiteral("N"), QStringLiteral("6"));
     parser.addOption(breaks);
+    const QCommandLineOption feeds(QStringLiteral("interface"),
+                                   QStringLiteral("Local address to hear the centre's multicast feeds on "
+                                                  "(default 127.0.0.1)"),
+                                   QStringLiteral("ADDR"));
+    parser.addOption(feeds);
     const host::CentreDeskOptionParser centre(parser);
     Options o;
     o.host = parser.process(app);
@@ -47,6 +53,14 @@ Options parseOptions(QApplication& app)
     sim::SimConfig config;
     config.seed = o.host.seed;
     o.centre.password = sim::viewerPasswordOf(config);
+    if (parser.parser().isSet(feeds)) {
+        // The add-in's receivers and senders take it up when they are made.
+        if (QHostAddress(parser.parser().value(feeds)).isNull()) {
+            std::fprintf(stderr, "%s: --interface takes a local IPv4 address\n", qPrintable(kProgram));
+            std::exit(2);
+        }
+        qputenv("MONVISTA_MULTICAST_INTERFACE", parser.parser().value(feeds).toLatin1());
+    }
     bool ok = false;
     o.breaksPerAgentHour = parser.parser().value(breaks).toDouble(&ok);
     if (!ok || o.breaksPerAgentHour < 0) {
@@ -118,6 +132,11 @@ int main(int argc, char** argv)
         if (!remote)
             return fail("centre", error);
         deskOptions.shared = remote->grant();
+        const sim::DbUrl db = sim::parseDbUrl(deskOptions.shared->dbUrl);
+        if (!db.isPostgres() && !QFileInfo::exists(db.database))
+            return fail("centre", QStringLiteral("its database is the SQLite file %1 on its own machine; for "
+                                                 "desktops elsewhere start it with --db postgresql://...")
+                                      .arg(db.database));
     }
 
     int rc = 0;

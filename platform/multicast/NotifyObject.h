@@ -41,7 +41,7 @@ private:
     void readPending();
     bool fail(const QString& reason);
 
-    QHostAddress m_interface{QHostAddress::LocalHost};
+    QHostAddress m_interface;
     QHostAddress m_group;
     QNetworkInterface m_joinedInterface;
     QUdpSocket* m_socket = nullptr;
