@@ -282,6 +282,16 @@ QByteArray workNoBytes(const QList<quint16>& workNos)
     return out;
 }
 
+// A skill's queue buffer is mostly room for lists; the desktop fills the rest with zeros again.
+QByteArray withoutTrailingZeros(QByteArray buffer)
+{
+    qsizetype end = buffer.size();
+    while (end > 0 && buffer.at(end - 1) == '\0')
+        --end;
+    buffer.truncate(end);
+    return buffer;
+}
+
 } // namespace
 
 QVariantMap CentreSession::passSnapshot()
@@ -297,8 +307,8 @@ QVariantMap CentreSession::passSnapshot()
     QVariantList skills;
     if (const QVariant ids = queryAcdIds(); ids.isValid()) {
         for (const QVariant& id : ids.toList())
-            skills.append(
-                QVariant(QVariantList{id, querySkillQueueStat(id.toInt()), querySkillInfo(id.toInt())}));
+            skills.append(QVariant(QVariantList{id, withoutTrailingZeros(querySkillQueueStat(id.toInt())),
+                                                querySkillInfo(id.toInt())}));
     }
     m_cache->stamp = now;
     m_cache->snapshot = {{QStringLiteral("workNos"), workNoBytes(workNos)},

@@ -41,8 +41,12 @@ std::optional<PassSnapshot> PassSnapshot::fromWire(const QVariantMap& map)
         if (e.size() != 3)
             return std::nullopt;
         const int id = e[0].toInt();
+        QByteArray queue = e[1].toByteArray(); // sent without its trailing zeros
+        if (queue.size() > ::kSkillQueueBufferSize)
+            return std::nullopt;
+        queue.append(::kSkillQueueBufferSize - queue.size(), '\0');
         s.m_skillIds.append(id);
-        s.m_queueStats.insert(id, e[1].toByteArray());
+        s.m_queueStats.insert(id, queue);
         s.m_skillInfos.insert(id, e[2].toByteArray());
     }
     return s;
