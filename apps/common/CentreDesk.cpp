@@ -55,23 +55,26 @@ std::shared_ptr<RemoteOrvBackend> connectToCentre(const CentreDeskOptions& optio
     return backend;
 }
 
-void reportCentreState(RemoteOrvBackend& backend, QMainWindow* window, const QString& logFile)
+void reportCentreState(RemoteOrvBackend& backend, QMainWindow* window, const QString& logFile,
+                       std::function<void(bool up)> onChange)
 {
     auto* label = new QLabel(window);
     label->setObjectName(QStringLiteral("lblCentre"));
     window->statusBar()->addPermanentWidget(label);
     QPointer<QLabel> guarded(label);
-    auto show = [guarded, logFile](bool up, const QString& text) {
+    auto show = [guarded, logFile, onChange](bool up, const QString& text) {
         platform::appendLogLine(logFile, text);
         // The hook runs on the link's thread; the label is changed on its own.
         QLabel* target = guarded.data();
         if (!target)
             return;
-        QMetaObject::invokeMethod(target, [guarded, up, text] {
+        QMetaObject::invokeMethod(target, [guarded, up, text, onChange] {
             if (!guarded)
                 return;
             guarded->setText(text);
             guarded->setStyleSheet(up ? QString() : QStringLiteral("color: #c00000"));
+            if (onChange)
+                onChange(up);
         });
     };
     backend.setStatusHook(show);

@@ -9,6 +9,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
+#include <functional>
 #include <memory>
 
 class QMainWindow;
@@ -43,6 +44,8 @@ std::shared_ptr<RemoteOrvBackend> connectToCentre(const CentreDeskOptions& optio
 
 // Shows each change of the link in a permanent label of the window's status bar and writes it to
 // the log file; the window must outlive the backend's hook (clear it before the window goes).
-void reportCentreState(RemoteOrvBackend& backend, QMainWindow* window, const QString& logFile);
+// onChange, when given, runs on the window's thread after each change.
+void reportCentreState(RemoteOrvBackend& backend, QMainWindow* window, const QString& logFile,
+                       std::function<void(bool up)> onChange = {});
 
 } // namespace host

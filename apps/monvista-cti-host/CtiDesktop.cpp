@@ -146,6 +146,14 @@ bool CtiDesktop::startAddin(QString* error)
     return m_addin->create(error) && m_addin->start(*m_hostInterface, error);
 }
 
+bool CtiDesktop::updateGrant(const CentreGrant& grant, QString* error)
+{
+    if (!m_options.shared)
+        return true;
+    m_options.shared = grant;
+    return writeSystemDb(error);
+}
+
 void CtiDesktop::close()
 {
     if (m_addin)

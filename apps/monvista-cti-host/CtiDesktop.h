@@ -55,6 +55,8 @@ public:
     bool start(QString* error);
     // The add-in's window; nullptr before start() or when it has none.
     QWidget* form() { return m_addin ? m_addin->window() : nullptr; }
+    // A shared centre that came back may hand out another CTI account: the settings file follows it.
+    bool updateGrant(const CentreGrant& grant, QString* error);
     // Closes the add-in (its window unloads and logs out of the CTI server first).
     void close();
 

@@ -159,8 +159,14 @@ int main(int argc, char** argv)
             layout->addWidget(form);
             form->show();
         }
-        if (remote)
-            host::reportCentreState(*remote, &window, platform::logDir() + kProgram + QStringLiteral(".log"));
+        if (remote) {
+            host::reportCentreState(*remote, &window, platform::logDir() + kProgram + QStringLiteral(".log"),
+                                    [&desktop, &remote](bool up) {
+                                        QString ignored; // the add-in reports a failed CTI sign-in itself
+                                        if (up)
+                                            desktop.updateGrant(remote->grant(), &ignored);
+                                    });
+        }
         window.show();
         host::scheduleSnapshotAndQuit(&window, options.host, kProgram, desktopSnapshot(&window));
         rc = app.exec();

@@ -73,17 +73,4 @@ QVariantList statementsToWire(const QList<SqlStatement>& statements)
     return out;
 }
 
-std::optional<QList<SqlStatement>> statementsFromWire(const QVariantList& values)
-{
-    QList<SqlStatement> out;
-    for (const QVariant& v : values) {
-        const QVariantList pair = v.toList();
-        if (v.metaType() != QMetaType::fromType<QVariantList>() || pair.size() != 2 ||
-            pair[0].metaType() != QMetaType::fromType<QString>())
-            return std::nullopt;
-        out.append({pair[0].toString(), pair[1].toList()});
-    }
-    return out;
-}
-
 } // namespace host::wire

@@ -28,8 +28,6 @@ QVariant packetToWire(const platform::DataPacket& packet);
 std::optional<platform::DataPacket> packetFromWire(const QVariant& value);
 
 QVariantList statementsToWire(const QList<SqlStatement>& statements);
-// nullopt when an element is malformed.
-std::optional<QList<SqlStatement>> statementsFromWire(const QVariantList& values);
 
 // Records back to back, each exactly its size; nullopt when the bytes are no whole number of records.
 template <typename Record>
