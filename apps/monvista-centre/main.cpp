@@ -40,7 +40,9 @@ Options parseOptions(QGuiApplication& app)
     host::HostOptionParser parser(
         kProgram, QStringLiteral("The simulated call centre as a server for many desktops"), 300);
     const QCommandLineOption listen(
-        QStringLiteral("listen"), QStringLiteral("Where the desktops connect (port 0: any free port)"),
+        QStringLiteral("listen"),
+        QStringLiteral("Where the desktops connect (default 127.0.0.1:%1; port 0: any free port)")
+            .arg(sim::kDefaultCentrePort),
         QStringLiteral("ADDR:PORT"), QStringLiteral("127.0.0.1:%1").arg(sim::kDefaultCentrePort));
     const QCommandLineOption feeds(QStringLiteral("interface"),
                                    QStringLiteral("Local address the CTI server, the multicast feeds and the "

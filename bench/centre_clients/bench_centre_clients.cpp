@@ -2,7 +2,7 @@
 // data pass on a 12-second cycle (statuses in batches of 100, addresses every fifth pass, system
 // status and call statistics, the skills), against the same pass on the centre in-process. Prints
 // the pass latency (median, 99th percentile) per N beside the in-process pass, and the CPU the
-// centre's thread used per second of wall time.
+// centre's thread used per second of wall time (its model stepping in real time included).
 //
 // MONVISTA_BENCH_CYCLE_MS shortens the cycle, MONVISTA_BENCH_PASSES sets the passes per desktop
 // (default 5, so each desktop runs one address pass), MONVISTA_BENCH_CLIENTS the list of N.
@@ -101,9 +101,8 @@ public:
             sim::SimCentreServiceOptions o;
             o.centre.backend.config.agents = kAgents;
             o.centre.backend.dbUrl = QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("centre.db"));
-            o.centre.backend.clock = std::make_shared<sim::ManualClock>(
-                QDateTime(QDate(2026, 3, 10), QTime(10, 0)).toMSecsSinceEpoch());
-            o.centre.backend.tickMs = 0;
+            // The centre moves on in real time, as a running one does, so its figures change.
+            o.centre.backend.tickMs = 250;
             o.feedsFromParameters = false;
             o.maxConnections = 1024;
             m_service = std::make_unique<sim::SimCentreService>(o);
@@ -264,6 +263,19 @@ void BM_SharedCentrePass(benchmark::State& state)
     }
 }
 
+// The centre with no desktop: what stepping its model costs by itself.
+double g_idleCpuPerSecond = 0;
+void BM_IdleCentre(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const double before = centre().serverCpuMs();
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        g_idleCpuPerSecond = (centre().serverCpuMs() - before) / 5e3;
+    }
+    state.counters["server_cpu_per_s"] = g_idleCpuPerSecond;
+}
+
+BENCHMARK(BM_IdleCentre)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_InProcessPass)->Unit(benchmark::kMillisecond)->Iterations(25);
 
 void clientCounts(benchmark::internal::Benchmark* b)
@@ -286,7 +298,11 @@ void clientCounts(benchmark::internal::Benchmark* b)
     for (int n : {1, 10})
         b->Args({n, 0});
 }
-BENCHMARK(BM_SharedCentrePass)->Apply(clientCounts)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SharedCentrePass)
+    ->Apply(clientCounts)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 } // namespace
 
@@ -294,8 +310,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     return bench::runAndReport(argc, argv, [](const bench::BenchRecorder&) {
+        std::printf("centre with no desktop: CPU %.3f s per second\n", g_idleCpuPerSecond);
         std::printf("in-process pass over %d passes: median %s, p99 %s\n", g_inProcess.passes,
-                    bench::formatMs(g_inProcess.medianMs).c_str(), bench::formatMs(g_inProcess.p99Ms).c_str());
+                    bench::formatMs(g_inProcess.medianMs).c_str(),
+                    bench::formatMs(g_inProcess.p99Ms).c_str());
         for (const auto& [key, f] : g_figures) {
             const auto [n, snapshots] = key;
             const std::string how = std::to_string(n) + (snapshots ? " desktops" : " desktops, call by call");
@@ -303,8 +321,8 @@ int main(int argc, char** argv)
                               "ratio <= 5 at 200 desktops");
             bench::printRatio((how + ", pass median").c_str(), f.medianMs, "in-process median",
                               g_inProcess.medianMs);
-            std::printf("%s: %d passes, %d incomplete, centre CPU %.3f s per second (target < 1)\n", how.c_str(),
-                        f.passes, f.failed, f.serverCpuPerSecond);
+            std::printf("%s: %d passes, %d incomplete, centre CPU %.3f s per second (target < 1)\n",
+                        how.c_str(), f.passes, f.failed, f.serverCpuPerSecond);
             if (const auto before = g_figures.find({n, false}); snapshots && before != g_figures.end())
                 bench::printRatio((how + ", p99 with pass snapshots").c_str(), f.p99Ms, "call by call",
                                   before->second.p99Ms);

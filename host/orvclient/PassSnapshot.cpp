@@ -89,14 +89,26 @@ bool PassSnapshot::skillInfo(int skillId, TSkillInfoEx& out) const
 std::optional<AddressBook> AddressBook::fromWire(const QVariantMap& map)
 {
     const auto workNos = workNosFrom(map.value(QStringLiteral("workNos")));
-    const QStringList ips = map.value(QStringLiteral("ips")).toStringList();
-    if (!workNos || ips.size() != workNos->size())
+    const QByteArray ips = map.value(QStringLiteral("ips")).toByteArray();
+    if (!workNos || ips.size() != 4 * workNos->size())
         return std::nullopt;
     AddressBook book;
-    book.m_ips.reserve(ips.size());
-    for (qsizetype i = 0; i < ips.size(); ++i)
-        book.m_ips.insert((*workNos)[i], ips[i]);
+    book.m_ips.reserve(workNos->size());
+    for (qsizetype i = 0; i < workNos->size(); ++i)
+        book.m_ips.insert((*workNos)[i], qFromLittleEndian<quint32>(ips.constData() + 4 * i));
     return book;
+}
+
+QString AddressBook::address(int workNo) const
+{
+    const quint32 v = ip(workNo);
+    if (v == 0)
+        return {};
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(v >> 24)
+        .arg((v >> 16) & 0xFF)
+        .arg((v >> 8) & 0xFF)
+        .arg(v & 0xFF);
 }
 
 } // namespace host

@@ -44,11 +44,13 @@ class AddressBook final
 {
 public:
     static std::optional<AddressBook> fromWire(const QVariantMap& map);
-    // Empty when unknown or signed out.
-    QString address(int workNo) const { return m_ips.value(quint16(workNo)); }
+    // The IPv4 address as a number; 0 when unknown or signed out.
+    quint32 ip(int workNo) const { return m_ips.value(quint16(workNo)); }
+    // Dotted text; empty when unknown or signed out.
+    QString address(int workNo) const;
 
 private:
-    QHash<quint16, QString> m_ips;
+    QHash<quint16, quint32> m_ips;
 };
 
 } // namespace host

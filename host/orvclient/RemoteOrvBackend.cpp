@@ -160,6 +160,25 @@ std::shared_ptr<const AddressBook> RemoteOrvBackend::addresses()
     });
 }
 
+// The same few thousand PCs come back every address pass: each text is made once.
+QString RemoteOrvBackend::dottedText(quint32 ip)
+{
+    if (ip == 0)
+        return {};
+    std::lock_guard guard(m_cacheLock);
+    auto it = m_dotted.constFind(ip);
+    if (it == m_dotted.cend()) {
+        if (m_dotted.size() > 100000)
+            m_dotted.clear(); // bounded whatever the centre sends
+        it = m_dotted.insert(ip, QStringLiteral("%1.%2.%3.%4")
+                                     .arg(ip >> 24)
+                                     .arg((ip >> 16) & 0xFF)
+                                     .arg((ip >> 8) & 0xFF)
+                                     .arg(ip & 0xFF));
+    }
+    return *it;
+}
+
 // After an operation of this desktop its next query sees the centre as it is now.
 void RemoteOrvBackend::invalidate()
 {
@@ -274,7 +293,7 @@ bool RemoteOrvBackend::queryAgentStatusEx2(const QList<quint16>& workNos, std::v
 QString RemoteOrvBackend::queryAgentIPAddress(int workNo)
 {
     if (const auto book = addresses())
-        return book->address(workNo);
+        return dottedText(book->ip(workNo));
     const auto v = m_link->call([=](Replica& r) { return r.queryAgentIPAddress(workNo); });
     return v ? v->toString() : QString();
 }

@@ -9,6 +9,7 @@
 #include "host/orvclient/OrvBackend.h"
 #include "host/orvclient/PassSnapshot.h"
 
+#include <QHash>
 #include <QString>
 #include <QThread>
 
@@ -152,6 +153,7 @@ private:
     std::shared_ptr<const PassSnapshot> snapshot();
     std::shared_ptr<const AddressBook> addresses();
     void invalidate();
+    QString dottedText(quint32 ip);
 
     RemoteCentreOptions m_options;
     QThread m_thread;
@@ -159,7 +161,8 @@ private:
     std::mutex m_cacheLock;       // the two values below
     Fresh<PassSnapshot> m_snapshot;
     Fresh<AddressBook> m_addresses;
-    std::mutex m_fetchLock; // one fetch at a time; the others then take its answer
+    QHash<quint32, QString> m_dotted; // address texts made so far
+    std::mutex m_fetchLock;           // one fetch at a time; the others then take its answer
     std::mutex m_hookLock;
     std::function<void(platform::WindowHandle)> m_windowAdded;
     std::function<void(platform::WindowHandle)> m_windowRemoved;

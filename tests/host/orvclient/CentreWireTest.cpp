@@ -108,11 +108,12 @@ TEST(PassSnapshot, RefusesWhatDoesNotAddUp)
     };
     for (const QVariantMap& c : cases)
         EXPECT_FALSE(PassSnapshot::fromWire(c));
-    EXPECT_FALSE(AddressBook::fromWire({{QStringLiteral("workNos"), workNos({1, 2})},
-                                        {QStringLiteral("ips"), QStringList{QStringLiteral("10.0.0.1")}}}));
+    QByteArray ips(8, '\0');
+    qToLittleEndian(quint32(0x0A000001), ips.data()); // 10.0.0.1; the second agent has none
+    EXPECT_FALSE(AddressBook::fromWire(
+        {{QStringLiteral("workNos"), workNos({1, 2})}, {QStringLiteral("ips"), ips.left(4)}}));
     const auto book =
-        AddressBook::fromWire({{QStringLiteral("workNos"), workNos({1, 2})},
-                               {QStringLiteral("ips"), QStringList{QStringLiteral("10.0.0.1"), {}}}});
+        AddressBook::fromWire({{QStringLiteral("workNos"), workNos({1, 2})}, {QStringLiteral("ips"), ips}});
     ASSERT_TRUE(book);
     EXPECT_EQ(book->address(1), QStringLiteral("10.0.0.1"));
     EXPECT_TRUE(book->address(2).isEmpty());
