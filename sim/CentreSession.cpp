@@ -4,7 +4,6 @@
 #include "platform/core/VariantArray.h"
 
 #include <QCryptographicHash>
-#include <QHostAddress>
 #include <QtEndian>
 
 namespace sim {
@@ -327,14 +326,11 @@ QVariantMap CentreSession::agentAddresses()
     const SimOrvBackend::Stamp now = m_backend->stamp();
     if (m_cache->addressStamp != now) {
         QList<quint16> workNos;
-        const QStringList ips = m_backend->allAddresses(workNos);
+        const std::vector<quint32> ips = m_backend->allAddresses(workNos);
         // Four bytes an agent (0: none) rather than a text each: the list goes to every desktop.
-        QByteArray packed(ips.size() * 4, '\0');
-        for (qsizetype i = 0; i < ips.size(); ++i) {
-            const QHostAddress ip(ips[i]);
-            qToLittleEndian(ip.protocol() == QAbstractSocket::IPv4Protocol ? ip.toIPv4Address() : 0u,
-                            packed.data() + 4 * i);
-        }
+        QByteArray packed(qsizetype(ips.size()) * 4, '\0');
+        for (size_t i = 0; i < ips.size(); ++i)
+            qToLittleEndian(ips[i], packed.data() + 4 * i);
         m_cache->addressStamp = now;
         m_cache->addresses = {{QStringLiteral("workNos"), workNoBytes(workNos)},
                               {QStringLiteral("ips"), packed}};

@@ -69,9 +69,10 @@ public:
     // The moment the model's figures belong to: it changes whenever a figure can.
     using Stamp = std::pair<qint64, quint64>; // model time, version
     Stamp stamp() const;
-    // Every agent's status record and PC address (empty when signed out), in work-number order.
+    // Every agent's status record, and PC address as an IPv4 number (0 when signed out), in the
+    // topology's order.
     void allStatuses(QList<quint16>& workNos, std::vector<TAgentStatusRec>& out);
-    QStringList allAddresses(QList<quint16>& workNos);
+    std::vector<quint32> allAddresses(QList<quint16>& workNos);
 
     // The desk of one supervisor of a shared centre: joins on sign-in, leaves (its line released).
     void addSupervisor(quint16 workNo);
@@ -179,6 +180,7 @@ private:
     std::function<void(platform::WindowHandle)> m_windowAdded;
     std::function<void(platform::WindowHandle)> m_windowRemoved;
     std::vector<TAgentStatusRec> m_statusTemplates; // per agent: work number, name, work group
+    std::vector<quint32> m_pcIps;                   // per agent, read once from the topology
     SkillSnapshot m_skillCache;
     quint64 m_skillCacheVersion = ~0ull;
     QTimer m_timer;

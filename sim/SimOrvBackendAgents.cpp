@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHostAddress>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -45,7 +46,10 @@ void SimOrvBackend::buildStatusTemplates()
 {
     const Topology& t = m_model->topology();
     m_statusTemplates.resize(size_t(t.agents.size()));
+    m_pcIps.resize(size_t(t.agents.size()));
     for (int i = 0; i < t.agents.size(); ++i) {
+        const QHostAddress ip(t.agents[i].pcIp);
+        m_pcIps[size_t(i)] = ip.protocol() == QAbstractSocket::IPv4Protocol ? ip.toIPv4Address() : 0;
         TAgentStatusRec& rec = m_statusTemplates[size_t(i)];
         rec.clear();
         rec.setWorkNo(t.agents[i].workNo);
@@ -113,15 +117,16 @@ void SimOrvBackend::allStatuses(QList<quint16>& workNos, std::vector<TAgentStatu
     }
 }
 
-QStringList SimOrvBackend::allAddresses(QList<quint16>& workNos)
+std::vector<quint32> SimOrvBackend::allAddresses(QList<quint16>& workNos)
 {
     std::lock_guard lock(m_mutex);
     const Topology& t = m_model->topology();
     workNos.clear();
-    QStringList ips;
+    std::vector<quint32> ips(size_t(t.agents.size()), 0);
     for (int i = 0; i < t.agents.size(); ++i) {
         workNos.append(t.agents[i].workNo);
-        ips.append(m_model->agent(i).status == StatusNotSignedIn ? QString() : t.agents[i].pcIp);
+        if (m_model->agent(i).status != StatusNotSignedIn)
+            ips[size_t(i)] = m_pcIps[size_t(i)];
     }
     return ips;
 }

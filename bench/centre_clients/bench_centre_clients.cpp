@@ -137,10 +137,13 @@ private:
     bool m_ok = false;
 };
 
+std::unique_ptr<Centre> g_centre; // made on first use, gone before the application
+
 Centre& centre()
 {
-    static Centre c;
-    return c;
+    if (!g_centre)
+        g_centre = std::make_unique<Centre>();
+    return *g_centre;
 }
 
 QList<quint16> allWorkNos()
@@ -309,7 +312,7 @@ BENCHMARK(BM_SharedCentrePass)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return bench::runAndReport(argc, argv, [](const bench::BenchRecorder&) {
+    const int code = bench::runAndReport(argc, argv, [](const bench::BenchRecorder&) {
         std::printf("centre with no desktop: CPU %.3f s per second\n", g_idleCpuPerSecond);
         std::printf("in-process pass over %d passes: median %s, p99 %s\n", g_inProcess.passes,
                     bench::formatMs(g_inProcess.medianMs).c_str(),
@@ -328,4 +331,6 @@ int main(int argc, char** argv)
                                   before->second.p99Ms);
         }
     });
+    g_centre.reset();
+    return code;
 }
