@@ -4,6 +4,8 @@
 
 #include <QtEndian>
 
+#include <cstdio>
+
 namespace host {
 
 namespace {
@@ -25,12 +27,12 @@ std::optional<QList<quint16>> workNosFrom(const QVariant& value)
 std::optional<PassSnapshot> PassSnapshot::fromWire(const QVariantMap& map)
 {
     const auto workNos = workNosFrom(map.value(QStringLiteral("workNos")));
-    auto statuses =
-        wire::recordsFromBytes<TAgentStatusRec>(map.value(QStringLiteral("statuses")).toByteArray());
-    if (!workNos || !statuses || statuses->size() != size_t(workNos->size()))
+    // The records stay in the answer's bytes; a batch copies out only what it asks for.
+    const QByteArray statuses = map.value(QStringLiteral("statuses")).toByteArray();
+    if (!workNos || statuses.size() != workNos->size() * qsizetype(TAgentStatusRec::Size))
         return std::nullopt;
     PassSnapshot s;
-    s.m_statuses = std::move(*statuses);
+    s.m_statuses = statuses;
     s.m_index.reserve(workNos->size());
     for (qsizetype i = 0; i < workNos->size(); ++i)
         s.m_index.insert((*workNos)[i], int(i));
@@ -58,7 +60,9 @@ void PassSnapshot::statuses(const QList<quint16>& workNos, std::vector<TAgentSta
     out.reserve(size_t(workNos.size()));
     for (quint16 w : workNos) {
         if (const auto it = m_index.constFind(w); it != m_index.cend())
-            out.push_back(m_statuses[size_t(*it)]);
+            out.emplace_back().assign(m_statuses.constData() +
+                                          qsizetype(*it) * qsizetype(TAgentStatusRec::Size),
+                                      TAgentStatusRec::Size);
     }
 }
 
@@ -99,16 +103,15 @@ std::optional<AddressBook> AddressBook::fromWire(const QVariantMap& map)
     return book;
 }
 
-QString AddressBook::address(int workNo) const
+// Made for thousands of agents in one pass: one small buffer, no intermediate strings.
+QString AddressBook::dotted(quint32 ip)
 {
-    const quint32 v = ip(workNo);
-    if (v == 0)
+    if (ip == 0)
         return {};
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(v >> 24)
-        .arg((v >> 16) & 0xFF)
-        .arg((v >> 8) & 0xFF)
-        .arg(v & 0xFF);
+    char text[16];
+    const int n = std::snprintf(text, sizeof text, "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 0xFF,
+                                (ip >> 8) & 0xFF, ip & 0xFF);
+    return QString::fromLatin1(text, n);
 }
 
 } // namespace host

@@ -33,7 +33,7 @@ public:
 
 private:
     QHash<quint16, int> m_index; // work number -> record
-    std::vector<TAgentStatusRec> m_statuses;
+    QByteArray m_statuses;       // the records back to back
     QByteArray m_sys, m_calls;
     QList<int> m_skillIds;
     QHash<int, QByteArray> m_queueStats;
@@ -47,7 +47,9 @@ public:
     // The IPv4 address as a number; 0 when unknown or signed out.
     quint32 ip(int workNo) const { return m_ips.value(quint16(workNo)); }
     // Dotted text; empty when unknown or signed out.
-    QString address(int workNo) const;
+    QString address(int workNo) const { return dotted(ip(workNo)); }
+    // "a.b.c.d" of the number, empty for 0.
+    static QString dotted(quint32 ip);
 
 private:
     QHash<quint16, quint32> m_ips;

@@ -170,11 +170,7 @@ QString RemoteOrvBackend::dottedText(quint32 ip)
     if (it == m_dotted.cend()) {
         if (m_dotted.size() > 100000)
             m_dotted.clear(); // bounded whatever the centre sends
-        it = m_dotted.insert(ip, QStringLiteral("%1.%2.%3.%4")
-                                     .arg(ip >> 24)
-                                     .arg((ip >> 16) & 0xFF)
-                                     .arg((ip >> 8) & 0xFF)
-                                     .arg(ip & 0xFF));
+        it = m_dotted.insert(ip, AddressBook::dotted(ip));
     }
     return *it;
 }
