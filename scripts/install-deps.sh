@@ -6,6 +6,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6sql6-sqlite libqt6sql6-psql
   googletest libgmock-dev libgtest-dev libbenchmark-dev
+  qt6-remoteobjects-dev libqt6remoteobjects6 libqt6remoteobjects6-bin
   fonts-wqy-microhei xvfb xauth
   postgresql
   dpkg-dev file

@@ -52,7 +52,8 @@ CallCentreModel::CallCentreModel(const SimConfig& config, qint64 startMs)
     m_idle.resize(skills);
     m_talkSum.assign(skills, 0.0);
     m_talkCount.assign(skills, 0);
-    m_supervisor.workNo = config.supervisorWorkNo;
+    m_supervisors.emplace_back();
+    m_supervisors.front().workNo = config.supervisorWorkNo;
     int onDuty = 0;
     for (const SimAgentProfile& a : m_topology.agents)
         onDuty += a.onDuty ? 1 : 0;
@@ -358,8 +359,9 @@ void CallCentreModel::startTalk(int index)
         ++hs.agentAnswered;
         if (a.qc == QcState::WaitingCall) {
             const qint64 due = m_nowMs + m_rng.uniform(1, 3) * kSecond;
-            queueMessage(due, m_topology.agents[index].workNo, 303, a.serial);
-            queueMessage(due + m_rng.uniform(1, 2) * kSecond, m_topology.agents[index].workNo, 304, a.serial);
+            queueMessage(due, m_topology.agents[index].workNo, 303, a.serial, a.qcFrom);
+            queueMessage(due + m_rng.uniform(1, 2) * kSecond, m_topology.agents[index].workNo, 304, a.serial,
+                         a.qcFrom);
             a.qc = QcState::Answered;
             ++m_qcChecks[index];
         }
@@ -368,8 +370,10 @@ void CallCentreModel::startTalk(int index)
     } else {
         seconds = m_rng.uniform(30, 120);
     }
-    if (m_supervisor.agent == index && m_supervisor.line != SupervisorState::Line::Free)
-        m_supervisor.serial = a.serial;
+    for (SupervisorState& s : m_supervisors) {
+        if (s.agent == index && s.line != SupervisorState::Line::Free)
+            s.serial = a.serial;
+    }
     setStatus(index, StatusTalking, qint64(seconds * kSecond));
 }
 
@@ -401,13 +405,10 @@ void CallCentreModel::endCall(int index, bool byAgent)
 void CallCentreModel::agentCallEnded(int index)
 {
     using Line = SupervisorState::Line;
-    if (m_supervisor.agent == index &&
-        (m_supervisor.line == Line::Listening || m_supervisor.line == Line::Inserted ||
-         m_supervisor.line == Line::InternalCall)) {
-        m_supervisor.line = Line::Free;
-        m_supervisor.agent = -1;
-        m_supervisor.serial.clear();
-        m_events.append({ModelEvent::Kind::ReleaseSuccess, m_supervisor.workNo, 0, {}});
+    for (SupervisorState& s : m_supervisors) {
+        if (s.agent == index &&
+            (s.line == Line::Listening || s.line == Line::Inserted || s.line == Line::InternalCall))
+            freeLine(s);
     }
     AgentState& a = m_agents[index];
     if (a.qc == QcState::Answered) {
@@ -417,7 +418,7 @@ void CallCentreModel::agentCallEnded(int index)
             if (p.event.workNo == workNo)
                 due = qMax(due, p.dueMs + kSecond / 2);
         }
-        queueMessage(due, workNo, 305, a.serial);
+        queueMessage(due, workNo, 305, a.serial, a.qcFrom);
         a.qc = QcState::None;
     }
 }
@@ -442,11 +443,9 @@ void CallCentreModel::signOut(int index, qint64 awayMs)
 {
     AgentState& a = m_agents[index];
     using Line = SupervisorState::Line;
-    if (m_supervisor.agent == index && m_supervisor.line == Line::Listening) {
-        m_supervisor.line = Line::Free;
-        m_supervisor.agent = -1;
-        m_supervisor.serial.clear();
-        m_events.append({ModelEvent::Kind::ReleaseSuccess, m_supervisor.workNo, 0, {}});
+    for (SupervisorState& s : m_supervisors) {
+        if (s.agent == index && s.line == Line::Listening)
+            freeLine(s);
     }
     a.call = CallKind::None;
     a.skill = -1;
@@ -504,15 +503,27 @@ void CallCentreModel::route()
 
 void CallCentreModel::supervisorTick()
 {
-    if (m_supervisor.line == SupervisorState::Line::Intercepted && m_supervisor.callEndMs <= m_nowMs)
-        releaseSupervisorCall();
+    for (SupervisorState& s : m_supervisors) {
+        if (s.line == SupervisorState::Line::Intercepted && s.callEndMs <= m_nowMs)
+            releaseSupervisorCall(s.workNo);
+    }
 }
 
-void CallCentreModel::queueMessage(qint64 dueMs, quint32 workNo, quint32 messageId, const QString& serial)
+// Ends the supervisor's line without touching the agent's call; the desk hears of it.
+void CallCentreModel::freeLine(SupervisorState& s)
+{
+    s.line = SupervisorState::Line::Free;
+    s.agent = -1;
+    s.serial.clear();
+    m_events.append({ModelEvent::Kind::ReleaseSuccess, s.workNo, 0, {}, s.workNo});
+}
+
+void CallCentreModel::queueMessage(qint64 dueMs, quint32 workNo, quint32 messageId, const QString& serial,
+                                   quint16 supervisor)
 {
     PendingMessage p;
     p.dueMs = dueMs;
-    p.event = {ModelEvent::Kind::Message, workNo, messageId, serial.toLatin1().left(18)};
+    p.event = {ModelEvent::Kind::Message, workNo, messageId, serial.toLatin1().left(18), supervisor};
     const auto at = std::upper_bound(m_pending.begin(), m_pending.end(), dueMs,
                                      [](qint64 due, const PendingMessage& x) { return due < x.dueMs; });
     m_pending.insert(at, p);

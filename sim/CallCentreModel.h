@@ -10,6 +10,7 @@
 #include <array>
 #include <deque>
 #include <limits>
+#include <vector>
 
 namespace sim {
 
@@ -128,7 +129,8 @@ struct ModelEvent
     Kind kind = Kind::Message;
     quint32 workNo = 0;
     quint32 messageId = 0;
-    QByteArray serial; // at most 18 bytes
+    QByteArray serial;      // at most 18 bytes
+    quint16 supervisor = 0; // whom it is for: the supervisor who asked, or whose line was released
 };
 
 // Per-skill figures of one moment, built in one pass over the agents.
@@ -169,21 +171,27 @@ public:
     const AgentState& agent(int index) const { return m_agents[index]; }
     quint32 secondsInStatus(int index) const;
 
-    const SupervisorState& supervisor() const { return m_supervisor; }
-    quint32 supervisorCallType() const;
-    void setSupervisorSignedIn(bool signedIn) { m_supervisor.signedIn = signedIn; }
+    // Supervisors are named by work number; 0 names the configured one, who is always there.
+    // Others join and leave (each desktop of a shared centre is its own supervisor).
+    const SupervisorState& supervisor(quint16 who = 0) const;
+    quint32 supervisorCallType(quint16 who = 0) const;
+    void setSupervisorSignedIn(bool signedIn, quint16 who = 0);
+    void addSupervisor(quint16 workNo);
+    // Releases the supervisor's line first; the configured supervisor stays.
+    void removeSupervisor(quint16 workNo);
+    bool hasSupervisor(quint16 workNo) const { return findSupervisor(workNo) >= 0; }
 
     // Supervisor operations; false when they cannot take effect.
     bool forceIdle(quint16 workNo);
     bool forceBusy(quint16 workNo);
     bool forceOut(quint16 workNo);
-    bool monitorPhone(quint16 workNo);
-    bool monitorScreen(quint16 workNo) const;
+    bool monitorPhone(quint16 workNo, quint16 who = 0);
+    bool monitorScreen(quint16 workNo, quint16 who = 0) const;
     bool beListened(quint16 workNo) const;
-    bool insertIntoCall();
-    bool interceptCall();
-    bool releaseSupervisorCall();
-    bool callInner(quint16 workNo);
+    bool insertIntoCall(quint16 who = 0);
+    bool interceptCall(quint16 who = 0);
+    bool releaseSupervisorCall(quint16 who = 0);
+    bool callInner(quint16 workNo, quint16 who = 0);
     bool sendNotice(quint16 workNo) const;
     bool requestQc(quint16 fromWorkNo, quint16 targetWorkNo);
 
@@ -243,7 +251,11 @@ private:
     void signOut(int index, qint64 awayMs);
     void idleActivity(int index);
     void agentCallEnded(int index);
-    void queueMessage(qint64 dueMs, quint32 workNo, quint32 messageId, const QString& serial);
+    void queueMessage(qint64 dueMs, quint32 workNo, quint32 messageId, const QString& serial,
+                      quint16 supervisor);
+    int findSupervisor(quint16 workNo) const;
+    SupervisorState* supervisorSlot(quint16 who);
+    void freeLine(SupervisorState& s);
     QString nextSerial();
     int slotOf(qint64 ms) const;
     double dailyProfile(qint64 ms) const;
@@ -266,7 +278,7 @@ private:
     std::vector<quint32> m_talkCount;
     std::array<std::array<HotlineSlot, 48>, 2> m_hotline{};
     quint32 m_abandonedToday = 0;
-    SupervisorState m_supervisor;
+    std::vector<SupervisorState> m_supervisors; // the configured one first
     std::vector<PendingMessage> m_pending;
     QVector<ModelEvent> m_events;
 };

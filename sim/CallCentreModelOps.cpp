@@ -13,10 +13,65 @@ constexpr qint64 kSecond = 1000;
 
 } // namespace
 
-quint32 CallCentreModel::supervisorCallType() const
+int CallCentreModel::findSupervisor(quint16 workNo) const
+{
+    for (size_t k = 0; k < m_supervisors.size(); ++k) {
+        if (m_supervisors[k].workNo == workNo)
+            return int(k);
+    }
+    return -1;
+}
+
+SupervisorState* CallCentreModel::supervisorSlot(quint16 who)
+{
+    if (who == 0)
+        return &m_supervisors.front();
+    const int k = findSupervisor(who);
+    return k < 0 ? nullptr : &m_supervisors[size_t(k)];
+}
+
+const SupervisorState& CallCentreModel::supervisor(quint16 who) const
+{
+    static const SupervisorState absent = [] {
+        SupervisorState s;
+        s.signedIn = false;
+        return s;
+    }();
+    if (who == 0)
+        return m_supervisors.front();
+    const int k = findSupervisor(who);
+    return k < 0 ? absent : m_supervisors[size_t(k)];
+}
+
+void CallCentreModel::setSupervisorSignedIn(bool signedIn, quint16 who)
+{
+    if (SupervisorState* s = supervisorSlot(who))
+        s->signedIn = signedIn;
+}
+
+void CallCentreModel::addSupervisor(quint16 workNo)
+{
+    if (workNo == 0 || findSupervisor(workNo) >= 0)
+        return;
+    SupervisorState s;
+    s.workNo = workNo;
+    m_supervisors.push_back(s);
+}
+
+void CallCentreModel::removeSupervisor(quint16 workNo)
+{
+    const int k = findSupervisor(workNo);
+    if (k < 0)
+        return;
+    releaseSupervisorCall(workNo);
+    if (k > 0)
+        m_supervisors.erase(m_supervisors.begin() + k);
+}
+
+quint32 CallCentreModel::supervisorCallType(quint16 who) const
 {
     using Line = SupervisorState::Line;
-    switch (m_supervisor.line) {
+    switch (supervisor(who).line) {
     case Line::Free:
         return 0;
     case Line::Listening:
@@ -90,24 +145,25 @@ bool CallCentreModel::forceOut(quint16 workNo)
     return true;
 }
 
-bool CallCentreModel::monitorPhone(quint16 workNo)
+bool CallCentreModel::monitorPhone(quint16 workNo, quint16 who)
 {
     const int i = agentIndexOf(workNo);
-    if (i < 0 || m_agents[i].status == StatusNotSignedIn || !m_supervisor.signedIn ||
-        m_supervisor.line != SupervisorState::Line::Free)
+    SupervisorState* s = supervisorSlot(who);
+    if (i < 0 || m_agents[i].status == StatusNotSignedIn || !s || !s->signedIn ||
+        s->line != SupervisorState::Line::Free)
         return false;
     ++m_version;
-    m_supervisor.line = SupervisorState::Line::Listening;
-    m_supervisor.agent = i;
-    m_supervisor.serial = m_agents[i].serial;
-    m_supervisor.callStartMs = m_nowMs;
+    s->line = SupervisorState::Line::Listening;
+    s->agent = i;
+    s->serial = m_agents[i].serial;
+    s->callStartMs = m_nowMs;
     return true;
 }
 
-bool CallCentreModel::monitorScreen(quint16 workNo) const
+bool CallCentreModel::monitorScreen(quint16 workNo, quint16 who) const
 {
     const int i = agentIndexOf(workNo);
-    return i >= 0 && m_agents[i].status != StatusNotSignedIn && m_supervisor.signedIn;
+    return i >= 0 && m_agents[i].status != StatusNotSignedIn && supervisor(who).signedIn;
 }
 
 bool CallCentreModel::beListened(quint16 workNo) const
@@ -116,42 +172,44 @@ bool CallCentreModel::beListened(quint16 workNo) const
     return i >= 0 && m_agents[i].status == StatusTalking && m_agents[i].listenedByOther;
 }
 
-bool CallCentreModel::insertIntoCall()
+bool CallCentreModel::insertIntoCall(quint16 who)
 {
-    if (m_supervisor.line != SupervisorState::Line::Listening ||
-        m_agents[m_supervisor.agent].status != StatusTalking)
+    SupervisorState* s = supervisorSlot(who);
+    if (!s || s->line != SupervisorState::Line::Listening || m_agents[s->agent].status != StatusTalking)
         return false;
     ++m_version;
-    m_supervisor.line = SupervisorState::Line::Inserted;
+    s->line = SupervisorState::Line::Inserted;
     return true;
 }
 
-bool CallCentreModel::interceptCall()
+bool CallCentreModel::interceptCall(quint16 who)
 {
     using Line = SupervisorState::Line;
-    if ((m_supervisor.line != Line::Listening && m_supervisor.line != Line::Inserted) ||
-        m_agents[m_supervisor.agent].status != StatusTalking ||
-        m_agents[m_supervisor.agent].call == CallKind::Internal)
+    SupervisorState* s = supervisorSlot(who);
+    if (!s || (s->line != Line::Listening && s->line != Line::Inserted) ||
+        m_agents[s->agent].status != StatusTalking || m_agents[s->agent].call == CallKind::Internal)
         return false;
     ++m_version;
-    const int agentIndex = m_supervisor.agent;
-    m_supervisor.line = Line::Intercepted; // the customer stays with the supervisor
-    m_supervisor.callEndMs = m_nowMs + m_rng.uniform(60, 240) * kSecond;
+    const int agentIndex = s->agent;
+    s->line = Line::Intercepted; // the customer stays with the supervisor
+    s->callEndMs = m_nowMs + m_rng.uniform(60, 240) * kSecond;
     endCall(agentIndex, false);
     return true;
 }
 
-bool CallCentreModel::releaseSupervisorCall()
+bool CallCentreModel::releaseSupervisorCall(quint16 who)
 {
     using Line = SupervisorState::Line;
-    if (m_supervisor.line == Line::Free)
+    SupervisorState* s = supervisorSlot(who);
+    if (!s || s->line == Line::Free)
         return false;
     ++m_version;
-    const Line line = m_supervisor.line;
-    const int agentIndex = m_supervisor.agent;
-    m_supervisor.line = Line::Free;
-    m_supervisor.agent = -1;
-    m_supervisor.serial.clear();
+    const Line line = s->line;
+    const int agentIndex = s->agent;
+    const quint16 workNo = s->workNo;
+    s->line = Line::Free;
+    s->agent = -1;
+    s->serial.clear();
     if (line == Line::InternalCall && agentIndex >= 0) {
         AgentState& a = m_agents[agentIndex];
         if (a.status == StatusTalking)
@@ -159,20 +217,20 @@ bool CallCentreModel::releaseSupervisorCall()
         else if (a.status == StatusAnswering && a.call == CallKind::Internal)
             becomeIdle(agentIndex);
     }
-    m_events.append({ModelEvent::Kind::ReleaseSuccess, m_supervisor.workNo, 0, {}});
+    m_events.append({ModelEvent::Kind::ReleaseSuccess, workNo, 0, {}, workNo});
     return true;
 }
 
-bool CallCentreModel::callInner(quint16 workNo)
+bool CallCentreModel::callInner(quint16 workNo, quint16 who)
 {
     // The agent's phone rings as for a supervisor extension's call; the host supervisor's line holds it.
-    if (!m_supervisor.signedIn || m_supervisor.line != SupervisorState::Line::Free || !ringAgent(workNo))
+    SupervisorState* s = supervisorSlot(who);
+    if (!s || !s->signedIn || s->line != SupervisorState::Line::Free || !ringAgent(workNo))
         return false;
-    const int i = agentIndexOf(workNo);
-    m_supervisor.line = SupervisorState::Line::InternalCall;
-    m_supervisor.agent = i;
-    m_supervisor.serial.clear();
-    m_supervisor.callStartMs = m_nowMs;
+    s->line = SupervisorState::Line::InternalCall;
+    s->agent = agentIndexOf(workNo);
+    s->serial.clear();
+    s->callStartMs = m_nowMs;
     return true;
 }
 
@@ -198,8 +256,8 @@ bool CallCentreModel::requestQc(quint16 fromWorkNo, quint16 targetWorkNo)
     }
     if (a.status == StatusTalking && a.call == CallKind::Inbound) {
         const qint64 due = m_nowMs + m_rng.uniform(1, 4) * kSecond;
-        queueMessage(due, targetWorkNo, 303, a.serial);
-        queueMessage(due + m_rng.uniform(1, 2) * kSecond, targetWorkNo, 304, a.serial);
+        queueMessage(due, targetWorkNo, 303, a.serial, fromWorkNo);
+        queueMessage(due + m_rng.uniform(1, 2) * kSecond, targetWorkNo, 304, a.serial, fromWorkNo);
         a.qc = QcState::Answered;
         ++m_qcChecks[i];
     } else {
@@ -368,7 +426,8 @@ QByteArray CallCentreModel::stateDigest() const
     for (const auto& day : m_hotline)
         for (const HotlineSlot& h : day)
             out << h.offered << h.answered << h.autoOffered << h.agentOffered;
-    out << quint8(m_supervisor.line) << m_supervisor.agent << m_supervisor.serial;
+    for (const SupervisorState& s : m_supervisors)
+        out << quint8(s.line) << s.agent << s.serial;
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 

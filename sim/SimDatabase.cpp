@@ -481,3 +481,12 @@ platform::DataPacket toDataPacket(QSqlQuery& query)
 }
 
 } // namespace sim
+
+namespace sim {
+
+QString viewerPasswordOf(const SimConfig& config)
+{
+    return viewerPassword(config);
+}
+
+} // namespace sim

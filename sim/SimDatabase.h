@@ -41,6 +41,10 @@ bool createSchema(QSqlDatabase db, QString* error);
 // Fills the tables for this call centre unless they already hold it (same seed and size).
 bool seedDatabase(QSqlDatabase db, const Topology& topology, const SimConfig& config, QString* error);
 
+// The screen viewer's password ("MONVISTA_SIM_VIEWER_PASSWORD", else one made from the seed); the
+// desktops of a shared centre sign in with it.
+QString viewerPasswordOf(const SimConfig& config);
+
 // The options text of the seat map as stored in Evaluat_AgentFigureControl (picture mode).
 QString seatMapOptionsText();
 

@@ -39,7 +39,8 @@ bool validWorkNo(int value)
 } // namespace
 
 SimOrvBackend::SimOrvBackend(const SimBackendOptions& options, QObject* parent)
-    : QObject(parent), m_clock(options.clock ? options.clock : std::make_shared<RealClock>())
+    : QObject(parent), m_clock(options.clock ? options.clock : std::make_shared<RealClock>()),
+      m_raiseHostEvents(options.raiseHostEvents)
 {
     m_model = std::make_unique<CallCentreModel>(options.config, m_clock->nowMs());
     buildStatusTemplates();
@@ -162,7 +163,9 @@ void SimOrvBackend::raise(const QVector<ModelEvent>& events)
 {
     for (const ModelEvent& e : events) {
         if (e.kind == ModelEvent::Kind::ReleaseSuccess) {
-            host::raiseOrvReleaseSuccess();
+            if (m_raiseHostEvents)
+                host::raiseOrvReleaseSuccess();
+            Q_EMIT deskEvent(e.supervisor, 0, {}, true);
             continue;
         }
         // The desktop's message record: work number, sender, message ID, 18-byte serial number.
@@ -175,14 +178,43 @@ void SimOrvBackend::raise(const QVector<ModelEvent>& events)
         put(4, e.workNo);
         put(8, e.messageId);
         std::copy_n(e.serial.constData(), qMin<qsizetype>(e.serial.size(), 18), record.data() + 12);
-        host::raiseOrvReceiveMessage(int(e.messageId), record);
+        if (m_raiseHostEvents)
+            host::raiseOrvReceiveMessage(int(e.messageId), record);
+        Q_EMIT deskEvent(e.supervisor, int(e.messageId), record, false);
     }
 }
 
-void SimOrvBackend::setDeniedRights(const QStringList& rights)
+void SimOrvBackend::setDeniedRights(const QStringList& rights, quint16 who)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_deniedRights[who] = rights;
+    }
+    Q_EMIT rightsChanged(who);
+}
+
+bool SimOrvBackend::rightGranted(const QString& actionName, quint16 who) const
 {
     std::lock_guard lock(m_mutex);
-    m_deniedRights = rights;
+    return !m_deniedRights.value(0).contains(actionName) &&
+           (who == 0 || !m_deniedRights.value(who).contains(actionName));
+}
+
+void SimOrvBackend::addSupervisor(quint16 workNo)
+{
+    std::lock_guard lock(m_mutex);
+    m_model->addSupervisor(workNo);
+}
+
+void SimOrvBackend::removeSupervisor(quint16 workNo)
+{
+    QVector<ModelEvent> events;
+    {
+        std::lock_guard lock(m_mutex);
+        m_model->removeSupervisor(workNo);
+        events = m_model->takeEvents();
+    }
+    raise(events);
 }
 
 void SimOrvBackend::setDllHandler(std::function<bool(const QString&, const QVariant&, QVariant&)> handler)
@@ -226,9 +258,27 @@ bool SimOrvBackend::openBySql(const QString& serverFlag, const QString& sql, con
 {
     std::lock_guard lock(m_mutex);
     // The pass-through runs reads only: one statement, a select.
-    if (serverFlag != QLatin1String("ORVSC_SELFSQL") || !isSingleSelect(sql))
+    if (serverFlag != QLatin1String("ORVSC_SELFSQL") || !isSingleSelect(sql) || !m_ready)
         return false;
-    return select(sql, params, out);
+    return readOnlySelect(sql, params, out);
+}
+
+// A select can still write (a WITH ... DELETE, a function with side effects): the statement runs
+// in a transaction the engine holds read-only, and that transaction is always rolled back.
+bool SimOrvBackend::readOnlySelect(const QString& sql, const QVariantList& params, platform::DataPacket& out)
+{
+    QSqlDatabase db = database();
+    const bool postgres = db.driverName() == QLatin1String("QPSQL");
+    if (!db.transaction())
+        return false;
+    QSqlQuery guard(db);
+    const bool guarded = guard.exec(postgres ? QStringLiteral("SET TRANSACTION READ ONLY")
+                                             : QStringLiteral("PRAGMA query_only = 1"));
+    const bool ok = guarded && select(sql, params, out);
+    if (!postgres)
+        guard.exec(QStringLiteral("PRAGMA query_only = 0"));
+    db.rollback();
+    return ok;
 }
 
 bool SimOrvBackend::openByServerFlag(const QString& serverFlag, const QString& paramText,
@@ -381,21 +431,30 @@ bool SimOrvBackend::getPublicData(const QString& name, platform::DataPacket& out
 
 bool SimOrvBackend::queryComponentEnable(const QString& actionName, bool& enabled)
 {
-    std::lock_guard lock(m_mutex);
-    enabled = !m_deniedRights.contains(actionName);
+    enabled = rightGranted(actionName, 0);
     return true;
 }
 
 bool SimOrvBackend::getIsSignin()
 {
+    return isSignedIn(0);
+}
+
+bool SimOrvBackend::isSignedIn(quint16 who)
+{
     std::lock_guard lock(m_mutex);
-    return m_model->supervisor().signedIn;
+    return m_model->supervisor(who).signedIn;
 }
 
 bool SimOrvBackend::getIsTalking()
 {
+    return isTalking(0);
+}
+
+bool SimOrvBackend::isTalking(quint16 who)
+{
     std::lock_guard lock(m_mutex);
-    return m_model->supervisor().line != SupervisorState::Line::Free;
+    return m_model->supervisor(who).line != SupervisorState::Line::Free;
 }
 
 QString SimOrvBackend::getWorkerNo()
@@ -406,15 +465,25 @@ QString SimOrvBackend::getWorkerNo()
 
 qint32 SimOrvBackend::getCallType()
 {
+    return callType(0);
+}
+
+qint32 SimOrvBackend::callType(quint16 who)
+{
     std::lock_guard lock(m_mutex);
-    return qint32(m_model->supervisorCallType());
+    return qint32(m_model->supervisorCallType(who));
 }
 
 bool SimOrvBackend::getCallingInfo(TCallingInfo& out)
 {
+    return callingInfo(0, out);
+}
+
+bool SimOrvBackend::callingInfo(quint16 who, TCallingInfo& out)
+{
     std::lock_guard lock(m_mutex);
     out.clear();
-    const SupervisorState& s = m_model->supervisor();
+    const SupervisorState& s = m_model->supervisor(who);
     if (s.line == SupervisorState::Line::Free)
         return false;
     const quint32 digest = qFromLittleEndian<quint32>(
@@ -424,7 +493,7 @@ bool SimOrvBackend::getCallingInfo(TCallingInfo& out)
                         : QStringLiteral("138%1").arg(digest % 100000000u, 8, 10, QLatin1Char('0')));
     out.setCalledNo(s.line == SupervisorState::Line::InternalCall ? QString() : QStringLiteral("6581"));
     out.setSerialNo(s.serial);
-    out.setCallType(m_model->supervisorCallType());
+    out.setCallType(m_model->supervisorCallType(who));
     out.setStartTime(quint32(s.callStartMs / 1000));
     recordServicePair(s.serial);
     return true;
@@ -458,14 +527,24 @@ void SimOrvBackend::recordServicePair(const QString& serial)
 
 bool SimOrvBackend::monitorPhone(int workNo)
 {
+    return monitorPhoneFor(0, workNo);
+}
+
+bool SimOrvBackend::monitorPhoneFor(quint16 who, int workNo)
+{
     std::lock_guard lock(m_mutex);
-    return validWorkNo(workNo) && m_model->monitorPhone(quint16(workNo));
+    return validWorkNo(workNo) && m_model->monitorPhone(quint16(workNo), who);
 }
 
 bool SimOrvBackend::monitorScreen(int workNo)
 {
+    return monitorScreenFor(0, workNo);
+}
+
+bool SimOrvBackend::monitorScreenFor(quint16 who, int workNo)
+{
     std::lock_guard lock(m_mutex);
-    return validWorkNo(workNo) && m_model->monitorScreen(quint16(workNo));
+    return validWorkNo(workNo) && m_model->monitorScreen(quint16(workNo), who);
 }
 
 bool SimOrvBackend::orvscSendMsg(int workNo, const QString& text)
@@ -505,31 +584,51 @@ bool SimOrvBackend::doCcsForceOut(const QString& workNo)
 
 qint16 SimOrvBackend::callInnerEx(const QString& workNo)
 {
+    return callInnerFor(0, workNo);
+}
+
+qint16 SimOrvBackend::callInnerFor(quint16 who, const QString& workNo)
+{
     std::lock_guard lock(m_mutex);
     quint16 w = 0;
-    return (parseWorkNo(workNo, w) && m_model->callInner(w)) ? 1 : 0;
+    return (parseWorkNo(workNo, w) && m_model->callInner(w, who)) ? 1 : 0;
 }
 
 bool SimOrvBackend::doCcsPhoneInsert()
 {
+    return phoneInsertFor(0);
+}
+
+bool SimOrvBackend::phoneInsertFor(quint16 who)
+{
     std::lock_guard lock(m_mutex);
-    return m_model->insertIntoCall();
+    return m_model->insertIntoCall(who);
 }
 
 bool SimOrvBackend::doCcsForceGetPhone()
 {
+    return forceGetPhoneFor(0);
+}
+
+bool SimOrvBackend::forceGetPhoneFor(quint16 who)
+{
     std::lock_guard lock(m_mutex);
-    return m_model->interceptCall();
+    return m_model->interceptCall(who);
 }
 
 bool SimOrvBackend::releaseCall()
+{
+    return releaseCallFor(0);
+}
+
+bool SimOrvBackend::releaseCallFor(quint16 who)
 {
     QVector<ModelEvent> events;
     bool done = false;
     {
         std::lock_guard lock(m_mutex);
         // A free line has nothing to release: like a real phone, hanging up then succeeds.
-        done = m_model->supervisor().line == SupervisorState::Line::Free || m_model->releaseSupervisorCall();
+        done = m_model->supervisor(who).line == SupervisorState::Line::Free || m_model->releaseSupervisorCall(who);
         events = m_model->takeEvents();
     }
     raise(events);

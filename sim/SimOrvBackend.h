@@ -5,6 +5,7 @@
 #include "sim/SimClock.h"
 #include "sim/SimDatabase.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QSqlDatabase>
@@ -24,6 +25,9 @@ struct SimBackendOptions
     QString programDir;           // where the status pictures and floor plans go; empty: none are written
     std::shared_ptr<Clock> clock; // null: real time
     int tickMs = 250;             // how often the model catches up with the clock; 0: only by advance()
+    // Raise the host events to this process's TOrvClients; a centre serving other desktops hands
+    // them on through deskEvent() only.
+    bool raiseHostEvents = true;
 };
 
 // One request handed to an evaluation library.
@@ -57,8 +61,33 @@ public:
         return f(*m_model);
     }
 
-    // Host rights refused to the supervisor (all others are granted).
-    void setDeniedRights(const QStringList& rights);
+    // Host rights refused to the supervisor (all others are granted); `who` as in the model
+    // (0: the configured supervisor). Rights refused to 0 are refused to every supervisor.
+    void setDeniedRights(const QStringList& rights, quint16 who = 0);
+    bool rightGranted(const QString& actionName, quint16 who) const;
+
+    // The moment the model's figures belong to: it changes whenever a figure can.
+    using Stamp = std::pair<qint64, quint64>; // model time, version
+    Stamp stamp() const;
+    // Every agent's status record, and PC address as an IPv4 number (0 when signed out), in the
+    // topology's order.
+    void allStatuses(QList<quint16>& workNos, std::vector<TAgentStatusRec>& out);
+    std::vector<quint32> allAddresses(QList<quint16>& workNos);
+
+    // The desk of one supervisor of a shared centre: joins on sign-in, leaves (its line released).
+    void addSupervisor(quint16 workNo);
+    void removeSupervisor(quint16 workNo);
+    // The supervisor operations of the OrvBackend for a named supervisor (0: the configured one).
+    bool isSignedIn(quint16 who);
+    bool isTalking(quint16 who);
+    qint32 callType(quint16 who);
+    bool callingInfo(quint16 who, TCallingInfo& out);
+    bool monitorPhoneFor(quint16 who, int workNo);
+    bool monitorScreenFor(quint16 who, int workNo);
+    qint16 callInnerFor(quint16 who, const QString& workNo);
+    bool phoneInsertFor(quint16 who);
+    bool forceGetPhoneFor(quint16 who);
+    bool releaseCallFor(quint16 who);
     // Replaces the stand-in evaluation library (which records and accepts "Gradewell.dll").
     void setDllHandler(std::function<bool(const QString&, const QVariant&, QVariant&)> handler);
     QList<DllCall> dllCalls() const;
@@ -116,6 +145,10 @@ public:
 Q_SIGNALS:
     // After each advance(), once its host events are raised.
     void advanced();
+    // Every host event, with the supervisor it is for and the message record (empty for a release).
+    void deskEvent(quint16 supervisor, int messageId, const QByteArray& record, bool release);
+    // The rights of that supervisor changed (0: of every supervisor).
+    void rightsChanged(quint16 supervisor);
 
 private:
     void raise(const QVector<ModelEvent>& events);
@@ -127,6 +160,7 @@ private:
     void statementFailed(const QString& error);
     bool select(const QString& sql, const QVariantList& params, platform::DataPacket& out,
                 const QStringList& fieldNames = {});
+    bool readOnlySelect(const QString& sql, const QVariantList& params, platform::DataPacket& out);
     bool hotlineRows(int hotline, const QString& paramText, platform::DataPacket& out);
     bool permittedStaff(const QString& supervisorText, QVariant& result);
     bool autoQcWorkNos(const QString& supervisorText, QVariant& result);
@@ -143,13 +177,15 @@ private:
     QSet<QString> m_suspectConnections;
     bool m_ready = false;
     QString m_error;
-    QStringList m_deniedRights;
+    QHash<quint16, QStringList> m_deniedRights;
+    bool m_raiseHostEvents = true;
     std::function<bool(const QString&, const QVariant&, QVariant&)> m_dllHandler;
     QList<DllCall> m_dllCalls;
     QList<platform::WindowHandle> m_windows;
     std::function<void(platform::WindowHandle)> m_windowAdded;
     std::function<void(platform::WindowHandle)> m_windowRemoved;
     std::vector<TAgentStatusRec> m_statusTemplates; // per agent: work number, name, work group
+    std::vector<quint32> m_pcIps;                   // per agent, read once from the topology
     SkillSnapshot m_skillCache;
     quint64 m_skillCacheVersion = ~0ull;
     QTimer m_timer;

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHostAddress>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -45,7 +46,10 @@ void SimOrvBackend::buildStatusTemplates()
 {
     const Topology& t = m_model->topology();
     m_statusTemplates.resize(size_t(t.agents.size()));
+    m_pcIps.resize(size_t(t.agents.size()));
     for (int i = 0; i < t.agents.size(); ++i) {
+        const QHostAddress ip(t.agents[i].pcIp);
+        m_pcIps[size_t(i)] = ip.protocol() == QAbstractSocket::IPv4Protocol ? ip.toIPv4Address() : 0;
         TAgentStatusRec& rec = m_statusTemplates[size_t(i)];
         rec.clear();
         rec.setWorkNo(t.agents[i].workNo);
@@ -93,6 +97,38 @@ bool SimOrvBackend::queryAgentStatusEx2(const QList<quint16>& workNos, std::vect
         fillStatus(i, out.back());
     }
     return true;
+}
+
+SimOrvBackend::Stamp SimOrvBackend::stamp() const
+{
+    std::lock_guard lock(m_mutex);
+    return {m_model->nowMs(), m_model->version()};
+}
+
+void SimOrvBackend::allStatuses(QList<quint16>& workNos, std::vector<TAgentStatusRec>& out)
+{
+    std::lock_guard lock(m_mutex);
+    const Topology& t = m_model->topology();
+    workNos.clear();
+    out.resize(size_t(t.agents.size()));
+    for (int i = 0; i < t.agents.size(); ++i) {
+        workNos.append(t.agents[i].workNo);
+        fillStatus(i, out[size_t(i)]);
+    }
+}
+
+std::vector<quint32> SimOrvBackend::allAddresses(QList<quint16>& workNos)
+{
+    std::lock_guard lock(m_mutex);
+    const Topology& t = m_model->topology();
+    workNos.clear();
+    std::vector<quint32> ips(size_t(t.agents.size()), 0);
+    for (int i = 0; i < t.agents.size(); ++i) {
+        workNos.append(t.agents[i].workNo);
+        if (m_model->agent(i).status != StatusNotSignedIn)
+            ips[size_t(i)] = m_pcIps[size_t(i)];
+    }
+    return ips;
 }
 
 QString SimOrvBackend::queryAgentIPAddress(int workNo)

@@ -64,7 +64,8 @@ QString CtiDesktop::systemDbPath() const
 
 bool CtiDesktop::start(QString* error)
 {
-    return startCentre(error) && writeSystemDb(error) && startHostInterface(error) && startAddin(error);
+    return (m_options.shared || startCentre(error)) && writeSystemDb(error) && startHostInterface(error) &&
+           startAddin(error);
 }
 
 bool CtiDesktop::startCentre(QString* error)
@@ -83,15 +84,17 @@ bool CtiDesktop::writeSystemDb(QString* error) const
     const QString path = systemDbPath();
     platform::IniFile ini;
     ini.load(path);
-    const QString port = QString::number(m_centre->ctiPort());
+    const auto& shared = m_options.shared;
+    const QString port = QString::number(shared ? shared->ctiPort : m_centre->ctiPort());
     const QList<QPair<QString, QString>> keys{
         {QStringLiteral("AgentGroup"), QStringLiteral("1")},
-        {QStringLiteral("DN"), QString::fromLatin1(kSupervisorDn)},
+        {QStringLiteral("DN"), shared ? shared->dn : QString::fromLatin1(kSupervisorDn)},
         {QStringLiteral("DNType"), QStringLiteral("1")},
-        {QStringLiteral("CTIServer"), m_options.centre.interfaceAddress.toString()},
+        {QStringLiteral("CTIServer"),
+         shared ? shared->ctiHost : m_options.centre.interfaceAddress.toString()},
         {QStringLiteral("CTIPort"), port},
-        {QStringLiteral("CTIUserName"), QString::fromLatin1(kCtiUser)},
-        {QStringLiteral("CTIUserPW"), m_ctiPassword},
+        {QStringLiteral("CTIUserName"), shared ? shared->ctiUser : QString::fromLatin1(kCtiUser)},
+        {QStringLiteral("CTIUserPW"), shared ? shared->ctiPassword : m_ctiPassword},
         {QStringLiteral("PBXType"), QStringLiteral("1")},
     };
     for (const auto& [key, value] : keys)
@@ -109,10 +112,11 @@ bool CtiDesktop::startHostInterface(QString* error)
     registerCtiHostClasses();
     const sim::SimCallCentreOptions& centre = m_options.centre;
     CtiHostSettings settings;
-    settings.userName = QString::number(centre.backend.config.supervisorWorkNo);
+    const auto& shared = m_options.shared;
+    settings.userName = QString::number(shared ? shared->workNo : centre.backend.config.supervisorWorkNo);
     settings.userKey = settings.userName;
     settings.logFolder = m_options.logFolder;
-    settings.databaseUrl = centre.backend.dbUrl;
+    settings.databaseUrl = shared ? shared->dbUrl : centre.backend.dbUrl;
     m_hostInterface = std::make_unique<CtiHostInterface>(settings);
     if (!m_hostInterface->start(error))
         return false;
@@ -137,6 +141,14 @@ bool CtiDesktop::startAddin(QString* error)
     m_addin = std::make_unique<CtiAddin>(m_options.addinLibrary, QString::fromLatin1(kProgId),
                                          QString::fromLatin1(kStartName));
     return m_addin->create(error) && m_addin->start(*m_hostInterface, error);
+}
+
+bool CtiDesktop::updateGrant(const CentreGrant& grant, QString* error)
+{
+    if (!m_options.shared)
+        return true;
+    m_options.shared = grant;
+    return writeSystemDb(error);
 }
 
 void CtiDesktop::close()

@@ -7,11 +7,13 @@
 #include "apps/monvista-cti-host/CESoftPhone.h"
 #include "apps/monvista-cti-host/CtiAddin.h"
 #include "host/ctihost/CtiHostInterface.h"
+#include "host/orvclient/RemoteOrvBackend.h"
 #include "sim/SimCallCentre.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -28,6 +30,9 @@ struct CtiDesktopOptions
     // Where SystemDB.ini is written; empty: the program folder, where the add-in reads it.
     QString componentFolder;
     QString logFolder;
+    // Set: the desktop of a shared centre, which runs no centre of its own and takes the CTI
+    // server, its account and the database from what the centre granted at sign-in.
+    std::optional<CentreGrant> shared;
 };
 
 class CtiDesktop final
@@ -50,9 +55,12 @@ public:
     bool start(QString* error);
     // The add-in's window; nullptr before start() or when it has none.
     QWidget* form() { return m_addin ? m_addin->window() : nullptr; }
+    // A shared centre that came back may hand out another CTI account: the settings file follows it.
+    bool updateGrant(const CentreGrant& grant, QString* error);
     // Closes the add-in (its window unloads and logs out of the CTI server first).
     void close();
 
+    // Only without a shared centre.
     sim::SimCallCentre& centre() { return *m_centre; }
     CtiHostInterface& hostInterface() { return *m_hostInterface; }
     CESoftPhone& softPhone() { return m_softPhone; }

@@ -2,6 +2,7 @@
 // ("Monvista.cInClass") over the simulated call centre: its database, CTI server, agent
 // notifications, break requests and queue figures.
 
+#include "apps/common/CentreDesk.h"
 #include "apps/common/FirstPaintProbe.h"
 #include "apps/common/HostFolders.h"
 #include "apps/common/HostOptions.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QMainWindow>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -29,6 +31,7 @@ struct Options
     host::HostOptions host;
     double breaksPerAgentHour = 6;
     int ctiPort = sim::kDefaultCtiPort;
+    host::CentreDeskOptions centre;
 };
 
 bool readNumber(const QString& text, double& value)
@@ -64,12 +67,32 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
                                      QStringLiteral("PORT"), QString::number(sim::kDefaultCtiPort));
     parser.addOption(breaks);
     parser.addOption(ctiPort);
+    const QCommandLineOption feeds(QStringLiteral("interface"),
+                                   QStringLiteral("Local address to hear the centre's multicast feeds on "
+                                                  "(default 127.0.0.1)"),
+                                   QStringLiteral("ADDR"));
+    parser.addOption(feeds);
+    const host::CentreDeskOptionParser centre(parser);
     if (const std::optional<int> status = parser.readCommandLine(argc, argv, o.host))
         return status;
     if (!readNumber(parser.parser().value(breaks), o.breaksPerAgentHour))
         return refuse("--breaks-per-agent-hour takes a number of 0 or more");
     if (!readPort(parser.parser().value(ctiPort), o.ctiPort))
         return refuse("--cti-port takes 0 to 65535");
+    QString error;
+    if (!centre.read(parser.parser(), o.centre, &error)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(kProgram), qPrintable(error));
+        return 2;
+    }
+    sim::SimConfig config;
+    config.seed = o.host.seed;
+    o.centre.password = sim::viewerPasswordOf(config);
+    if (parser.parser().isSet(feeds)) {
+        // The add-in's receivers and senders take it up when they are made.
+        if (QHostAddress(parser.parser().value(feeds)).isNull())
+            return refuse("--interface takes a local IPv4 address");
+        qputenv("MONVISTA_MULTICAST_INTERFACE", parser.parser().value(feeds).toLatin1());
+    }
     return std::nullopt;
 }
 
@@ -129,9 +152,24 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("MONVISTA_COMPONENT_REGISTRY"))
         platform::ComponentRegistry::setDefaultFolder(platform::programDir() + QStringLiteral("registry"));
 
+    // A desktop of a shared centre takes the CTI server, its account and the database from it.
+    std::shared_ptr<host::RemoteOrvBackend> remote;
+    host::CtiDesktopOptions deskOptions = desktopOptions(options, installation);
+    if (options.centre.centre.port != 0) {
+        remote = host::connectToCentre(options.centre, 10000, &error);
+        if (!remote)
+            return fail("centre", error);
+        deskOptions.shared = remote->grant();
+        const sim::DbUrl db = sim::parseDbUrl(deskOptions.shared->dbUrl);
+        if (!db.isPostgres() && !QFileInfo::exists(db.database))
+            return fail("centre", QStringLiteral("its database is the SQLite file %1 on its own machine; for "
+                                                 "desktops elsewhere start it with --db postgresql://...")
+                                      .arg(db.database));
+    }
+
     int rc = 0;
     {
-        host::CtiDesktop desktop(desktopOptions(options, installation));
+        host::CtiDesktop desktop(deskOptions);
         if (!desktop.start(&error))
             return fail("start", error);
 
@@ -153,9 +191,19 @@ int main(int argc, char** argv)
             const auto* grid = qobject_cast<QTableWidget*>(w->parentWidget());
             return grid && grid->objectName() == QLatin1String("AgentGrid") && grid->rowCount() > 0;
         });
+        if (remote) {
+            host::reportCentreState(*remote, &window, platform::logDir() + kProgram + QStringLiteral(".log"),
+                                    [&desktop, &remote](bool up) {
+                                        QString ignored; // the add-in reports a failed CTI sign-in itself
+                                        if (up)
+                                            desktop.updateGrant(remote->grant(), &ignored);
+                                    });
+        }
         window.show();
         host::scheduleSnapshotAndQuit(&window, options.host, kProgram, desktopSnapshot(&window));
         rc = app.exec();
+        if (remote)
+            remote->setStatusHook({});
         desktop.close();
     }
     return rc;

@@ -1,11 +1,13 @@
 // monvista-host: the agent-client host stand-in that loads the seat-map monitor plug-in.
 
+#include "apps/common/CentreDesk.h"
 #include "apps/common/FirstPaintProbe.h"
 #include "apps/common/HostFolders.h"
 #include "apps/common/HostOptions.h"
 #include "apps/monvista-host/HostMainWindow.h"
 #include "apps/monvista-host/PluginLibrary.h"
 #include "platform/core/ProgramDir.h"
+#include "sim/SimDatabase.h"
 #include "sim/SimOrvBackend.h"
 
 #include <QApplication>
@@ -21,6 +23,7 @@ struct Options
 {
     host::HostOptions host;
     host::HostMainWindow::StartParams start;
+    host::CentreDeskOptions centre;
 };
 
 const QString kProgram = QStringLiteral("monvista-host");
@@ -40,10 +43,48 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
     parser.addOption(useType);
     parser.addOption(caption);
     parser.addOption(mdi);
+    const host::CentreDeskOptionParser centre(parser);
     if (const std::optional<int> status = parser.readCommandLine(argc, argv, o.host))
         return status;
+    QString error;
+    if (!centre.read(parser.parser(), o.centre, &error)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(kProgram), qPrintable(error));
+        return 2;
+    }
     o.start = {parser.parser().value(useType), parser.parser().value(caption), parser.parser().value(mdi)};
     return std::nullopt;
+}
+
+// The simulated call centre in this process: its database and pictures are created on the first
+// run. It outlives the frame, so the plug-in can still reach it while its windows close.
+bool startEmbeddedCentre(const Options& options, std::shared_ptr<sim::SimOrvBackend>& backend)
+{
+    sim::SimBackendOptions simOptions;
+    simOptions.config.agents = options.host.agents;
+    simOptions.config.seed = options.host.seed;
+    simOptions.dbUrl = options.host.db;
+    simOptions.programDir = platform::programDir();
+    backend = std::make_shared<sim::SimOrvBackend>(simOptions);
+    if (backend->isReady())
+        return true;
+    std::fprintf(stderr, "monvista-host: the simulated call centre could not start: %s\n",
+                 qPrintable(backend->lastError()));
+    return false;
+}
+
+// A desktop of the shared centre: signed in as its own supervisor, with the centre's pictures and
+// floor plans copied into this program folder.
+bool useSharedCentre(Options options, std::shared_ptr<host::RemoteOrvBackend>& backend)
+{
+    sim::SimConfig config;
+    config.seed = options.host.seed;
+    options.centre.password = sim::viewerPasswordOf(config);
+    QString error;
+    backend = host::connectToCentre(options.centre, 10000, &error);
+    if (backend && backend->syncFiles(platform::programDir(), &error))
+        return true;
+    std::fprintf(stderr, "monvista-host: %s\n", qPrintable(error));
+    return false;
 }
 
 } // namespace
@@ -62,33 +103,36 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // The simulated call centre: its database and pictures are created on the first run. It outlives
-    // the frame, so the plug-in can still reach it while its windows close.
-    sim::SimBackendOptions simOptions;
-    simOptions.config.agents = options.host.agents;
-    simOptions.config.seed = options.host.seed;
-    simOptions.dbUrl = options.host.db;
-    simOptions.programDir = platform::programDir();
-    auto backend = std::make_shared<sim::SimOrvBackend>(simOptions);
-    if (!backend->isReady()) {
-        std::fprintf(stderr, "monvista-host: the simulated call centre could not start: %s\n",
-                     qPrintable(backend->lastError()));
-        return 1;
+    std::shared_ptr<sim::SimOrvBackend> embedded;
+    std::shared_ptr<host::RemoteOrvBackend> remote;
+    if (options.centre.centre.port != 0) {
+        if (!useSharedCentre(options, remote))
+            return 1;
+        host::setOrvBackend(remote);
+    } else {
+        if (!startEmbeddedCentre(options, embedded))
+            return 1;
+        host::setOrvBackend(embedded);
     }
-    host::setOrvBackend(backend);
 
     int rc = 0;
     {
         host::PluginLibrary plugin(host::pluginPath(installation, QStringLiteral("libmonvista.so")));
         host::HostMainWindow window(plugin, options.start);
         // The plug-in may register from any thread; the menu is rebuilt on ours.
-        backend->setWindowHooks(
-            [&window](platform::WindowHandle h) {
-                QMetaObject::invokeMethod(&window, [&window, h] { window.addWindow(h); });
-            },
-            [&window](platform::WindowHandle h) {
-                QMetaObject::invokeMethod(&window, [&window, h] { window.removeWindow(h); });
-            });
+        auto added = [&window](platform::WindowHandle h) {
+            QMetaObject::invokeMethod(&window, [&window, h] { window.addWindow(h); });
+        };
+        auto removed = [&window](platform::WindowHandle h) {
+            QMetaObject::invokeMethod(&window, [&window, h] { window.removeWindow(h); });
+        };
+        if (embedded)
+            embedded->setWindowHooks(added, removed);
+        if (remote) {
+            remote->setWindowHooks(added, removed);
+            host::reportCentreState(*remote, &window,
+                                    platform::logDir() + QStringLiteral("monvista-host.log"));
+        }
 
         // The first office map painted: the seats a supervisor came for.
         host::installFirstPaintProbe(&window, [](QWidget* w) {
@@ -98,7 +142,12 @@ int main(int argc, char** argv)
         QTimer::singleShot(0, &window, [&window] { window.openMonitor(); });
         host::scheduleSnapshotAndQuit(&window, options.host, kProgram, host::windowSnapshot(&window));
         rc = app.exec();
-        backend->setWindowHooks({}, {});
+        if (embedded)
+            embedded->setWindowHooks({}, {});
+        if (remote) {
+            remote->setWindowHooks({}, {});
+            remote->setStatusHook({});
+        }
     }
     host::setOrvBackend(nullptr);
     return rc;

@@ -12,7 +12,8 @@
 
 namespace platform {
 
-MulticastSender::MulticastSender(QObject* parent) : QObject(parent)
+MulticastSender::MulticastSender(QObject* parent)
+    : QObject(parent), m_interface(defaultMulticastInterface()), m_ttl(defaultMulticastTtl())
 {
 }
 

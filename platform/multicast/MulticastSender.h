@@ -59,7 +59,7 @@ public:
 private:
     bool fits(int offset, qsizetype size) const;
 
-    QHostAddress m_interface{QHostAddress::LocalHost};
+    QHostAddress m_interface;
     int m_ttl = 0;
     bool m_loop = true;
     QHostAddress m_group;

@@ -16,7 +16,7 @@ namespace {
 constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
 } // namespace
 
-NotifyObject::NotifyObject(QObject* parent) : QObject(parent)
+NotifyObject::NotifyObject(QObject* parent) : QObject(parent), m_interface(defaultMulticastInterface())
 {
 }
 

@@ -46,7 +46,7 @@ private:
     void readLater();
     bool fail(const QString& reason);
 
-    QHostAddress m_interface{QHostAddress::LocalHost};
+    QHostAddress m_interface;
     QHostAddress m_group;
     QNetworkInterface m_joinedInterface;
     QUdpSocket* m_socket = nullptr;

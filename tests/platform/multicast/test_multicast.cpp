@@ -49,6 +49,34 @@ TEST(MulticastSender, DefaultsStayOnThisHost)
     EXPECT_TRUE(sender.multicastLoop());
 }
 
+// A desktop whose centre is on the LAN names its interface in the environment; nothing is sent here.
+TEST(MulticastSender, TheEnvironmentNamesAnotherInterface)
+{
+    const struct
+    {
+        const char* interfaceAddress;
+        const char* ttl;
+        const char* expectedAddress;
+        int expectedTtl;
+    } cases[] = {{"", "", "127.0.0.1", 0},
+                 {"not an address", "", "127.0.0.1", 0},
+                 {"192.0.2.5", "", "192.0.2.5", 1},
+                 {"192.0.2.5", "4", "192.0.2.5", 4},
+                 {"127.0.0.1", "300", "127.0.0.1", 0}};
+    for (const auto& c : cases) {
+        qputenv("MONVISTA_MULTICAST_INTERFACE", c.interfaceAddress);
+        qputenv("MONVISTA_MULTICAST_TTL", c.ttl);
+        const MulticastSender sender;
+        const NotifyObject receiver;
+        EXPECT_EQ(sender.interfaceAddress(), QHostAddress(QString::fromLatin1(c.expectedAddress)))
+            << c.interfaceAddress;
+        EXPECT_EQ(receiver.interfaceAddress(), sender.interfaceAddress());
+        EXPECT_EQ(sender.timeToLive(), c.expectedTtl) << c.interfaceAddress << " " << c.ttl;
+    }
+    qunsetenv("MONVISTA_MULTICAST_INTERFACE");
+    qunsetenv("MONVISTA_MULTICAST_TTL");
+}
+
 TEST(MulticastSender, PutsStayInsideTheMessage)
 {
     MulticastSender sender;

@@ -1,0 +1,84 @@
+#include "apps/common/CentreDesk.h"
+
+#include "apps/common/HostOptions.h"
+#include "platform/core/LogFile.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStatusBar>
+
+namespace host {
+
+CentreDeskOptionParser::CentreDeskOptionParser(HostOptionParser& parser)
+    : m_centre(QStringLiteral("centre"),
+               QStringLiteral("Use the shared centre there (monvista-centre) instead of starting one"),
+               QStringLiteral("HOST:PORT")),
+      m_worker(QStringLiteral("worker"),
+               QStringLiteral("The supervisor's worker number at the shared centre"), QStringLiteral("N"),
+               QStringLiteral("1000"))
+{
+    parser.addOption(m_centre);
+    parser.addOption(m_worker);
+}
+
+bool CentreDeskOptionParser::read(const QCommandLineParser& parser, CentreDeskOptions& out,
+                                  QString* error) const
+{
+    out.workNo = parser.value(m_worker);
+    bool ok = false;
+    const uint w = out.workNo.toUInt(&ok);
+    if (!ok || w == 0 || w > 65535) {
+        *error = QStringLiteral("--worker takes 1 to 65535");
+        return false;
+    }
+    if (!parser.isSet(m_centre))
+        return true;
+    if (!parseHostPort(parser.value(m_centre), false, out.centre, error)) {
+        *error = QStringLiteral("--centre: ") + *error;
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<RemoteOrvBackend> connectToCentre(const CentreDeskOptions& options, int timeoutMs,
+                                                  QString* error)
+{
+    RemoteCentreOptions remote;
+    remote.host = options.centre.host;
+    remote.port = options.centre.port;
+    remote.workNo = options.workNo;
+    remote.password = options.password;
+    auto backend = std::make_shared<RemoteOrvBackend>(remote);
+    if (!backend->start(timeoutMs, error))
+        return nullptr;
+    return backend;
+}
+
+void reportCentreState(RemoteOrvBackend& backend, QMainWindow* window, const QString& logFile,
+                       std::function<void(bool up)> onChange)
+{
+    auto* label = new QLabel(window);
+    label->setObjectName(QStringLiteral("lblCentre"));
+    window->statusBar()->addPermanentWidget(label);
+    QPointer<QLabel> guarded(label);
+    auto show = [guarded, logFile, onChange](bool up, const QString& text) {
+        platform::appendLogLine(logFile, text);
+        // The hook runs on the link's thread; the label is changed on its own.
+        QLabel* target = guarded.data();
+        if (!target)
+            return;
+        QMetaObject::invokeMethod(target, [guarded, up, text, onChange] {
+            if (!guarded)
+                return;
+            guarded->setText(text);
+            guarded->setStyleSheet(up ? QString() : QStringLiteral("color: #c00000"));
+            if (onChange)
+                onChange(up);
+        });
+    };
+    backend.setStatusHook(show);
+    show(backend.isUp(), backend.statusText());
+}
+
+} // namespace host

@@ -1,0 +1,149 @@
+// monvista-centre: the simulated call centre as a server for many desktops. It runs the database,
+// the CTI server, the agent notifications, the break requests and the queue feed, and serves the
+// host package's backend to every desktop started with --centre.
+
+#include "apps/common/HostFolders.h"
+#include "apps/common/HostOptions.h"
+#include "apps/common/HostPort.h"
+#include "platform/core/LogFile.h"
+#include "platform/core/ProgramDir.h"
+#include "sim/SimCentreService.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+const QString kProgram = QStringLiteral("monvista-centre");
+
+struct Options
+{
+    host::HostOptions host;
+    host::HostPort listen;
+    QHostAddress feedInterface{QHostAddress::LocalHost};
+    int ttl = 0;
+    double breaksPerAgentHour = 6;
+};
+
+int usageError(const QString& text)
+{
+    std::fprintf(stderr, "%s: %s\n", qPrintable(kProgram), qPrintable(text));
+    return 2;
+}
+
+// Before the application object, so that --help and --version print nothing else.
+std::optional<int> parseOptions(int argc, char** argv, Options& o)
+{
+    host::HostOptionParser parser(
+        kProgram, QStringLiteral("The simulated call centre as a server for many desktops"), 300);
+    const QCommandLineOption listen(
+        QStringLiteral("listen"),
+        QStringLiteral("Where the desktops connect (default 127.0.0.1:%1; port 0: any free port)")
+            .arg(sim::kDefaultCentrePort),
+        QStringLiteral("ADDR:PORT"), QStringLiteral("127.0.0.1:%1").arg(sim::kDefaultCentrePort));
+    const QCommandLineOption feeds(QStringLiteral("interface"),
+                                   QStringLiteral("Local address the CTI server, the multicast feeds and the "
+                                                  "queue feed use"),
+                                   QStringLiteral("ADDR"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption ttl(QStringLiteral("ttl"),
+                                 QStringLiteral("Multicast TTL (default 0 on loopback, else 1)"),
+                                 QStringLiteral("N"));
+    const QCommandLineOption breaks(QStringLiteral("breaks-per-agent-hour"),
+                                    QStringLiteral("Break requests each simulated agent sends an hour"),
+                                    QStringLiteral("N"), QStringLiteral("6"));
+    parser.addOption(listen);
+    parser.addOption(feeds);
+    parser.addOption(ttl);
+    parser.addOption(breaks);
+    if (const std::optional<int> status = parser.readCommandLine(argc, argv, o.host))
+        return status;
+    QString error;
+    if (!host::parseHostPort(parser.parser().value(listen), true, o.listen, &error))
+        return usageError(QStringLiteral("--listen: ") + error);
+    if (QHostAddress(o.listen.host).isNull())
+        return usageError(QStringLiteral("--listen takes a local address, not a name"));
+    if (!o.feedInterface.setAddress(parser.parser().value(feeds)))
+        return usageError(QStringLiteral("--interface takes a local IPv4 address"));
+    bool ok = true;
+    o.ttl = parser.parser().isSet(ttl) ? parser.parser().value(ttl).toInt(&ok)
+                                       : (o.feedInterface.isLoopback() ? 0 : 1);
+    if (!ok || o.ttl < 0 || o.ttl > 255)
+        return usageError(QStringLiteral("--ttl takes 0 to 255"));
+    o.breaksPerAgentHour = parser.parser().value(breaks).toDouble(&ok);
+    if (!ok || o.breaksPerAgentHour < 0)
+        return usageError(QStringLiteral("--breaks-per-agent-hour takes a number of 0 or more"));
+    return std::nullopt;
+}
+
+// The CTI server's password: MONVISTA_CTI_PASSWORD, else one of this run; signed-in desktops get it.
+QString ctiPassword()
+{
+    const QByteArray fromEnv = qgetenv("MONVISTA_CTI_PASSWORD");
+    if (!fromEnv.isEmpty())
+        return QString::fromUtf8(fromEnv);
+    quint32 words[3];
+    QRandomGenerator::system()->fillRange(words);
+    QString text;
+    for (quint32 word : words)
+        text += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
+    return text;
+}
+
+sim::SimCentreServiceOptions serviceOptions(const Options& o)
+{
+    sim::SimCentreServiceOptions s;
+    s.centre.backend.config.agents = o.host.agents;
+    s.centre.backend.config.seed = o.host.seed;
+    s.centre.backend.dbUrl = o.host.db;
+    s.centre.backend.programDir = platform::programDir();
+    s.centre.interfaceAddress = o.feedInterface;
+    s.centre.ttl = o.ttl;
+    s.centre.ctiUser = QStringLiteral("monvista");
+    s.centre.ctiPassword = ctiPassword();
+    s.centre.aux.requestsPerAgentHour = o.breaksPerAgentHour;
+    s.listenAddress = QHostAddress(o.listen.host);
+    s.listenPort = o.listen.port;
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The centre draws its floor plans but shows no window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Options options;
+    if (const std::optional<int> status = parseOptions(argc, argv, options))
+        return *status;
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(kProgram);
+    QString error;
+    if (!host::prepareFolders(options.host, host::currentInstallation(), &error)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(kProgram), qPrintable(error));
+        return 1;
+    }
+
+    sim::SimCentreService service(serviceOptions(options));
+    if (!service.start()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(kProgram), qPrintable(service.errorText()));
+        return 1;
+    }
+    const QString log = platform::logDir() + QStringLiteral("monvista-centre.log");
+    QObject::connect(&service.server(), &sim::CentreServer::connectionsChanged, &service,
+                     [&service, log](int n) {
+                         platform::appendLogLine(log, QStringLiteral("desktops connected: %1, signed in: %2")
+                                                          .arg(n)
+                                                          .arg(service.server().signedInCount()));
+                     });
+    std::printf("listening on %s:%u\n", qPrintable(service.address().toString()), unsigned(service.port()));
+    std::fflush(stdout);
+    if (options.host.quitAfter >= 0) // it has no window to take a picture of
+        QTimer::singleShot(host::msecs(options.host.quitAfter), &app, &QCoreApplication::quit);
+    return app.exec();
+}

@@ -1,0 +1,279 @@
+#include "host/orvclient/CentreLink.h"
+
+#include "host/orvclient/CentreWire.h"
+#include "host/orvclient/OrvBackend.h"
+#include "rep_CentreSession_replica.h"
+
+#include <QRemoteObjectNode>
+#include <QRemoteObjectPendingCallWatcher>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <chrono>
+
+namespace host {
+
+void CentreLink::Pending::finish(std::optional<QVariant> v)
+{
+    {
+        std::lock_guard guard(lock);
+        if (finished)
+            return;
+        finished = true;
+        value = std::move(v);
+    }
+    done.notify_all();
+}
+
+CentreLink::CentreLink(RemoteCentreOptions options) : m_options(std::move(options))
+{
+}
+
+CentreLink::~CentreLink()
+{
+    teardown();
+}
+
+QString CentreLink::where() const
+{
+    return QStringLiteral("centre %1:%2").arg(m_options.host).arg(m_options.port);
+}
+
+void CentreLink::setStatusHook(std::function<void(bool, const QString&)> hook)
+{
+    std::lock_guard guard(m_stateLock);
+    m_statusHook = std::move(hook);
+}
+
+bool CentreLink::isUp() const
+{
+    std::lock_guard guard(m_stateLock);
+    return m_up;
+}
+
+QString CentreLink::statusText() const
+{
+    std::lock_guard guard(m_stateLock);
+    return m_statusText;
+}
+
+CentreGrant CentreLink::grant() const
+{
+    std::lock_guard guard(m_stateLock);
+    return m_grant;
+}
+
+bool CentreLink::waitUp(int timeoutMs, QString* error)
+{
+    std::unique_lock guard(m_stateLock);
+    m_refused = false;
+    m_stateChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                            [this] { return m_up || m_refused; });
+    if (!m_up && error)
+        *error = m_error.isEmpty() ? QStringLiteral("%1: no answer").arg(where()) : m_error;
+    return m_up;
+}
+
+void CentreLink::setState(bool up, const QString& text, const QString& error)
+{
+    std::function<void(bool, const QString&)> hook;
+    {
+        std::lock_guard guard(m_stateLock);
+        m_up = up;
+        m_statusText = text;
+        if (!error.isEmpty())
+            m_error = error;
+        hook = m_statusHook;
+    }
+    m_stateChanged.notify_all();
+    if (hook)
+        hook(up, text);
+}
+
+void CentreLink::open()
+{
+    m_open = true;
+    m_retryMs = m_options.retryFirstMs;
+    if (!m_retry) {
+        m_retry = new QTimer(this);
+        m_retry->setSingleShot(true);
+        connect(m_retry, &QTimer::timeout, this, &CentreLink::connectSocket);
+    }
+    connectSocket();
+}
+
+void CentreLink::close()
+{
+    m_open = false;
+    if (m_retry)
+        m_retry->stop();
+    if (m_replica && isUp())
+        m_replica->signOut(); // best effort: the connection closes right after
+    teardown();
+    setState(false, QStringLiteral("%1: signed out").arg(where()));
+}
+
+void CentreLink::connectSocket()
+{
+    teardown();
+    m_socket = new QTcpSocket(this);
+    connect(m_socket, &QTcpSocket::connected, this, &CentreLink::onSocketConnected);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, [this] { lost(m_socket->errorString()); });
+    connect(m_socket, &QTcpSocket::disconnected, this, [this] { lost(QStringLiteral("connection closed")); });
+    m_socket->connectToHost(m_options.host, m_options.port);
+}
+
+void CentreLink::onSocketConnected()
+{
+    m_node = new QRemoteObjectNode(this);
+    m_node->addClientSideConnection(m_socket);
+    m_replica = m_node->acquire<CentreSessionReplica>(QString::fromLatin1(wire::kSessionName));
+    connect(m_replica, &QRemoteObjectReplica::initialized, this, &CentreLink::onReplicaReady);
+    // Events of this desktop's session reach its TOrvClients on their own thread.
+    connect(m_replica, &CentreSessionReplica::receiveMessage, this, [this](int id, const QByteArray& data) {
+        raiseOrvReceiveMessage(id, data);
+        observe({OrvEvent::Kind::Message, id, data});
+    });
+    connect(m_replica, &CentreSessionReplica::releaseSuccess, this, [this] {
+        raiseOrvReleaseSuccess();
+        observe({OrvEvent::Kind::ReleaseSuccess, 0, {}});
+    });
+    connect(m_replica, &CentreSessionReplica::changeAfterCcsMenuClick, this, [this] {
+        raiseOrvChangeAfterCcsMenuClick();
+        observe({OrvEvent::Kind::ChangeAfterCcsMenuClick, 0, {}});
+    });
+}
+
+void CentreLink::setEventObserver(EventObserver observer)
+{
+    std::lock_guard guard(m_stateLock);
+    m_observer = std::move(observer);
+}
+
+void CentreLink::observe(const OrvEvent& event)
+{
+    EventObserver observer;
+    {
+        std::lock_guard guard(m_stateLock);
+        observer = m_observer;
+    }
+    if (observer)
+        observer(event);
+}
+
+void CentreLink::onReplicaReady()
+{
+    auto reply = m_replica->signIn(m_options.workNo, m_options.password);
+    auto* watcher = new QRemoteObjectPendingCallWatcher(reply, this);
+    connect(watcher, &QRemoteObjectPendingCallWatcher::finished, this,
+            [this, watcher](QRemoteObjectPendingCallWatcher* w) {
+                watcher->deleteLater();
+                if (w->error() != QRemoteObjectPendingCall::NoError)
+                    lost(QStringLiteral("sign-in got no answer"));
+                else
+                    onSignedIn(w->returnValue().toMap());
+            });
+}
+
+void CentreLink::onSignedIn(const QVariantMap& answer)
+{
+    if (!answer.value(QStringLiteral("ok")).toBool()) {
+        {
+            std::lock_guard guard(m_stateLock);
+            m_refused = true; // who waits for the sign-in hears it at once
+        }
+        lost(QStringLiteral("sign-in refused: ") + answer.value(QStringLiteral("error")).toString());
+        return;
+    }
+    CentreGrant g;
+    g.workNo = answer.value(QStringLiteral("workNo")).toInt();
+    g.dn = answer.value(QStringLiteral("dn")).toString();
+    g.dbUrl = answer.value(QStringLiteral("dbUrl")).toString();
+    g.ctiHost = answer.value(QStringLiteral("ctiHost")).toString();
+    g.ctiPort = answer.value(QStringLiteral("ctiPort")).toInt();
+    g.ctiUser = answer.value(QStringLiteral("ctiUser")).toString();
+    g.ctiPassword = answer.value(QStringLiteral("ctiPassword")).toString();
+    {
+        std::lock_guard guard(m_stateLock);
+        m_grant = g;
+        m_error.clear();
+    }
+    m_retryMs = m_options.retryFirstMs;
+    setState(true, QStringLiteral("%1: connected, signed in as %2").arg(where()).arg(g.workNo));
+}
+
+// Drops the connection, fails what waits on it and tries again after a pause that doubles each time.
+void CentreLink::lost(const QString& reason)
+{
+    if (!m_socket)
+        return;
+    teardown();
+    const QString error = QStringLiteral("%1: %2").arg(where(), reason);
+    if (!m_open) {
+        setState(false, error, error);
+        return;
+    }
+    const int pause = m_retryMs;
+    m_retryMs = qMin(m_retryMs * 2, m_options.retryMaxMs);
+    m_retry->start(pause);
+    setState(false, QStringLiteral("%1; retrying in %2 s").arg(error).arg(pause / 1000.0, 0, 'f', 1), error);
+}
+
+void CentreLink::teardown()
+{
+    for (const auto& pending : m_outstanding)
+        pending->finish(std::nullopt);
+    m_outstanding.clear();
+    // The replica and node go before the socket they read from.
+    if (m_replica) {
+        m_replica->disconnect(this);
+        delete std::exchange(m_replica, nullptr);
+    }
+    if (m_node)
+        delete std::exchange(m_node, nullptr);
+    if (m_socket) {
+        QTcpSocket* socket = std::exchange(m_socket, nullptr);
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    std::lock_guard guard(m_stateLock);
+    m_up = false;
+}
+
+void CentreLink::issue(const MakeCall& make, const std::shared_ptr<Pending>& pending)
+{
+    if (!m_replica || !isUp()) {
+        pending->finish(std::nullopt);
+        return;
+    }
+    QRemoteObjectPendingCall reply = make(*m_replica);
+    auto* watcher = new QRemoteObjectPendingCallWatcher(reply, this);
+    m_outstanding.push_back(pending);
+    connect(watcher, &QRemoteObjectPendingCallWatcher::finished, this,
+            [this, watcher, pending](QRemoteObjectPendingCallWatcher* w) {
+                watcher->deleteLater();
+                m_outstanding.remove(pending);
+                if (w->error() == QRemoteObjectPendingCall::NoError)
+                    pending->finish(w->returnValue());
+                else
+                    pending->finish(std::nullopt);
+            });
+}
+
+std::optional<QVariant> CentreLink::call(const MakeCall& make)
+{
+    if (!isUp())
+        return std::nullopt;
+    auto pending = std::make_shared<Pending>();
+    QMetaObject::invokeMethod(
+        this, [this, make, pending] { issue(make, pending); }, Qt::QueuedConnection);
+    std::unique_lock guard(pending->lock);
+    pending->done.wait_for(guard, std::chrono::milliseconds(m_options.callTimeoutMs),
+                           [&pending] { return pending->finished; });
+    if (!pending->finished)
+        return std::nullopt; // a late answer lands in the pending object and is dropped with it
+    return pending->value;
+}
+
+} // namespace host

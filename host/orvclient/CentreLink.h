@@ -1,0 +1,96 @@
+#pragma once
+
+// The connection of one desktop to the shared centre, on the remote backend's own thread: the
+// socket, the remote-objects node and the session replica, the sign-in, and the retry with
+// growing pauses. call() may be used from any other thread; it blocks until the answer or the
+// time-out.
+
+#include "host/orvclient/RemoteOrvBackend.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <condition_variable>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class QRemoteObjectNode;
+class QRemoteObjectPendingCall;
+class QTcpSocket;
+class QTimer;
+class CentreSessionReplica;
+
+namespace host {
+
+class CentreLink final : public QObject
+{
+    Q_OBJECT
+
+public:
+    using MakeCall = std::function<QRemoteObjectPendingCall(CentreSessionReplica&)>;
+    using EventObserver = RemoteOrvBackend::EventObserver;
+
+    explicit CentreLink(RemoteCentreOptions options);
+    ~CentreLink() override;
+
+    // Thread-safe. nullopt when the link is down, the call failed or no answer came in time.
+    std::optional<QVariant> call(const MakeCall& make);
+    // Thread-safe: waits until the link is up or timeoutMs has passed; the last error otherwise.
+    bool waitUp(int timeoutMs, QString* error);
+    bool isUp() const;
+    CentreGrant grant() const;
+    QString statusText() const;
+    void setStatusHook(std::function<void(bool, const QString&)> hook);
+    void setEventObserver(EventObserver observer);
+
+    // On the link's thread (queue them there).
+    void open();
+    void close();
+
+private:
+    struct Pending
+    {
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+        std::optional<QVariant> value;
+        void finish(std::optional<QVariant> v);
+    };
+
+    void connectSocket();
+    void onSocketConnected();
+    void onReplicaReady();
+    void onSignedIn(const QVariantMap& answer);
+    void lost(const QString& reason);
+    void teardown();
+    void setState(bool up, const QString& text, const QString& error = {});
+    void issue(const MakeCall& make, const std::shared_ptr<Pending>& pending);
+    void observe(const OrvEvent& event);
+    QString where() const;
+
+    RemoteCentreOptions m_options;
+    QTcpSocket* m_socket = nullptr;
+    QRemoteObjectNode* m_node = nullptr;
+    CentreSessionReplica* m_replica = nullptr;
+    QTimer* m_retry = nullptr;
+    int m_retryMs = 0;
+    bool m_open = false;
+    std::list<std::shared_ptr<Pending>> m_outstanding; // link thread only
+
+    mutable std::mutex m_stateLock;
+    std::condition_variable m_stateChanged;
+    bool m_up = false;
+    bool m_refused = false;
+    QString m_statusText;
+    QString m_error;
+    CentreGrant m_grant;
+    std::function<void(bool, const QString&)> m_statusHook;
+    EventObserver m_observer;
+};
+
+} // namespace host

@@ -1,0 +1,171 @@
+#pragma once
+
+// The host package's backend when the call centre is a shared server (monvista-centre): every
+// operation is a remote call to this desktop's session there. The session's replica lives on a
+// thread of its own with its own event loop; a caller on any thread blocks until the answer or
+// the time-out, after which the call fails as a failing host operation does. A lost connection
+// is retried with growing pauses and the session signed in again; calls meanwhile fail at once.
+
+#include "host/orvclient/OrvBackend.h"
+#include "host/orvclient/PassSnapshot.h"
+
+#include <QHash>
+#include <QString>
+#include <QThread>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace host {
+
+class CentreLink;
+
+struct RemoteCentreOptions
+{
+    QString host = QStringLiteral("127.0.0.1");
+    quint16 port = 0;
+    QString workNo;   // the supervisor this desktop signs in as
+    QString password; // the viewer password
+    int callTimeoutMs = 5000;
+    // How long one fetched pass snapshot (and address list) answers the data pass's queries;
+    // 0: every query goes to the centre. Any operation of this desktop drops them.
+    int snapshotMaxAgeMs = 1000;
+    int retryFirstMs = 500;
+    int retryMaxMs = 8000;
+};
+
+// What the centre tells a signed-in desktop.
+struct CentreGrant
+{
+    int workNo = 0;
+    QString dn; // the desktop's own CTI extension
+    QString dbUrl;
+    QString ctiHost;
+    int ctiPort = 0;
+    QString ctiUser;
+    QString ctiPassword;
+};
+
+// One host event as the centre pushed it to this desktop.
+struct OrvEvent
+{
+    enum class Kind
+    {
+        Message,
+        ReleaseSuccess,
+        ChangeAfterCcsMenuClick,
+    };
+    Kind kind = Kind::Message;
+    int messageId = 0;
+    QByteArray data;
+};
+
+class RemoteOrvBackend final : public OrvBackend
+{
+public:
+    using EventObserver = std::function<void(const OrvEvent&)>;
+
+    explicit RemoteOrvBackend(RemoteCentreOptions options);
+    ~RemoteOrvBackend() override;
+    RemoteOrvBackend(const RemoteOrvBackend&) = delete;
+    RemoteOrvBackend& operator=(const RemoteOrvBackend&) = delete;
+
+    // Connects and signs in, waiting at most timeoutMs; false with the reason (and the link goes on
+    // trying in the background).
+    bool start(int timeoutMs, QString* error);
+    bool isUp() const;
+    CentreGrant grant() const;
+    // The last line the link reported.
+    QString statusText() const;
+    // Called on the link's thread each time the link comes up (true) or goes down, with a line
+    // for the status bar and the log.
+    void setStatusHook(std::function<void(bool up, const QString& text)> hook);
+    // Every event is raised to this process's TOrvClients; the observer (on the link's thread)
+    // sees them too, with the desktop they came to.
+    void setEventObserver(EventObserver observer);
+    // Copies the centre's shared files (pictures, floor plans, pages) into the folder, each only
+    // when missing or different, each through a temporary file renamed into place.
+    bool syncFiles(const QString& folder, QString* error);
+    // Signs this desktop's supervisor out; the link stays down until start() again.
+    void signOut();
+
+    // The host frame's window list stays in this process.
+    void setWindowHooks(std::function<void(platform::WindowHandle)> added,
+                        std::function<void(platform::WindowHandle)> removed);
+
+    bool openBySql(const QString& serverFlag, const QString& sql, const QVariantList& params,
+                   platform::DataPacket& out) override;
+    bool openByServerFlag(const QString& serverFlag, const QString& paramText,
+                          platform::DataPacket& out) override;
+    bool commonMultiSql(const QString& serverFlag, const QList<SqlStatement>& statements,
+                        bool inTransaction) override;
+    bool storeProcedure(const QString& name, const QString& paramText, QVariant& result) override;
+    bool callDll(const QString& libraryName, const QVariant& in, QVariant& out, bool flag) override;
+    QString getSysParam(const QString& paramClass, const QString& paramId) override;
+    bool getPublicData(const QString& name, platform::DataPacket& out) override;
+    bool queryComponentEnable(const QString& actionName, bool& enabled) override;
+
+    bool queryAgentStatusEx2(const QList<quint16>& workNos, std::vector<TAgentStatusRec>& out) override;
+    QString queryAgentIPAddress(int workNo) override;
+    bool querySysStatus(TDBCCC_SYSTEM_INFO& out) override;
+    bool queryCallStatisticsInfo(TDBCCC_CALL_STATIC_INFO& out) override;
+    bool queryAcdIds(QList<int>& skillIds) override;
+    bool querySkillQueueStat(int skillId, QByteArray& buffer) override;
+    bool querySkillInfo(int skillId, TSkillInfoEx& out) override;
+    bool queryTotalAgentAbstract(std::vector<TDBCCC_AGENT_ABSTRACT>& out) override;
+
+    bool getIsSignin() override;
+    bool getIsTalking() override;
+    QString getWorkerNo() override;
+    qint32 getCallType() override;
+    bool getCallingInfo(TCallingInfo& out) override;
+
+    bool monitorPhone(int workNo) override;
+    bool monitorScreen(int workNo) override;
+    bool orvscSendMsg(int workNo, const QString& text) override;
+    bool beListen(const QString& workNo) override;
+    bool doCcsForceFree(const QString& workNo) override;
+    bool doCcsForceBusy(const QString& workNo) override;
+    bool doCcsForceOut(const QString& workNo) override;
+    qint16 callInnerEx(const QString& workNo) override;
+    bool doCcsPhoneInsert() override;
+    bool doCcsForceGetPhone() override;
+    bool releaseCall() override;
+    bool staffDoCcsPhoneRelease() override;
+    bool sendCcsMessage(int targetWorkNo, const QByteArray& message) override;
+
+    void addToWndList(platform::WindowHandle window) override;
+    void removeFromWndList(platform::WindowHandle window) override;
+    void writeLog(const QString& text, const QString& file) override;
+
+private:
+    // A value fetched from the centre, kept while it is fresh.
+    template <typename T>
+    struct Fresh
+    {
+        std::shared_ptr<const T> value;
+        std::chrono::steady_clock::time_point at;
+    };
+    template <typename T, typename Fetch>
+    std::shared_ptr<const T> fresh(Fresh<T>& slot, Fetch fetch);
+    std::shared_ptr<const PassSnapshot> snapshot();
+    std::shared_ptr<const AddressBook> addresses();
+    void invalidate();
+    QString dottedText(quint32 ip);
+
+    RemoteCentreOptions m_options;
+    QThread m_thread;
+    CentreLink* m_link = nullptr; // lives on m_thread
+    std::mutex m_cacheLock;       // the two values below
+    Fresh<PassSnapshot> m_snapshot;
+    Fresh<AddressBook> m_addresses;
+    QHash<quint32, QString> m_dotted; // address texts made so far
+    std::mutex m_fetchLock;           // one fetch at a time; the others then take its answer
+    std::mutex m_hookLock;
+    std::function<void(platform::WindowHandle)> m_windowAdded;
+    std::function<void(platform::WindowHandle)> m_windowRemoved;
+};
+
+} // namespace host

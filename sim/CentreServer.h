@@ -1,0 +1,82 @@
+#pragma once
+
+// The shared centre's service: every desktop that connects gets a session object of its own,
+// served over Qt Remote Objects on that connection alone, so a session always knows which
+// desktop calls and its events reach only that desktop. A connection that closes, or that
+// sends what the protocol cannot read, takes its session (and the supervisor's line) with it.
+
+#include "sim/CentreSession.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QTcpServer>
+
+class QRemoteObjectHost;
+class QTcpSocket;
+
+#include <memory>
+
+namespace sim {
+
+struct CentreServerOptions
+{
+    CentreAddresses addresses;
+    QString viewerPassword;
+    QString programDir; // the shared pictures come from here; empty: none
+    int maxConnections = 512;
+    int signInTimeoutMs = 5000; // a connection that has not signed in by then is closed
+};
+
+class CentreConnection final : public QObject
+{
+public:
+    // Takes the socket and the session.
+    CentreConnection(QTcpSocket* socket, CentreSession* session, QObject* parent);
+    ~CentreConnection() override;
+    bool serve();
+    CentreSession* session() const { return m_session; }
+    bool dropped = false;
+
+private:
+    QTcpSocket* m_socket;
+    CentreSession* m_session;
+    QRemoteObjectHost* m_node;
+};
+
+class CentreServer final : public QObject
+{
+    Q_OBJECT
+
+public:
+    CentreServer(std::shared_ptr<SimOrvBackend> backend, CentreServerOptions options,
+                 QObject* parent = nullptr);
+    ~CentreServer() override;
+
+    bool listen(const QHostAddress& address, quint16 port);
+    QString errorText() const { return m_server.errorString(); }
+    QHostAddress address() const { return m_server.serverAddress(); }
+    quint16 port() const { return m_server.serverPort(); }
+    int connectionCount() const { return m_connections; }
+    int signedInCount() const { return int(m_signedIn->size()); }
+
+    // The files desktops copy, read from the program folder (Image/ and SHOULI/).
+    static QList<SharedFile> collectSharedFiles(const QString& programDir);
+
+Q_SIGNALS:
+    void connectionsChanged(int count);
+
+private:
+    void onNewConnection();
+    void drop(CentreConnection* connection);
+
+    std::shared_ptr<SimOrvBackend> m_backend;
+    CentreServerOptions m_options;
+    SignedInSet m_signedIn;
+    std::shared_ptr<const QList<SharedFile>> m_files;
+    std::shared_ptr<SnapshotCache> m_cache;
+    QTcpServer m_server;
+    int m_connections = 0;
+    bool m_closing = false;
+};
+
+} // namespace sim

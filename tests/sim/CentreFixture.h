@@ -1,0 +1,202 @@
+#pragma once
+
+// A shared centre on a thread of its own (the desktops block on their calls, so the server must
+// not share their thread), on a temporary SQLite file with a hand-stepped clock, serving on
+// 127.0.0.1 and a free port; and desktops signing in to it.
+
+#include "host/orvclient/RemoteOrvBackend.h"
+#include "sim/SimCentreService.h"
+#include "sim/SimDatabase.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+
+class CentreTest : public ::testing::Test
+{
+protected:
+    // What one desktop heard from the centre.
+    struct Heard
+    {
+        std::mutex lock;
+        QList<host::OrvEvent> events;
+        QStringList status;
+        int count(host::OrvEvent::Kind kind)
+        {
+            std::lock_guard guard(lock);
+            return int(std::count_if(events.begin(), events.end(),
+                                     [kind](const host::OrvEvent& e) { return e.kind == kind; }));
+        }
+        QList<host::OrvEvent> taken()
+        {
+            std::lock_guard guard(lock);
+            return std::exchange(events, {});
+        }
+    };
+
+    // How long a desk's pass answers come from one snapshot; a test waits this long for a "next pass".
+    static constexpr int kSnapshotMs = 200;
+    static void nextPass() { QThread::msleep(kSnapshotMs + 50); }
+
+    static qint64 morning() { return QDateTime(QDate(2026, 3, 10), QTime(10, 0)).toMSecsSinceEpoch(); }
+    static int multicastPort(int slot)
+    {
+        return 31000 + int(QCoreApplication::applicationPid() % 8000) * 4 + slot;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_serverThread.setObjectName(QStringLiteral("centre-under-test"));
+        m_serverThread.start();
+        m_context = new QObject;
+        m_context->moveToThread(&m_serverThread);
+        startService(0);
+    }
+
+    void TearDown() override
+    {
+        m_desks.clear();
+        stopService();
+        onServer([this] { delete m_context; });
+        m_serverThread.quit();
+        m_serverThread.wait();
+    }
+
+    sim::SimCentreServiceOptions serviceOptions(quint16 port)
+    {
+        sim::SimCentreServiceOptions o;
+        o.centre.backend.dbUrl = QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("centre.db"));
+        o.centre.backend.programDir = m_dir.filePath(QStringLiteral("centre"));
+        o.centre.backend.clock = m_clock;
+        o.centre.backend.tickMs = 0;
+        o.centre.ctiPort = 0;
+        o.centre.queuePort = 0;
+        o.centre.notifyGroup = QStringLiteral("239.255.42.1");
+        o.centre.notifyPort = multicastPort(0);
+        o.centre.auxGroup = QStringLiteral("239.255.42.2");
+        o.centre.auxPort = multicastPort(1);
+        o.listenPort = port;
+        o.signInTimeoutMs = m_signInTimeoutMs;
+        return o;
+    }
+
+    void startService(quint16 port)
+    {
+        bool started = false;
+        QString error;
+        onServer([&] {
+            m_service = new sim::SimCentreService(serviceOptions(port));
+            started = m_service->start();
+            error = m_service->errorText();
+            m_port = m_service->port();
+        });
+        ASSERT_TRUE(started) << error.toStdString();
+    }
+
+    void stopService()
+    {
+        onServer([this] { delete std::exchange(m_service, nullptr); });
+    }
+
+    // Runs f on the server's thread and waits for it.
+    void onServer(const std::function<void()>& f)
+    {
+        QMetaObject::invokeMethod(m_context, f, Qt::BlockingQueuedConnection);
+    }
+
+    template <typename F>
+    auto model(F&& f)
+    {
+        decltype(f(std::declval<sim::CallCentreModel&>())) result{};
+        onServer([&] { result = m_service->backend()->withModel(f); });
+        return result;
+    }
+
+    void seconds(int n)
+    {
+        for (int k = 0; k < n; ++k) {
+            m_clock->advance(1000);
+            onServer([this] { m_service->centre().advance(); });
+        }
+    }
+
+    QString password() const { return sim::viewerPasswordOf(sim::SimConfig()); }
+
+    host::RemoteCentreOptions deskOptions(int workNo, const QString& password)
+    {
+        host::RemoteCentreOptions o;
+        o.port = m_port;
+        o.workNo = QString::number(workNo);
+        o.password = password;
+        o.callTimeoutMs = 3000;
+        o.retryFirstMs = 50;
+        o.retryMaxMs = 200;
+        o.snapshotMaxAgeMs = kSnapshotMs;
+        return o;
+    }
+
+    // A record of what one desktop hears; it lives as long as the test's desktops.
+    Heard& heard() { return m_heards.emplace_back(); }
+
+    // A desktop signed in as workNo; fails the test when it cannot sign in.
+    host::RemoteOrvBackend& desk(int workNo, Heard* heard = nullptr)
+    {
+        auto backend = std::make_unique<host::RemoteOrvBackend>(deskOptions(workNo, password()));
+        if (heard) {
+            backend->setEventObserver([heard](const host::OrvEvent& e) {
+                std::lock_guard guard(heard->lock);
+                heard->events.append(e);
+            });
+            backend->setStatusHook([heard](bool, const QString& text) {
+                std::lock_guard guard(heard->lock);
+                heard->status.append(text);
+            });
+        }
+        QString error;
+        EXPECT_TRUE(backend->start(5000, &error)) << error.toStdString();
+        m_desks.push_back(std::move(backend));
+        return *m_desks.back();
+    }
+
+    // Polls until pred holds or timeoutMs passes.
+    static bool eventually(const std::function<bool()>& pred, int timeoutMs = 5000)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 10) {
+            if (pred())
+                return true;
+            QThread::msleep(10);
+        }
+        return pred();
+    }
+
+    // First agent whose state satisfies pred; 0 when none does.
+    quint16 findAgent(const std::function<bool(const sim::AgentState&)>& pred)
+    {
+        return model([&](sim::CallCentreModel& m) -> quint16 {
+            for (int i = 0; i < m.agentCount(); ++i) {
+                if (pred(m.agent(i)))
+                    return m.topology().agents[i].workNo;
+            }
+            return 0;
+        });
+    }
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<sim::ManualClock> m_clock = std::make_shared<sim::ManualClock>(morning());
+    QThread m_serverThread;
+    QObject* m_context = nullptr;
+    sim::SimCentreService* m_service = nullptr; // lives on m_serverThread
+    quint16 m_port = 0;
+    int m_signInTimeoutMs = 5000;
+    std::list<Heard> m_heards;
+    std::vector<std::unique_ptr<host::RemoteOrvBackend>> m_desks;
+};

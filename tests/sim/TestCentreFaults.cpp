@@ -1,0 +1,203 @@
+// A shared centre under misbehaving desktops, and desktops whose centre goes away.
+#include "CentreFixture.h"
+
+#include "rep_CentreSession_replica.h"
+
+#include <QRandomGenerator>
+#include <QRemoteObjectNode>
+#include <QTcpSocket>
+
+namespace {
+
+using namespace sim;
+
+// A desktop that speaks the protocol by itself, on a thread of its own, and can vanish at once.
+class RawDesk final
+{
+public:
+    explicit RawDesk(quint16 port)
+    {
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+        run([this, port] {
+            m_socket = new QTcpSocket;
+            m_socket->connectToHost(QHostAddress::LocalHost, port);
+            m_socket->waitForConnected(3000);
+            m_node = new QRemoteObjectNode;
+            m_node->addClientSideConnection(m_socket);
+            m_replica = m_node->acquire<CentreSessionReplica>();
+            m_replica->waitForSource(3000);
+        });
+    }
+    ~RawDesk()
+    {
+        run([this] {
+            delete m_replica;
+            delete m_node;
+            delete m_socket;
+        });
+        m_thread.quit();
+        m_thread.wait();
+    }
+    void run(const std::function<void()>& f)
+    {
+        QMetaObject::invokeMethod(&m_context, f, Qt::BlockingQueuedConnection);
+    }
+    // Waits for the answer on the desk's thread.
+    template <typename T>
+    QVariant answer(const std::function<QRemoteObjectPendingReply<T>(CentreSessionReplica&)>& call)
+    {
+        QVariant out;
+        run([&] {
+            auto reply = call(*m_replica);
+            if (reply.waitForFinished(3000))
+                out = reply.returnValue();
+        });
+        return out;
+    }
+    CentreSessionReplica& replica() { return *m_replica; }
+    // Asks and is gone before the answer comes.
+    void vanishMidCall()
+    {
+        run([this] {
+            m_replica->queryTotalAgentAbstract();
+            m_socket->flush();
+            m_socket->abort();
+        });
+    }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    QTcpSocket* m_socket = nullptr;
+    QRemoteObjectNode* m_node = nullptr;
+    CentreSessionReplica* m_replica = nullptr;
+};
+
+class CentreFaultTest : public CentreTest
+{
+protected:
+    bool stillServes(host::RemoteOrvBackend& desk)
+    {
+        std::vector<TDBCCC_AGENT_ABSTRACT> all;
+        return desk.queryTotalAgentAbstract(all) && all.size() == 300 && desk.getIsSignin();
+    }
+    int connections()
+    {
+        int n = 0;
+        onServer([&] { n = m_service->server().connectionCount(); });
+        return n;
+    }
+};
+
+TEST_F(CentreFaultTest, ADesktopThatDoesNotSignInGetsNothingAndIsDropped)
+{
+    auto& desk = this->desk(1000);
+    {
+        RawDesk raw(m_port);
+        EXPECT_EQ(raw.answer<QVariant>([](CentreSessionReplica& r) { return r.queryTotalAgentAbstract(); }),
+                  QVariant())
+            << "no data before the sign-in";
+        EXPECT_EQ(
+            raw.answer<bool>([](CentreSessionReplica& r) { return r.doCcsForceBusy(QStringLiteral("1001")); })
+                .toBool(),
+            false);
+        EXPECT_EQ(raw.answer<QVariantMap>([](CentreSessionReplica& r) {
+                         return r.signIn(QStringLiteral("1003"), QStringLiteral("guess"));
+                     })
+                      .toMap()
+                      .value(QStringLiteral("ok")),
+                  false);
+        EXPECT_EQ(connections(), 2);
+    }
+    EXPECT_TRUE(eventually([&] { return connections() == 1; }));
+    EXPECT_TRUE(stillServes(desk));
+}
+
+TEST_F(CentreFaultTest, UnsignedConnectionsAreClosedAfterTheSignInTime)
+{
+    stopService();
+    m_signInTimeoutMs = 300;
+    startService(0);
+    auto& desk = this->desk(1000);
+    RawDesk raw(m_port);
+    EXPECT_TRUE(eventually([&] { return connections() == 1; }, 3000)) << "the silent one is gone";
+    EXPECT_TRUE(stillServes(desk));
+}
+
+// The remote-objects layer waits for the rest of a frame it cannot read; the connection goes when
+// its time to sign in runs out.
+TEST_F(CentreFaultTest, GarbageOnTheWireDropsOnlyThatConnection)
+{
+    stopService();
+    m_signInTimeoutMs = 300;
+    startService(0);
+    auto& desk = this->desk(1000);
+    QByteArray noise(8192, '\0');
+    QRandomGenerator rng(7);
+    for (char& c : noise)
+        c = char(rng.bounded(256));
+    // A frame header that claims a huge packet, then random bytes.
+    QByteArray huge;
+    huge.append(QByteArray::fromHex("7fffffff00010000"));
+    for (const QByteArray& bytes : {noise, QByteArray(huge + noise)}) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_port);
+        ASSERT_TRUE(socket.waitForConnected(3000));
+        socket.write(bytes);
+        socket.waitForBytesWritten(3000);
+        EXPECT_TRUE(stillServes(desk)) << "the others are served meanwhile";
+        EXPECT_TRUE(eventually([&] { return connections() == 1; }, 3000));
+        EXPECT_TRUE(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(1000));
+    }
+    EXPECT_TRUE(stillServes(desk));
+}
+
+TEST_F(CentreFaultTest, ADesktopThatVanishesMidCallIsDropped)
+{
+    auto& desk = this->desk(1000);
+    {
+        RawDesk raw(m_port);
+        const QVariantMap answer = raw.answer<QVariantMap>([this](CentreSessionReplica& r) {
+                                          return r.signIn(QStringLiteral("1005"), password());
+                                      })
+                                       .toMap();
+        ASSERT_TRUE(answer.value(QStringLiteral("ok")).toBool());
+        EXPECT_TRUE(eventually([&] { return m_service->server().signedInCount() == 2; }));
+        raw.vanishMidCall();
+        EXPECT_TRUE(eventually([&] { return m_service->server().signedInCount() == 1; }))
+            << "its supervisor is signed out";
+        EXPECT_TRUE(eventually([&] { return connections() == 1; }));
+    }
+    EXPECT_TRUE(stillServes(desk));
+    EXPECT_TRUE(model([](CallCentreModel& m) { return !m.hasSupervisor(1005); }));
+}
+
+TEST_F(CentreFaultTest, DesktopsWaitForAVanishedCentreAndCarryOnWhenItReturns)
+{
+    Heard& heard = this->heard();
+    auto& desk = this->desk(1001, &heard);
+    ASSERT_TRUE(stillServes(desk));
+    const quint16 port = m_port;
+    stopService();
+    EXPECT_TRUE(eventually([&] { return !desk.isUp(); }));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(desk.getIsSignin());
+    std::vector<TAgentStatusRec> recs;
+    EXPECT_FALSE(desk.queryAgentStatusEx2({1001}, recs));
+    EXPECT_LT(timer.elapsed(), 1000) << "calls fail at once while the centre is away";
+    EXPECT_TRUE(eventually([&] {
+        std::lock_guard guard(heard.lock);
+        return heard.status.filter(QStringLiteral("retrying in")).size() >= 2;
+    })) << "it keeps trying";
+
+    startService(port);
+    EXPECT_TRUE(eventually([&] { return desk.isUp(); }, 5000)) << "signed in again";
+    EXPECT_TRUE(stillServes(desk));
+    std::lock_guard guard(heard.lock);
+    EXPECT_TRUE(heard.status.last().contains(QStringLiteral("signed in as 1001")))
+        << heard.status.join('\n').toStdString();
+}
+
+} // namespace
