@@ -628,7 +628,8 @@ bool SimOrvBackend::releaseCallFor(quint16 who)
     {
         std::lock_guard lock(m_mutex);
         // A free line has nothing to release: like a real phone, hanging up then succeeds.
-        done = m_model->supervisor(who).line == SupervisorState::Line::Free || m_model->releaseSupervisorCall(who);
+        done = m_model->supervisor(who).line == SupervisorState::Line::Free ||
+               m_model->releaseSupervisorCall(who);
         events = m_model->takeEvents();
     }
     raise(events);

@@ -2,10 +2,10 @@
 // rows, the main-thread cost of one notification against a hash update, and a loopback multicast
 // flood of 20,000 notifications a second for 10 seconds.
 #include "bench/common/BenchReport.h"
-#include "platform/sql/AdoConnection.h"
 #include "monvista_cti/multicast/cMonitorClass.h"
 #include "platform/controls/OcxMain.h"
 #include "platform/multicast/MulticastSender.h"
+#include "platform/sql/AdoConnection.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,11 +5,11 @@
 //                                     answer n are "N<n>" followed by n % 500 dots; DIR/phase
 //                                     holds '1' while an answer is written
 
-#include "platform/sql/AdoConnection.h"
 #include "host/ctihost/CtiHostInterface.h"
 #include "monvista_cti/aux/FrmAux.h"
 #include "monvista_cti/entry/module1/Module1.h"
 #include "platform/controls/OcxView.h"
+#include "platform/sql/AdoConnection.h"
 #include "tests/consistency/savers/SavePhase.h"
 #include "tests/support/DatagramBuilder.h"
 #include "tests/support/MessageBoxRecorder.h"
