@@ -189,6 +189,49 @@ QByteArray kind12(int i, int report)
     return bytes;
 }
 
+// A free UDP port for one benchmark's group.
+quint16 freePort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress::AnyIPv4, 0);
+    return probe.localPort();
+}
+
+// Two rounds with other statuses, so every datagram changes its row.
+std::vector<QByteArray> twoStatusRounds(int agents)
+{
+    std::vector<QByteArray> datagrams;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < agents; ++i)
+            datagrams.push_back(kind12(i, (i + round) % 11));
+    }
+    return datagrams;
+}
+
+// The agent grid fed by the notification receiver, wired as the add-in wires them.
+struct FedGrid
+{
+    FedGrid(int agents, const QString& group, quint16 port)
+    {
+        control.resize(1000, 640);
+        control.show();
+        control.StartMonitor(&database(agents).db, "bench");
+        QObject::connect(&monitor, &cMonitorClass::ChangeAgentID, &control,
+                         [this](const QString& agent, const QString& extension, const QString& ani,
+                                const QString& dnis, qint16 report) {
+                             control.ChangeAgent(extension, ani, report, agent, QString(), dnis);
+                             ++received;
+                         });
+        monitor.setMessageBox([](int) {});
+        monitor.InitMultiCastAgent(group, port);
+    }
+    QTableWidget* grid() const { return control.findChild<QTableWidget*>("AgentGrid"); }
+
+    platform::OcxMain control;
+    cMonitorClass monitor;
+    qint64 received = 0;
+};
+
 // Sender, receiver and grid on this thread as in the host: 20,000 kind-12 datagrams a second for
 // 10 seconds over loopback multicast (TTL 0), every one of them to reach the grid.
 void BM_LoopbackFlood20kPerSecond(benchmark::State& state)
@@ -197,39 +240,18 @@ void BM_LoopbackFlood20kPerSecond(benchmark::State& state)
     constexpr qint64 kRate = 20000;
     constexpr qint64 kSeconds = 10;
     const QString group = QStringLiteral("239.255.77.14");
-    quint16 port = 0;
-    {
-        QUdpSocket probe;
-        probe.bind(QHostAddress::AnyIPv4, 0);
-        port = probe.localPort();
-    }
-    // Two rounds with other statuses, so every datagram changes its row.
-    std::vector<QByteArray> datagrams;
-    for (int round = 0; round < 2; ++round) {
-        for (int i = 0; i < kAgents; ++i)
-            datagrams.push_back(kind12(i, (i + round) % 11));
-    }
+    const quint16 port = freePort();
+    const std::vector<QByteArray> datagrams = twoStatusRounds(kAgents);
     for (auto _ : state) {
-        platform::OcxMain control;
-        control.resize(1000, 640);
-        control.show();
-        control.StartMonitor(&database(kAgents).db, "bench");
-        cMonitorClass monitor;
-        qint64 received = 0;
-        QObject::connect(&monitor, &cMonitorClass::ChangeAgentID, &control,
-                         [&](const QString& agent, const QString& extension, const QString& ani,
-                             const QString& dnis, qint16 report) {
-                             control.ChangeAgent(extension, ani, report, agent, QString(), dnis);
-                             ++received;
-                         });
-        monitor.setMessageBox([](int) {});
-        monitor.InitMultiCastAgent(group, port);
+        FedGrid fed(kAgents, group, port);
+        cMonitorClass& monitor = fed.monitor;
+        const qint64& received = fed.received;
         platform::MulticastSender sender;
         if (!monitor.receiver().isReceiving() || !sender.StartSend(group, port, 0)) {
             state.SkipWithError("loopback multicast unavailable");
             return;
         }
-        FloodWatch watch(control.findChild<QTableWidget*>("AgentGrid")->viewport());
+        FloodWatch watch(fed.grid()->viewport());
         QElapsedTimer clock;
         clock.start();
         qint64 sent = 0;
@@ -260,33 +282,17 @@ void BM_LoopbackFloodOfNewExtensions(benchmark::State& state)
     constexpr qint64 kRate = 20000;
     constexpr qint64 kSeconds = 5;
     const QString group = QStringLiteral("239.255.77.16");
-    quint16 port = 0;
-    {
-        QUdpSocket probe;
-        probe.bind(QHostAddress::AnyIPv4, 0);
-        port = probe.localPort();
-    }
+    const quint16 port = freePort();
     for (auto _ : state) {
-        platform::OcxMain control;
-        control.resize(1000, 640);
-        control.show();
-        control.StartMonitor(&database(kAgents).db, "bench");
-        cMonitorClass monitor;
-        qint64 received = 0;
-        QObject::connect(&monitor, &cMonitorClass::ChangeAgentID, &control,
-                         [&](const QString& agent, const QString& extension, const QString& ani,
-                             const QString& dnis, qint16 report) {
-                             control.ChangeAgent(extension, ani, report, agent, QString(), dnis);
-                             ++received;
-                         });
-        monitor.setMessageBox([](int) {});
-        monitor.InitMultiCastAgent(group, port);
+        FedGrid fed(kAgents, group, port);
+        cMonitorClass& monitor = fed.monitor;
+        const qint64& received = fed.received;
         platform::MulticastSender sender;
         if (!monitor.receiver().isReceiving() || !sender.StartSend(group, port, 0)) {
             state.SkipWithError("loopback multicast unavailable");
             return;
         }
-        FloodWatch watch(control.findChild<QTableWidget*>("AgentGrid")->viewport());
+        FloodWatch watch(fed.grid()->viewport());
         QElapsedTimer clock;
         clock.start();
         qint64 sent = 0;
@@ -298,7 +304,7 @@ void BM_LoopbackFloodOfNewExtensions(benchmark::State& state)
         }
         state.counters["sent"] = double(sent);
         state.counters["handled"] = double(received);
-        state.counters["rows"] = double(control.findChild<QTableWidget*>("AgentGrid")->rowCount());
+        state.counters["rows"] = double(fed.grid()->rowCount());
         state.counters["longest_gap_ms"] = double(watch.longestGapMs());
     }
 }
@@ -309,32 +315,12 @@ void BM_LoopbackSaturation(benchmark::State& state)
 {
     constexpr int kAgents = 10000;
     const QString group = QStringLiteral("239.255.77.15");
-    quint16 port = 0;
-    {
-        QUdpSocket probe;
-        probe.bind(QHostAddress::AnyIPv4, 0);
-        port = probe.localPort();
-    }
-    std::vector<QByteArray> datagrams;
-    for (int round = 0; round < 2; ++round) {
-        for (int i = 0; i < kAgents; ++i)
-            datagrams.push_back(kind12(i, (i + round) % 11));
-    }
+    const quint16 port = freePort();
+    const std::vector<QByteArray> datagrams = twoStatusRounds(kAgents);
     for (auto _ : state) {
-        platform::OcxMain control;
-        control.resize(1000, 640);
-        control.show();
-        control.StartMonitor(&database(kAgents).db, "bench");
-        cMonitorClass monitor;
-        qint64 received = 0;
-        QObject::connect(&monitor, &cMonitorClass::ChangeAgentID, &control,
-                         [&](const QString& agent, const QString& extension, const QString& ani,
-                             const QString& dnis, qint16 report) {
-                             control.ChangeAgent(extension, ani, report, agent, QString(), dnis);
-                             ++received;
-                         });
-        monitor.setMessageBox([](int) {});
-        monitor.InitMultiCastAgent(group, port);
+        FedGrid fed(kAgents, group, port);
+        cMonitorClass& monitor = fed.monitor;
+        const qint64& received = fed.received;
         if (!monitor.receiver().isReceiving()) {
             state.SkipWithError("loopback multicast unavailable");
             return;
