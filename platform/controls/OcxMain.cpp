@@ -58,6 +58,13 @@ OcxMain::OcxMain(QWidget* parent)
     applyTexts();
 }
 
+// The grid, a child, is cleared after this object is no longer an OcxMain: its row signals must
+// not reach the index any more.
+OcxMain::~OcxMain()
+{
+    m_grid->model()->disconnect(this);
+}
+
 void OcxMain::setLanguage(ControlLanguage language)
 {
     m_language = language;
