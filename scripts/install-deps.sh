@@ -8,6 +8,7 @@ packages=(
   googletest libgmock-dev libgtest-dev libbenchmark-dev
   fonts-wqy-microhei xvfb xauth
   postgresql
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()
