@@ -23,23 +23,32 @@ namespace {
 class PacketBackend final : public fuzz::QuietOrvBackend
 {
 public:
-    fuzz::InputReader* input = nullptr;
-    QHash<QString, int> rowsByTable; // rows of the last packet answered per table named in the query
+    void start(fuzz::InputReader* input)
+    {
+        m_input = input;
+        m_rowsByTable.clear();
+    }
+    // Rows of the last packet answered for a query ending in that table's name.
+    int rowsOf(const QString& table) const { return m_rowsByTable.value(table); }
 
     bool openBySql(const QString&, const QString& sql, const QVariantList&,
                    platform::DataPacket& out) override
     {
-        if (input->byte() % 8 == 0)
+        if (m_input->byte() % 8 == 0)
             return false;
-        out = fuzz::readPacket(*input);
-        rowsByTable[sql.section(QLatin1Char(' '), -1)] = int(out.rows.size());
+        out = fuzz::readPacket(*m_input);
+        m_rowsByTable[sql.section(QLatin1Char(' '), -1)] = int(out.rows.size());
         return true;
     }
     bool openByServerFlag(const QString&, const QString&, platform::DataPacket& out) override
     {
-        out = fuzz::readPacket(*input);
+        out = fuzz::readPacket(*m_input);
         return true;
     }
+
+private:
+    fuzz::InputReader* m_input = nullptr;
+    QHash<QString, int> m_rowsByTable;
 };
 
 void loadStore(PacketBackend& backend)
@@ -49,8 +58,7 @@ void loadStore(PacketBackend& backend)
     store.ConfigDB = &db;
     try {
         if (store.LoadFromDB())
-            fuzz::check(store.SeatCount() ==
-                            backend.rowsByTable.value(QStringLiteral("Evaluat_AgentFigureSeats")),
+            fuzz::check(store.SeatCount() == backend.rowsOf(QStringLiteral("Evaluat_AgentFigureSeats")),
                         "a seat row of a loaded table went missing");
     } catch (const std::invalid_argument&) {
         return; // a figure size that is no number, as documented
@@ -85,10 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return made;
     }();
     fuzz::InputReader input(data, size);
-    backend->input = &input;
-    backend->rowsByTable.clear();
+    backend->start(&input);
     loadStore(*backend);
     readParameterNumbers(input);
-    backend->input = nullptr;
+    backend->start(nullptr);
     return 0;
 }
