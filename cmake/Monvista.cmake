@@ -29,6 +29,8 @@ function(monvista_add_library target)
        ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   if(ARG_SHARED)
     add_library(${target} SHARED ${sources})
+    # Installed into the private library folder (cmake/Packaging.cmake).
+    set_property(GLOBAL APPEND PROPERTY MONVISTA_SHARED_LIBRARIES ${target})
   else()
     add_library(${target} STATIC ${sources})
   endif()

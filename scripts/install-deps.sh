@@ -8,6 +8,7 @@ packages=(
   googletest libgmock-dev libgtest-dev libbenchmark-dev
   fonts-wqy-microhei xvfb xauth
   postgresql
+  dpkg-dev file
   clang libclang-rt-14-dev llvm
 )
 

@@ -20,6 +20,7 @@ SimAuxDesk::Options seeded(SimAuxDesk::Options aux, quint64 seed)
 SimCallCentre::SimCallCentre(const SimCallCentreOptions& options, QObject* parent)
     : QObject(parent), m_options(options), m_auxDesk(seeded(options.aux, options.backend.config.seed))
 {
+    m_notifier.setAnnounceCycleMs(options.announceCycleMs);
 }
 
 SimCallCentre::~SimCallCentre()
@@ -85,7 +86,7 @@ bool SimCallCentre::startCti()
             backend->withModel([&f](CallCentreModel& m) { f(m); });
     };
     m_cti = std::make_shared<SimCtiSwitch>(access, m_options.ctiUser, m_options.ctiPassword);
-    m_ctiServer = std::make_unique<SimCtiServer>(m_cti);
+    m_ctiServer = std::make_unique<SimCtiServer>(m_cti, m_options.ctiLimits);
     if (!m_ctiServer->listen(m_options.interfaceAddress, quint16(m_options.ctiPort)))
         return fail(
             QStringLiteral("CTI server on port %1: %2").arg(m_options.ctiPort).arg(m_ctiServer->errorText()));

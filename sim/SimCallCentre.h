@@ -28,8 +28,11 @@ struct SimCallCentreOptions
     int ctiPort = -1; // -1: no CTI server; 0: any free port
     QString ctiUser;  // set: OpenCTIServer must carry this user and password
     QString ctiPassword;
+    SimCtiServer::Limits ctiLimits;
     QString notifyGroup; // agent notifications (kinds 12, 14, 49); empty: none
     int notifyPort = 0;
+    // Every signed-in agent's state is announced once in this time; 0: changes only.
+    qint64 announceCycleMs = SimNotifier::kDefaultAnnounceCycleMs;
     QString auxGroup; // break requests, answers, time-outs (kinds 64, 65, 66); empty: none
     int auxPort = 0;
     SimAuxDesk::Options aux;

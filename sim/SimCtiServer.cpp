@@ -1,7 +1,6 @@
 #include "sim/SimCtiServer.h"
 
-#include "platform/cti/CtiProtocol.h"
-
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QNetworkProxy>
@@ -9,7 +8,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 namespace sim {
 
@@ -19,7 +20,10 @@ class CtiServerWorker final : public QObject
     Q_OBJECT
 
 public:
-    explicit CtiServerWorker(std::shared_ptr<SimCtiSwitch> cti) : m_cti(std::move(cti)) {}
+    CtiServerWorker(std::shared_ptr<SimCtiSwitch> cti, const SimCtiServer::Limits& limits)
+        : m_cti(std::move(cti)), m_limits(limits)
+    {
+    }
 
     bool listen(const QHostAddress& address, quint16 port, quint16* bound, QString* error)
     {
@@ -31,6 +35,10 @@ public:
             return false;
         }
         *bound = m_server->serverPort();
+        m_clock.start();
+        m_sweep = new QTimer(this);
+        connect(m_sweep, &QTimer::timeout, this, &CtiServerWorker::dropUnsignedAfterTimeout);
+        m_sweep->start(std::clamp(m_limits.signInTimeoutMs / 4, 10, 1000));
         return true;
     }
 
@@ -50,63 +58,175 @@ private:
     {
         SimCtiSwitch::Session session;
         QByteArray buffer;
+        quint64 order = 0;        // accept order: the oldest unsigned connection goes first
+        qint64 unsignedSince = 0; // ms on m_clock when it opened or signed out
+        int failedSignIns = 0;
+        bool held = false; // a refused sign-in waits before its reply
     };
 
     void accept()
     {
         while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-            m_clients.emplace(socket, Client{});
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
-            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-                m_clients.erase(socket);
+            if (int(m_clients.size()) >= m_limits.maxConnections && !dropOldestUnsigned()) {
+                socket->abort();
                 socket->deleteLater();
-            });
+                continue;
+            }
+            // Qt stops reading from the kernel once this much waits, so a paused client is held
+            // back by TCP itself.
+            socket->setReadBufferSize(m_limits.maxRequestBytes);
+            Client client;
+            client.order = m_accepted++;
+            client.unsignedSince = m_clock.elapsed();
+            m_clients.emplace(socket, std::move(client));
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+            connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { serve(socket); });
+            connect(socket, &QTcpSocket::disconnected, this, [this, socket] { drop(socket); });
         }
     }
 
-    void read(QTcpSocket* socket)
+    void drop(QTcpSocket* socket)
+    {
+        if (m_clients.erase(socket) == 0)
+            return;
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+
+    bool dropOldestUnsigned()
+    {
+        QTcpSocket* oldest = nullptr;
+        quint64 order = 0;
+        for (const auto& [socket, client] : m_clients) {
+            if (!client.session.signedIn && (!oldest || client.order < order)) {
+                oldest = socket;
+                order = client.order;
+            }
+        }
+        if (oldest)
+            drop(oldest);
+        return oldest != nullptr;
+    }
+
+    void dropUnsignedAfterTimeout()
+    {
+        const qint64 now = m_clock.elapsed();
+        std::vector<QTcpSocket*> late;
+        for (const auto& [socket, client] : m_clients) {
+            if (!client.session.signedIn && !client.held &&
+                now - client.unsignedSince >= m_limits.signInTimeoutMs)
+                late.push_back(socket);
+        }
+        for (QTcpSocket* socket : late)
+            drop(socket);
+    }
+
+    bool mayAnswer(QTcpSocket* socket, const Client& client) const
+    {
+        return !client.held && socket->bytesToWrite() <= m_limits.maxUnsentBytes;
+    }
+
+    // Answers the complete lines that wait, as long as the client takes its replies.
+    void serve(QTcpSocket* socket)
     {
         auto it = m_clients.find(socket);
         if (it == m_clients.end())
             return;
         Client& client = it->second;
-        client.buffer += socket->readAll();
-        qsizetype start = 0;
-        for (qsizetype end = client.buffer.indexOf('\n'); end >= 0;
-             end = client.buffer.indexOf('\n', start)) {
-            answer(socket, client, client.buffer.mid(start, end - start));
-            start = end + 1;
+        while (mayAnswer(socket, client)) {
+            const qsizetype end = client.buffer.indexOf('\n');
+            if (end < 0) {
+                if (socket->bytesAvailable() == 0)
+                    return;
+                client.buffer += socket->read(m_limits.maxRequestBytes);
+                if (client.buffer.indexOf('\n') < 0 && client.buffer.size() > m_limits.maxRequestBytes)
+                    return drop(socket); // a line without end is not a client of ours
+                continue;
+            }
+            const QByteArray line = client.buffer.left(end);
+            client.buffer.remove(0, end + 1);
+            if (!answer(socket, client, line))
+                return;
         }
-        client.buffer.remove(0, start);
-        if (client.buffer.size() > platform::CtiProtocol::kMaxLineBytes)
-            socket->abort(); // a line without end is not a client of ours
     }
 
-    void answer(QTcpSocket* socket, Client& client, const QByteArray& line)
+    // False when the client is gone or must wait.
+    bool answer(QTcpSocket* socket, Client& client, const QByteArray& line)
     {
+        if (line.size() > m_limits.maxRequestBytes) {
+            drop(socket);
+            return false;
+        }
         const QJsonDocument doc = QJsonDocument::fromJson(line);
         if (!doc.isObject())
-            return;
+            return true;
         const QJsonObject request = doc.object();
+        const bool wasSignedIn = client.session.signedIn;
         QJsonObject reply = m_cti->handle(client.session, request);
         reply.insert(QStringLiteral("id"), request.value(QStringLiteral("id")));
-        socket->write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
-        // Events after the reply, each to the client that registered its extension.
+        const QByteArray text = QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n';
+        if (wasSignedIn && !client.session.signedIn)
+            client.unsignedSince = m_clock.elapsed();
+        const bool refusedSignIn =
+            request.value(QStringLiteral("op")).toString() == QLatin1String("OpenCTIServer") &&
+            !client.session.signedIn;
+        client.failedSignIns = refusedSignIn ? client.failedSignIns + 1 : 0;
+        if (refusedSignIn) {
+            holdReply(socket, client, text);
+            return false;
+        }
+        socket->write(text);
+        sendEvents();
+        return m_clients.contains(socket);
+    }
+
+    // Guessing passwords costs time: the refusal comes late, and nothing else is read meanwhile.
+    void holdReply(QTcpSocket* socket, Client& client, const QByteArray& text)
+    {
+        client.held = true;
+        const int doublings = std::min(client.failedSignIns - 1, 3);
+        QTimer::singleShot(m_limits.failedSignInDelayMs << doublings, socket, [this, socket, text] {
+            auto it = m_clients.find(socket);
+            if (it == m_clients.end())
+                return;
+            it->second.held = false;
+            socket->write(text);
+            serve(socket);
+        });
+    }
+
+    // Events after the reply, each to the client that registered its extension; a client that
+    // lets them pile up is dropped.
+    void sendEvents()
+    {
+        std::vector<QTcpSocket*> stuck;
         for (const QJsonObject& event : m_cti->takeEvents()) {
             const QString dn = event.value(QStringLiteral("dn")).toString();
+            const QByteArray text = QJsonDocument(event).toJson(QJsonDocument::Compact) + '\n';
             for (auto& [other, c] : m_clients) {
-                if (c.session.dns.contains(dn))
-                    other->write(QJsonDocument(event).toJson(QJsonDocument::Compact) + '\n');
+                if (!c.session.dns.contains(dn))
+                    continue;
+                other->write(text);
+                if (other->bytesToWrite() > m_limits.dropUnsentBytes)
+                    stuck.push_back(other);
             }
         }
+        for (QTcpSocket* socket : stuck)
+            drop(socket);
     }
 
     std::shared_ptr<SimCtiSwitch> m_cti;
+    const SimCtiServer::Limits m_limits;
     QTcpServer* m_server = nullptr;
+    QTimer* m_sweep = nullptr;
+    QElapsedTimer m_clock;
+    quint64 m_accepted = 0;
     std::unordered_map<QTcpSocket*, Client> m_clients;
 };
 
-SimCtiServer::SimCtiServer(std::shared_ptr<SimCtiSwitch> cti) : m_cti(std::move(cti))
+SimCtiServer::SimCtiServer(std::shared_ptr<SimCtiSwitch> cti, const Limits& limits)
+    : m_cti(std::move(cti)), m_limits(limits)
 {
 }
 
@@ -137,7 +257,7 @@ bool SimCtiServer::listen(const QHostAddress& address, quint16 port)
 void SimCtiServer::serve(QHostAddress address, quint16 port, std::promise<ListenResult> started)
 {
     QEventLoop loop;
-    CtiServerWorker worker(m_cti);
+    CtiServerWorker worker(m_cti, m_limits);
     ListenResult r;
     r.ok = worker.listen(address, port, &r.port, &r.error);
     const bool ok = r.ok;

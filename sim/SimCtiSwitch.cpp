@@ -155,9 +155,7 @@ bool SimCtiSwitch::resolve(CallCentreModel& m, const QString& dn, const QString&
 {
     const Topology& t = m.topology();
     if (!agentId.isEmpty()) {
-        bool ok = false;
-        const uint workNo = agentId.toUInt(&ok);
-        target.index = ok && workNo <= 0xFFFF ? m.agentIndexOf(quint16(workNo)) : -1;
+        target.index = agentByWorkNo(m, agentId);
         if (target.index < 0) {
             reason = QStringLiteral("no such agent: ") + agentId;
             return false;
@@ -168,6 +166,9 @@ bool SimCtiSwitch::resolve(CallCentreModel& m, const QString& dn, const QString&
         }
     } else {
         target.index = m_byExtension.value(dn, -1);
+        // A switch also takes an agent ID where it expects an extension: it finds the agent's.
+        if (target.index < 0)
+            target.index = agentByWorkNo(m, dn);
         if (target.index < 0) {
             reason = QStringLiteral("no agent at extension ") + dn;
             return false;
@@ -175,6 +176,13 @@ bool SimCtiSwitch::resolve(CallCentreModel& m, const QString& dn, const QString&
     }
     target.workNo = t.agents[target.index].workNo;
     return true;
+}
+
+int SimCtiSwitch::agentByWorkNo(const CallCentreModel& m, const QString& agentId)
+{
+    bool ok = false;
+    const uint workNo = agentId.toUInt(&ok);
+    return ok && workNo <= 0xFFFF ? m.agentIndexOf(quint16(workNo)) : -1;
 }
 
 void SimCtiSwitch::indexExtensions(const CallCentreModel& m)

@@ -76,6 +76,7 @@ private:
     QJsonObject hangUp(DnState& dn, const QString& owner);
     bool resolve(CallCentreModel& m, const QString& dn, const QString& agentId, Target& target,
                  QString& reason) const;
+    static int agentByWorkNo(const CallCentreModel& m, const QString& agentId);
     void indexExtensions(const CallCentreModel& m);
     void refreshLine(CallCentreModel& m, DnState& dn) const;
     void lineChanged(const QString& owner, const DnState& dn);

@@ -1,6 +1,7 @@
 #include "sim/SimDatabase.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -293,6 +294,25 @@ QString defaultDbUrl(const QString& programDir)
     return QStringLiteral("sqlite:") + dir + QStringLiteral("monvista-sim.db");
 }
 
+namespace {
+
+// The file holds the viewer's password: owner-only, as SystemDB.ini. SQLite gives its journal the
+// mode of the database file, so the journal follows.
+bool restrictToOwner(const QString& path, QString* error)
+{
+    if (path.isEmpty() || path.startsWith(u':') || path.startsWith(QLatin1String("file:")))
+        return true; // in memory, or a URI whose options SQLite reads itself
+    constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QFile file(path);
+    const bool ok = file.exists() ? file.setPermissions(kOwnerOnly)
+                                  : file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly);
+    if (!ok && error)
+        *error = QStringLiteral("sqlite:") + path + QStringLiteral(": ") + file.errorString();
+    return ok;
+}
+
+} // namespace
+
 bool openDatabase(const DbUrl& url, const QString& connectionName, QString* error)
 {
     if (!url.isValid()) {
@@ -305,6 +325,8 @@ bool openDatabase(const DbUrl& url, const QString& connectionName, QString* erro
             *error = QStringLiteral("Qt SQL driver %1 is not installed").arg(url.driver);
         return false;
     }
+    if (!url.isPostgres() && !restrictToOwner(url.database, error))
+        return false;
     QSqlDatabase db = QSqlDatabase::addDatabase(url.driver, connectionName);
     db.setDatabaseName(url.database);
     if (url.isPostgres()) {

@@ -99,7 +99,47 @@ QList<QByteArray> SimNotifier::scan(const CallCentreModel& model, const QDateTim
         seen.sinceMs = a.sinceMs;
         seen.serial = a.serial;
     }
+    announce(model, now, out);
     return out;
+}
+
+QByteArray SimNotifier::changeOf(const CallCentreModel& model, int index, const QDateTime& now) const
+{
+    const AgentState& a = model.agent(index);
+    const SimAgentProfile& p = model.topology().agents[index];
+    const qint64 key = m_seen[index].callKey;
+    return datagram::encode(datagram::ChangeAgent{qint16(a.status), QString::number(p.workNo), p.extension,
+                                                  callerNumber(model, index, key),
+                                                  calledNumber(model, index, key)},
+                            now);
+}
+
+void SimNotifier::announceUpTo(const CallCentreModel& model, int due, const QDateTime& now,
+                               QList<QByteArray>& out)
+{
+    for (; m_announced < due; ++m_announced) {
+        if (model.agent(m_announced).status != StatusNotSignedIn)
+            out.append(changeOf(model, m_announced, now));
+    }
+}
+
+void SimNotifier::announce(const CallCentreModel& model, const QDateTime& now, QList<QByteArray>& out)
+{
+    if (m_announceCycleMs <= 0)
+        return;
+    const qint64 t = now.toMSecsSinceEpoch();
+    const int n = model.agentCount();
+    if (m_cycleStartMs < 0 || t < m_cycleStartMs) {
+        m_cycleStartMs = t;
+        m_announced = 0;
+    }
+    if (t - m_cycleStartMs >= m_announceCycleMs) {
+        announceUpTo(model, n, now, out); // the rest of the cycle that ended
+        // After a long pause the next cycle starts now rather than announcing every one missed.
+        m_cycleStartMs = t - m_cycleStartMs >= 2 * m_announceCycleMs ? t : m_cycleStartMs + m_announceCycleMs;
+        m_announced = 0;
+    }
+    announceUpTo(model, int(qint64(n) * (t - m_cycleStartMs) / m_announceCycleMs), now, out);
 }
 
 } // namespace sim

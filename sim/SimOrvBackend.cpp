@@ -74,10 +74,15 @@ bool SimOrvBackend::openStore(const SimBackendOptions& options)
     const SimConfig& config = options.config;
     const QString url = options.dbUrl.isEmpty() ? defaultDbUrl(options.programDir) : options.dbUrl;
     QString error;
-    if (!openDatabase(parseDbUrl(url), m_connectionName, &error) ||
-        !createSchema(QSqlDatabase::database(m_connectionName, false), &error) ||
-        !seedDatabase(QSqlDatabase::database(m_connectionName, false), m_model->topology(), config, &error)) {
+    const DbUrl location = parseDbUrl(url);
+    if (!openDatabase(location, m_connectionName, &error)) {
         m_error = error;
+        return false;
+    }
+    // A damaged file opens; the first statement finds out, and its error names no file.
+    if (!createSchema(QSqlDatabase::database(m_connectionName, false), &error) ||
+        !seedDatabase(QSqlDatabase::database(m_connectionName, false), m_model->topology(), config, &error)) {
+        m_error = location.displayText() + QStringLiteral(": ") + error;
         return false;
     }
     if (!options.programDir.isEmpty()) {
@@ -103,17 +108,42 @@ QString SimOrvBackend::lastError() const
 }
 
 // A connection belongs to the thread that opened it, so each calling thread gets its own clone.
-QSqlDatabase SimOrvBackend::database()
+QString SimOrvBackend::threadConnectionName() const
 {
     if (QThread::currentThread() == thread())
-        return QSqlDatabase::database(m_connectionName, false);
-    const QString name = m_connectionName + QStringLiteral("-t%1").arg(quintptr(QThread::currentThreadId()));
-    if (!m_threadConnections.contains(name)) {
+        return m_connectionName;
+    return m_connectionName + QStringLiteral("-t%1").arg(quintptr(QThread::currentThreadId()));
+}
+
+QSqlDatabase SimOrvBackend::database()
+{
+    const QString name = threadConnectionName();
+    if (name != m_connectionName && !m_threadConnections.contains(name)) {
         QSqlDatabase clone = QSqlDatabase::cloneDatabase(m_connectionName, name);
         clone.open();
         m_threadConnections.insert(name);
     }
-    return QSqlDatabase::database(name, false);
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    if (m_suspectConnections.remove(name))
+        reopenIfLost(db);
+    return db;
+}
+
+// A database server that went away (restarted, or the connection cut) leaves the connection open
+// in name only; after a failed statement it is tried, and opened afresh when it no longer answers.
+void SimOrvBackend::reopenIfLost(QSqlDatabase& db)
+{
+    QSqlQuery probe(db);
+    if (probe.exec(QStringLiteral("SELECT 1")))
+        return;
+    db.close();
+    db.open();
+}
+
+void SimOrvBackend::statementFailed(const QString& error)
+{
+    m_error = error;
+    m_suspectConnections.insert(threadConnectionName());
 }
 
 void SimOrvBackend::advance()
@@ -182,7 +212,7 @@ bool SimOrvBackend::select(const QString& sql, const QVariantList& params, platf
     q.setForwardOnly(true);
     QString error;
     if (!execBound(q, sql, params, &error)) {
-        m_error = error;
+        statementFailed(error);
         return false;
     }
     out = toDataPacket(q);
@@ -226,19 +256,25 @@ bool SimOrvBackend::commonMultiSql(const QString& serverFlag, const QList<host::
             return false;
     }
     QSqlDatabase db = database();
-    if (inTransaction && !db.transaction())
+    if (inTransaction && !db.transaction()) {
+        statementFailed(db.lastError().text());
         return false;
+    }
     for (const host::SqlStatement& s : statements) {
         QSqlQuery q(db);
         QString error;
         if (!execBound(q, s.sql, s.params, &error)) {
-            m_error = error;
+            statementFailed(error);
             if (inTransaction)
                 db.rollback();
             return false;
         }
     }
-    return !inTransaction || db.commit();
+    if (inTransaction && !db.commit()) {
+        statementFailed(db.lastError().text());
+        return false;
+    }
+    return true;
 }
 
 bool SimOrvBackend::storeProcedure(const QString& name, const QString& paramText, QVariant& result)
@@ -414,9 +450,10 @@ void SimOrvBackend::recordServicePair(const QString& serial)
         serial.right(4);
     QSqlQuery q(database());
     QString error;
-    execBound(q,
-              QStringLiteral("INSERT INTO T_WF_DOUBLESERVICEINFO (NEWSERIALNO, BASESERIALNO) VALUES (?, ?)"),
-              {serial, base}, &error);
+    if (!execBound(
+            q, QStringLiteral("INSERT INTO T_WF_DOUBLESERVICEINFO (NEWSERIALNO, BASESERIALNO) VALUES (?, ?)"),
+            {serial, base}, &error))
+        statementFailed(error);
 }
 
 bool SimOrvBackend::monitorPhone(int workNo)
@@ -491,7 +528,8 @@ bool SimOrvBackend::releaseCall()
     bool done = false;
     {
         std::lock_guard lock(m_mutex);
-        done = m_model->releaseSupervisorCall();
+        // A free line has nothing to release: like a real phone, hanging up then succeeds.
+        done = m_model->supervisor().line == SupervisorState::Line::Free || m_model->releaseSupervisorCall();
         events = m_model->takeEvents();
     }
     raise(events);

@@ -121,6 +121,10 @@ private:
     void raise(const QVector<ModelEvent>& events);
     bool openStore(const SimBackendOptions& options);
     QSqlDatabase database();
+    QString threadConnectionName() const;
+    void reopenIfLost(QSqlDatabase& db);
+    // Keeps the error and has the calling thread's connection checked before its next use.
+    void statementFailed(const QString& error);
     bool select(const QString& sql, const QVariantList& params, platform::DataPacket& out,
                 const QStringList& fieldNames = {});
     bool hotlineRows(int hotline, const QString& paramText, platform::DataPacket& out);
@@ -136,6 +140,7 @@ private:
     std::unique_ptr<CallCentreModel> m_model;
     QString m_connectionName;
     QSet<QString> m_threadConnections;
+    QSet<QString> m_suspectConnections;
     bool m_ready = false;
     QString m_error;
     QStringList m_deniedRights;

@@ -11,6 +11,9 @@ namespace sim {
 
 namespace {
 
+// Raised whenever floor plans or city maps are drawn differently, so older pictures are replaced.
+constexpr int kDrawingVersion = 2;
+
 constexpr QRgb kStatusRgb[11] = {0x808080, 0x008000, 0x800080, 0x800000, 0xFF00FF, 0x0000FF,
                                  0xFFFF00, 0xFF0000, 0x000000, 0x808000, 0x000080};
 
@@ -19,10 +22,8 @@ QString dirWithSlash(const QString& dir)
     return dir.endsWith(u'/') ? dir : dir + u'/';
 }
 
-bool save(const QImage& image, const QString& path, const char* format, QString* error, bool keep = true)
+bool save(const QImage& image, const QString& path, const char* format, QString* error)
 {
-    if (keep && QFileInfo::exists(path))
-        return true;
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (image.save(path, format, 90))
         return true;
@@ -142,33 +143,46 @@ bool writeStatusPictures(const QString& programDir, QString* error)
     for (int status = 0; status < 11; ++status) {
         const QString path =
             dirWithSlash(programDir) + QStringLiteral("Image/AgentStatus%1.bmp").arg(status + 1);
-        if (!save(statusPicture(status), path, "BMP", error))
+        if (!QFileInfo::exists(path) && !save(statusPicture(status), path, "BMP", error))
             return false;
     }
     return true;
 }
 
 bool writeFloorPlans(const Topology& topology, const QString& signature, const QString& programDir,
-                     QString* error)
+                     QString* error, int* drawn)
 {
     const QString stampPath = dirWithSlash(programDir) + QStringLiteral("Image/Map/sim-maps.txt");
+    const QString stampText = signature + QStringLiteral("/drawing %1").arg(kDrawingVersion);
     QFile stamp(stampPath);
-    const bool keep = stamp.open(QIODevice::ReadOnly) && QString::fromUtf8(stamp.readAll()) == signature;
+    const bool keep = stamp.open(QIODevice::ReadOnly) && QString::fromUtf8(stamp.readAll()) == stampText;
     stamp.close();
+    int count = 0;
+    // Drawing is what costs (151 MB of pictures at 10,000 agents): only what is missing or stale.
+    const auto write = [&](const QString& path, const char* format, const auto& draw) {
+        if (keep && QFileInfo::exists(path))
+            return true;
+        ++count;
+        return save(draw(), path, format, error);
+    };
+    bool ok = true;
     for (const SimOffice& office : topology.offices) {
         const QString path = storedNameToPath(office.mapFile, programDir);
         if (!keep && office.jpeg) // the monitor's conversion of the old picture
             QFile::remove(QFileInfo(path).path() + u'/' + QFileInfo(path).completeBaseName() +
                           QStringLiteral(".bmp"));
-        if (!save(floorPlan(topology, office), path, office.jpeg ? "JPG" : "BMP", error, keep))
-            return false;
+        ok = ok && write(path, office.jpeg ? "JPG" : "BMP", [&] { return floorPlan(topology, office); });
     }
     for (const SimCity& city : topology.cities) {
-        if (!save(cityMap(topology, city), storedNameToPath(city.mapFile, programDir), "BMP", error, keep))
-            return false;
+        ok = ok && write(storedNameToPath(city.mapFile, programDir), "BMP",
+                         [&] { return cityMap(topology, city); });
     }
+    if (drawn)
+        *drawn = count;
+    if (!ok)
+        return false;
     if (!keep && stamp.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        stamp.write(signature.toUtf8());
+        stamp.write(stampText.toUtf8());
     return true;
 }
 

@@ -1,8 +1,10 @@
 #include "apps/common/HostOptions.h"
 
+#include "apps/common/HostFolders.h"
 #include "platform/core/ProgramDir.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -10,15 +12,61 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifndef MONVISTA_VERSION
+#error "MONVISTA_VERSION is set by the build"
+#endif
+
 namespace host {
 
+namespace {
+
+// The toolkit's own options, which its application object takes out of the command line: read
+// before that object exists, they must not be refused.
+struct ToolkitOption
+{
+    const char* name;
+    bool takesValue;
+};
+constexpr ToolkitOption kToolkitOptions[] = {
+    {"platform", true},        {"platformpluginpath", true},
+    {"platformtheme", true},   {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowicon", true},
+    {"qwindowtitle", true},    {"session", true},
+    {"display", true},         {"geometry", true},
+    {"title", true},           {"name", true},
+    {"style", true},           {"stylesheet", true},
+    {"qmljsdebugger", true},   {"reverse", false},
+    {"widgetcount", false},    {"nograb", false},
+    {"dograb", false},         {"sync", false},
+};
+
+QStringList words(int argc, char** argv)
+{
+    QStringList list;
+    for (int i = 0; i < argc; ++i)
+        list.append(QString::fromLocal8Bit(argv[i]));
+    return list;
+}
+
+} // namespace
+
 HostOptionParser::HostOptionParser(QString programName, const QString& description, int defaultAgents)
-    : m_programName(std::move(programName)),
-      m_programDir(QStringLiteral("program-dir"), QStringLiteral("Program folder"), QStringLiteral("DIR")),
-      m_logDir(QStringLiteral("log-dir"), QStringLiteral("Log folder"), QStringLiteral("DIR")),
-      m_agents(QStringLiteral("agents"), QStringLiteral("Agents"), QStringLiteral("N"),
-               QString::number(defaultAgents)),
-      m_seed(QStringLiteral("seed"), QStringLiteral("Seed"), QStringLiteral("N"), QStringLiteral("1")),
+    : m_programName(std::move(programName)), m_help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                                    QStringLiteral("Show these options and exit")),
+      m_version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                QStringLiteral("Show the version and exit")),
+      m_programDir(QStringLiteral("program-dir"),
+                   QStringLiteral("Program folder, created when missing (default: the program's folder; "
+                                  "installed: $XDG_DATA_HOME/monvista)"),
+                   QStringLiteral("DIR")),
+      m_logDir(QStringLiteral("log-dir"),
+               QStringLiteral("Log folder, created when missing (default: log/ in the program folder; "
+                              "installed: $XDG_STATE_HOME/monvista)"),
+               QStringLiteral("DIR")),
+      m_agents(QStringLiteral("agents"), QStringLiteral("Agents of the simulated call centre, 1 to 10000"),
+               QStringLiteral("N"), QString::number(defaultAgents)),
+      m_seed(QStringLiteral("seed"), QStringLiteral("Seed of the simulated call centre"), QStringLiteral("N"),
+             QStringLiteral("1")),
       m_db(QStringLiteral("db"),
            QStringLiteral("Call-centre database: sqlite:FILE or postgresql://user@host:port/db (default: "
                           "monvista-sim.db in the program folder)"),
@@ -30,17 +78,45 @@ HostOptionParser::HostOptionParser(QString programName, const QString& descripti
       m_quitAfter(QStringLiteral("quit-after"), QStringLiteral("Quit after S seconds"), QStringLiteral("S"))
 {
     m_parser.setApplicationDescription(description);
-    m_parser.addHelpOption();
-    m_parser.addOptions(
-        {m_programDir, m_logDir, m_agents, m_seed, m_db, m_snapshot, m_snapshotAfter, m_quitAfter});
+    // The toolkit's options are written with one dash ("-platform offscreen").
+    m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    m_parser.addOptions({m_help, m_version, m_programDir, m_logDir, m_agents, m_seed, m_db, m_snapshot,
+                         m_snapshotAfter, m_quitAfter});
+    addToolkitOptions();
 }
 
-void HostOptionParser::setFolders() const
+void HostOptionParser::addToolkitOptions()
 {
-    if (m_parser.isSet(m_programDir))
-        platform::setProgramDir(m_parser.value(m_programDir));
-    if (m_parser.isSet(m_logDir))
-        platform::setLogDir(m_parser.value(m_logDir));
+    for (const ToolkitOption& t : kToolkitOptions) {
+        QCommandLineOption option(QString::fromLatin1(t.name), QStringLiteral("toolkit option"));
+        if (t.takesValue)
+            option.setValueName(QStringLiteral("VALUE"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        m_parser.addOption(option);
+    }
+}
+
+void HostOptionParser::setFolders(const HostOptions& options)
+{
+    if (!options.programDir.isEmpty())
+        platform::setProgramDir(options.programDir);
+    if (!options.logDir.isEmpty())
+        platform::setLogDir(options.logDir);
+}
+
+// A relative folder is taken from the working folder, so every part of the program sees the same
+// absolute one.
+bool HostOptionParser::readFolder(const QCommandLineOption& option, QString& folder, QString* error) const
+{
+    if (!m_parser.isSet(option))
+        return true;
+    const QString value = m_parser.value(option);
+    if (value.isEmpty()) {
+        *error = QStringLiteral("--%1 takes a folder").arg(option.names().constFirst());
+        return false;
+    }
+    folder = QDir::cleanPath(QDir::current().absoluteFilePath(value));
+    return true;
 }
 
 bool HostOptionParser::read(HostOptions& o, QString* error) const
@@ -60,19 +136,40 @@ bool HostOptionParser::read(HostOptions& o, QString* error) const
         return false;
     }
     o.db = m_parser.value(m_db);
-    return true;
+    return readFolder(m_programDir, o.programDir, error) && readFolder(m_logDir, o.logDir, error);
+}
+
+std::optional<int> HostOptionParser::readCommandLine(int argc, char** argv, HostOptions& options)
+{
+    return answer(words(argc, argv), options);
+}
+
+std::optional<int> HostOptionParser::answer(const QStringList& arguments, HostOptions& options)
+{
+    QString error;
+    if (!parse(arguments, options, &error)) {
+        std::fprintf(stderr, "%s: %s\n\n%s", qPrintable(m_programName), qPrintable(error),
+                     qPrintable(helpText()));
+        return 2;
+    }
+    if (helpRequested() || versionRequested()) {
+        const QString text = helpRequested() ? helpText() : versionText() + u'\n';
+        std::fputs(qPrintable(text), stdout);
+        return 0;
+    }
+    return std::nullopt;
 }
 
 HostOptions HostOptionParser::process(const QCoreApplication& app)
 {
-    m_parser.process(app);
     HostOptions o;
+    if (const std::optional<int> status = answer(app.arguments(), o))
+        std::exit(*status);
     QString error;
-    if (!read(o, &error)) {
+    if (!prepareFolders(o, currentInstallation(), &error)) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(m_programName), qPrintable(error));
-        std::exit(2);
+        std::exit(1);
     }
-    setFolders();
     return o;
 }
 
@@ -82,10 +179,37 @@ bool HostOptionParser::parse(const QStringList& arguments, HostOptions& options,
         *error = m_parser.errorText();
         return false;
     }
-    if (!read(options, error))
+    if (helpRequested() || versionRequested())
+        return true;
+    HostOptions parsed;
+    if (!read(parsed, error))
         return false;
-    setFolders();
+    options = parsed;
+    setFolders(options);
     return true;
+}
+
+bool HostOptionParser::helpRequested() const
+{
+    return m_parser.isSet(m_help);
+}
+
+bool HostOptionParser::versionRequested() const
+{
+    return m_parser.isSet(m_version);
+}
+
+QString HostOptionParser::helpText() const
+{
+    // The toolkit names the program after the application object, which may not exist yet.
+    const QString text = m_parser.helpText();
+    const qsizetype rest = text.indexOf(QStringLiteral(" [options]"));
+    return rest < 0 ? text : QStringLiteral("Usage: ") + m_programName + text.mid(rest);
+}
+
+QString HostOptionParser::versionText() const
+{
+    return m_programName + u' ' + QStringLiteral(MONVISTA_VERSION);
 }
 
 int msecs(double seconds)

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QCoreApplication;
 class QWidget;
@@ -26,6 +27,10 @@ struct HostOptions
     int agents = 300;
     quint64 seed = 1;
     QString db; // empty: the simulated centre's default database
+    // Absolute, as given on the command line (relative ones resolved against the working
+    // folder); empty: the installation's default.
+    QString programDir;
+    QString logDir;
 };
 
 class HostOptionParser final
@@ -34,24 +39,42 @@ public:
     // The program name starts every complaint; defaultAgents is shown in the help and used when unset.
     HostOptionParser(QString programName, const QString& description, int defaultAgents);
 
-    // Options of this host only; read them with parser() after process().
+    // Options of this host only; read them with parser() once the command line is read.
     void addOption(const QCommandLineOption& option) { m_parser.addOption(option); }
     QCommandLineParser& parser() { return m_parser; }
 
-    // Parses the command line (help and unknown options end the program as Qt does), sets the
-    // program and log folders, and returns the options. An agent count outside 1 to 10000 or a
-    // seed that is not a whole number ends the program with status 2.
+    // Reads the command line before any application object exists, so that no display is needed:
+    // --help and --version print to stdout and give status 0; a refused command line prints the
+    // complaint and the options to stderr and gives status 2. Without a status the program runs.
+    std::optional<int> readCommandLine(int argc, char** argv, HostOptions& options);
+    // For a program that makes its application object first: as readCommandLine on the
+    // application's arguments, ending the program where that gives a status, then prepareFolders
+    // (a failure ends the program with status 1).
     HostOptions process(const QCoreApplication& app);
-    // The same for a command line of words (the program name first), without ending anything:
-    // false with the complaint, and no folder set.
+    // The same for a command line of words (the program name first), without printing or ending
+    // anything: sets the folders given; false with the complaint, and no folder set. --help and
+    // --version are accepted (helpRequested(), versionRequested()) without reading the others.
     bool parse(const QStringList& arguments, HostOptions& options, QString* error);
+    bool helpRequested() const;
+    bool versionRequested() const;
+
+    // The options and their descriptions, with the program name in the usage line.
+    QString helpText() const;
+    // "<program> <version>", the version of the build.
+    QString versionText() const;
 
 private:
+    // What readCommandLine does, for words.
+    std::optional<int> answer(const QStringList& arguments, HostOptions& options);
     bool read(HostOptions& options, QString* error) const;
-    void setFolders() const;
+    bool readFolder(const QCommandLineOption& option, QString& folder, QString* error) const;
+    void addToolkitOptions();
+    static void setFolders(const HostOptions& options);
 
     QString m_programName;
     QCommandLineParser m_parser;
+    QCommandLineOption m_help;
+    QCommandLineOption m_version;
     QCommandLineOption m_programDir;
     QCommandLineOption m_logDir;
     QCommandLineOption m_agents;

@@ -3,12 +3,12 @@
 #include "platform/component/RunningObjectTable.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/ProgramDir.h"
+#include "platform/core/SaveFile.h"
 #include "sim/SimDatabase.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 namespace host {
 
@@ -43,8 +43,8 @@ CtiDesktop::CtiDesktop(CtiDesktopOptions options)
         centre.ctiPort = sim::kDefaultCtiPort;
     centre.ctiUser = QString::fromLatin1(kCtiUser);
     centre.ctiPassword = m_ctiPassword;
-    if (m_options.componentFolder.isEmpty() && !m_options.addinLibrary.isEmpty())
-        m_options.componentFolder = QFileInfo(m_options.addinLibrary).absolutePath();
+    if (m_options.componentFolder.isEmpty())
+        m_options.componentFolder = platform::programDir();
 }
 
 CtiDesktop::~CtiDesktop()
@@ -96,13 +96,11 @@ bool CtiDesktop::writeSystemDb(QString* error) const
     };
     for (const auto& [key, value] : keys)
         ini.writeString(kSection, key, value);
-    QSaveFile file(path);
-    const QByteArray data = ini.toData();
-    const bool written = QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(QIODevice::WriteOnly) &&
-                         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                         file.write(data) == data.size() && file.commit();
+    QString reason;
+    const bool written = platform::saveFileAtomically(path, ini.toData(), &reason,
+                                                      {QFileDevice::ReadOwner | QFileDevice::WriteOwner});
     if (!written)
-        *error = QStringLiteral("could not write ") + path;
+        *error = QStringLiteral("could not write ") + reason;
     return written;
 }
 
@@ -118,13 +116,12 @@ bool CtiDesktop::startHostInterface(QString* error)
     m_hostInterface = std::make_unique<CtiHostInterface>(settings);
     if (!m_hostInterface->start(error))
         return false;
-    // The add-in hands its start name back when its window goes; the host lets go of it later.
-    QObject::connect(
-        m_hostInterface->HostLoader(), &CtiLoader::releaseRequested, m_hostInterface.get(),
-        [this](const QString& name) {
-            m_hostInterface->HostLogger()->WriteLine(QStringLiteral("Released: ") + name);
-        },
-        Qt::QueuedConnection);
+    // The add-in hands its start name back when its window goes, often at shutdown when no event
+    // loop runs any more: logged at once (a log line unloads nothing, so it is safe inside the call).
+    QObject::connect(m_hostInterface->HostLoader(), &CtiLoader::releaseRequested, m_hostInterface.get(),
+                     [this](const QString& name) {
+                         m_hostInterface->HostLogger()->WriteLine(QStringLiteral("Released: ") + name);
+                     });
     QObject::connect(&m_softPhone, &CESoftPhone::requested, m_hostInterface.get(),
                      [this](const QString& operation, const QStringList& arguments) {
                          m_hostInterface->HostLogger()->WriteLine(QStringLiteral("SoftPhone ") + operation +

@@ -25,7 +25,7 @@ struct CtiDesktopOptions
     sim::SimCallCentreOptions centre;
     // The add-in's library; empty when the program serves the class itself.
     QString addinLibrary;
-    // Where SystemDB.ini is written; empty: the add-in library's folder.
+    // Where SystemDB.ini is written; empty: the program folder, where the add-in reads it.
     QString componentFolder;
     QString logFolder;
 };

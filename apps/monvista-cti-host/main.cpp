@@ -2,6 +2,8 @@
 // ("Monvista.cInClass") over the simulated call centre: its database, CTI server, agent
 // notifications, break requests and queue figures.
 
+#include "apps/common/FirstPaintProbe.h"
+#include "apps/common/HostFolders.h"
 #include "apps/common/HostOptions.h"
 #include "apps/monvista-cti-host/CtiDesktop.h"
 #include "platform/component/ComponentRegistry.h"
@@ -12,9 +14,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -24,37 +28,60 @@ struct Options
 {
     host::HostOptions host;
     double breaksPerAgentHour = 6;
+    int ctiPort = sim::kDefaultCtiPort;
 };
 
-Options parseOptions(QApplication& app)
+bool readNumber(const QString& text, double& value)
+{
+    bool ok = false;
+    value = text.toDouble(&ok);
+    return ok && value >= 0;
+}
+
+bool readPort(const QString& text, int& port)
+{
+    bool ok = false;
+    port = text.toInt(&ok);
+    return ok && port >= 0 && port <= 65535;
+}
+
+int refuse(const char* complaint)
+{
+    std::fprintf(stderr, "%s: %s\n", qPrintable(kProgram), complaint);
+    return 2;
+}
+
+// Before the application object, so that --help works without a display.
+std::optional<int> parseOptions(int argc, char** argv, Options& o)
 {
     host::HostOptionParser parser(kProgram, QStringLiteral("CTI desktop host with the CTI monitor add-in"),
                                   200);
     const QCommandLineOption breaks(QStringLiteral("breaks-per-agent-hour"),
                                     QStringLiteral("Break requests each simulated agent sends an hour"),
                                     QStringLiteral("N"), QStringLiteral("6"));
+    const QCommandLineOption ctiPort(QStringLiteral("cti-port"),
+                                     QStringLiteral("Port of the CTI server on 127.0.0.1 (0: any free port)"),
+                                     QStringLiteral("PORT"), QString::number(sim::kDefaultCtiPort));
     parser.addOption(breaks);
-    Options o;
-    o.host = parser.process(app);
-    bool ok = false;
-    o.breaksPerAgentHour = parser.parser().value(breaks).toDouble(&ok);
-    if (!ok || o.breaksPerAgentHour < 0) {
-        std::fprintf(stderr, "%s: --breaks-per-agent-hour takes a number of 0 or more\n",
-                     qPrintable(kProgram));
-        std::exit(2);
-    }
-    return o;
+    parser.addOption(ctiPort);
+    if (const std::optional<int> status = parser.readCommandLine(argc, argv, o.host))
+        return status;
+    if (!readNumber(parser.parser().value(breaks), o.breaksPerAgentHour))
+        return refuse("--breaks-per-agent-hour takes a number of 0 or more");
+    if (!readPort(parser.parser().value(ctiPort), o.ctiPort))
+        return refuse("--cti-port takes 0 to 65535");
+    return std::nullopt;
 }
 
-host::CtiDesktopOptions desktopOptions(const Options& o)
+host::CtiDesktopOptions desktopOptions(const Options& o, const platform::Installation& installation)
 {
     host::CtiDesktopOptions d;
     d.centre.backend.config.agents = o.host.agents;
     d.centre.backend.config.seed = o.host.seed;
     d.centre.backend.dbUrl = o.host.db.isEmpty() ? sim::defaultDbUrl(platform::programDir()) : o.host.db;
-    d.centre.ctiPort = sim::kDefaultCtiPort;
+    d.centre.ctiPort = o.ctiPort;
     d.centre.aux.requestsPerAgentHour = o.breaksPerAgentHour;
-    d.addinLibrary = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("libmonvista_cti.so"));
+    d.addinLibrary = host::pluginPath(installation, QStringLiteral("libmonvista_cti.so"));
     d.logFolder = platform::logDir();
     return d;
 }
@@ -88,20 +115,23 @@ host::SnapshotSource desktopSnapshot(QWidget* window)
 
 int main(int argc, char** argv)
 {
+    Options options;
+    if (const std::optional<int> status = parseOptions(argc, argv, options))
+        return *status;
     QApplication app(argc, argv);
     QApplication::setApplicationName(kProgram);
-    const Options options = parseOptions(app);
+    const platform::Installation installation = host::currentInstallation();
+    QString error;
+    if (!host::prepareFolders(options.host, installation, &error))
+        return fail("folders", error);
 
     // The component registry of this installation lies in the program folder unless one is named.
     if (qEnvironmentVariableIsEmpty("MONVISTA_COMPONENT_REGISTRY"))
         platform::ComponentRegistry::setDefaultFolder(platform::programDir() + QStringLiteral("registry"));
-    QDir().mkpath(platform::programDir());
-    QDir().mkpath(platform::logDir());
 
     int rc = 0;
     {
-        host::CtiDesktop desktop(desktopOptions(options));
-        QString error;
+        host::CtiDesktop desktop(desktopOptions(options, installation));
         if (!desktop.start(&error))
             return fail("start", error);
 
@@ -118,6 +148,11 @@ int main(int argc, char** argv)
             layout->addWidget(form);
             form->show();
         }
+        // The agent grid's rows, painted, are the first thing a supervisor sees.
+        host::installFirstPaintProbe(&window, [](QWidget* w) {
+            const auto* grid = qobject_cast<QTableWidget*>(w->parentWidget());
+            return grid && grid->objectName() == QLatin1String("AgentGrid") && grid->rowCount() > 0;
+        });
         window.show();
         host::scheduleSnapshotAndQuit(&window, options.host, kProgram, desktopSnapshot(&window));
         rc = app.exec();

@@ -1,5 +1,7 @@
 // monvista-host: the agent-client host stand-in that loads the seat-map monitor plug-in.
 
+#include "apps/common/FirstPaintProbe.h"
+#include "apps/common/HostFolders.h"
 #include "apps/common/HostOptions.h"
 #include "apps/monvista-host/HostMainWindow.h"
 #include "apps/monvista-host/PluginLibrary.h"
@@ -7,11 +9,11 @@
 #include "sim/SimOrvBackend.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QMetaObject>
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -21,9 +23,12 @@ struct Options
     host::HostMainWindow::StartParams start;
 };
 
-Options parseOptions(QApplication& app)
+const QString kProgram = QStringLiteral("monvista-host");
+
+// Before the application object, so that --help works without a display.
+std::optional<int> parseOptions(int argc, char** argv, Options& o)
 {
-    host::HostOptionParser parser(QStringLiteral("monvista-host"),
+    host::HostOptionParser parser(kProgram,
                                   QStringLiteral("Agent-client host with the seat-map monitor plug-in"), 300);
     const QCommandLineOption useType(QStringLiteral("use-type"), QStringLiteral("Start parameter 0"),
                                      QStringLiteral("TEXT"), QStringLiteral("1"));
@@ -35,19 +40,27 @@ Options parseOptions(QApplication& app)
     parser.addOption(useType);
     parser.addOption(caption);
     parser.addOption(mdi);
-    Options o;
-    o.host = parser.process(app);
+    if (const std::optional<int> status = parser.readCommandLine(argc, argv, o.host))
+        return status;
     o.start = {parser.parser().value(useType), parser.parser().value(caption), parser.parser().value(mdi)};
-    return o;
+    return std::nullopt;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    Options options;
+    if (const std::optional<int> status = parseOptions(argc, argv, options))
+        return *status;
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("monvista-host"));
-    const Options options = parseOptions(app);
+    QApplication::setApplicationName(kProgram);
+    const platform::Installation installation = host::currentInstallation();
+    QString error;
+    if (!host::prepareFolders(options.host, installation, &error)) {
+        std::fprintf(stderr, "monvista-host: %s\n", qPrintable(error));
+        return 1;
+    }
 
     // The simulated call centre: its database and pictures are created on the first run. It outlives
     // the frame, so the plug-in can still reach it while its windows close.
@@ -66,8 +79,7 @@ int main(int argc, char** argv)
 
     int rc = 0;
     {
-        host::PluginLibrary plugin(
-            QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("libmonvista.so")));
+        host::PluginLibrary plugin(host::pluginPath(installation, QStringLiteral("libmonvista.so")));
         host::HostMainWindow window(plugin, options.start);
         // The plug-in may register from any thread; the menu is rebuilt on ours.
         backend->setWindowHooks(
@@ -78,10 +90,13 @@ int main(int argc, char** argv)
                 QMetaObject::invokeMethod(&window, [&window, h] { window.removeWindow(h); });
             });
 
+        // The first office map painted: the seats a supervisor came for.
+        host::installFirstPaintProbe(&window, [](QWidget* w) {
+            return w->objectName() == QLatin1String("MapHost") && !w->size().isEmpty();
+        });
         window.show();
         QTimer::singleShot(0, &window, [&window] { window.openMonitor(); });
-        host::scheduleSnapshotAndQuit(&window, options.host, QStringLiteral("monvista-host"),
-                                      host::windowSnapshot(&window));
+        host::scheduleSnapshotAndQuit(&window, options.host, kProgram, host::windowSnapshot(&window));
         rc = app.exec();
         backend->setWindowHooks({}, {});
     }

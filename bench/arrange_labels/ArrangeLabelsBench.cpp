@@ -8,10 +8,12 @@
 
 namespace {
 
+// Made on first use, freed before the application object goes (their widgets need it).
+std::map<int, std::unique_ptr<OfficeScenario>> g_scenarios;
+
 OfficeScenario& Scenario(int figures)
 {
-    static std::map<int, std::unique_ptr<OfficeScenario>> scenarios;
-    auto& s = scenarios[figures];
+    auto& s = g_scenarios[figures];
     if (!s)
         s = std::make_unique<OfficeScenario>(figures, std::max(figures, 9999));
     return *s;
@@ -49,5 +51,6 @@ int main(int argc, char** argv)
                               "all-pairs check",
                               recorder.ms(std::string("BM_ArrangeLabelsAllPairs/") + figures));
         }
+        g_scenarios.clear();
     });
 }

@@ -73,6 +73,8 @@ struct OfficeMap
             QStringLiteral("bench_map_paint_%1.bmp").arg(QCoreApplication::applicationPid()));
         floorPlan().save(mapFile, "BMP");
         surface->LoadMap(mapFile);
+        while (surface->MapLoading()) // decoded off this thread; the file must stay until it is in
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QFile::remove(mapFile);
         static const char16_t* names[] = {u"张三", u"李四王五", u"赵六", u"孙七八", u"Zhou"};
         for (int i = 0; i < kFigures; ++i) {

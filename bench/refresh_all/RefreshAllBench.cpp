@@ -165,12 +165,32 @@ Scenario& scenario()
     return *g_scenario;
 }
 
+// Runs what was left queued (a repaint asked for by each of thousands of refreshes) until the
+// queue is quiet, so that none of it is timed as part of the next measurement; the milliseconds
+// it took.
+double drainQueuedEvents()
+{
+    QElapsedTimer all;
+    all.start();
+    for (int round = 0; round < 1000; ++round) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (turn.elapsed() < 2)
+            break;
+    }
+    return double(all.nsecsElapsed()) / 1e6;
+}
+
 void BM_WholeRefresh(benchmark::State& state)
 {
     Scenario& s = scenario();
+    drainQueuedEvents();
     int i = 0;
     for (auto _ : state)
         s.window->Refresh()->DeliverData(s.passes[++i & 1]);
+    drainQueuedEvents(); // the loop is over: not timed
     state.counters["maps"] = kOffices;
     state.counters["agents"] = kAgents;
 }
@@ -180,6 +200,7 @@ BENCHMARK(BM_WholeRefresh)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_WholeRefreshAndPaint(benchmark::State& state)
 {
     Scenario& s = scenario();
+    state.counters["drained_first_ms"] = drainQueuedEvents();
     int i = 0;
     for (auto _ : state) {
         s.window->Refresh()->DeliverData(s.passes[++i & 1]);

@@ -2,7 +2,7 @@
 
 namespace host {
 
-CtiDatabase::CtiDatabase(QObject* parent) : QObject(parent), m_connection(new AdoConnection(this))
+CtiDatabase::CtiDatabase(QObject* parent) : QObject(parent), m_connection(new platform::AdoConnection(this))
 {
 }
 

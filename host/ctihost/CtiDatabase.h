@@ -2,8 +2,8 @@
 
 // The host's database object: one open connection shared with the add-ins.
 
-#include "host/ctihost/AdoConnection.h"
 #include "host/ctihost/CtiHostExport.h"
+#include "platform/sql/AdoConnection.h"
 
 #include <QObject>
 
@@ -17,10 +17,10 @@ public:
 
     bool open(const QString& url, QString* error = nullptr);
     // The connection (open when open() succeeded); owned by this object.
-    Q_INVOKABLE host::AdoConnection* GetConnection() const { return m_connection; }
+    Q_INVOKABLE platform::AdoConnection* GetConnection() const { return m_connection; }
 
 private:
-    AdoConnection* m_connection;
+    platform::AdoConnection* m_connection;
 };
 
 } // namespace host

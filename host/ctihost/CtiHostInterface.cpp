@@ -22,7 +22,8 @@ bool CtiHostInterface::start(QString* error)
             *error = reason;
         return false;
     }
-    m_logger->WriteLine(QStringLiteral("Database: ") + AdoConnection::redactedUrl(m_settings.databaseUrl));
+    m_logger->WriteLine(QStringLiteral("Database: ") +
+                        platform::AdoConnection::redactedUrl(m_settings.databaseUrl));
     return true;
 }
 

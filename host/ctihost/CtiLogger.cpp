@@ -1,5 +1,7 @@
 #include "host/ctihost/CtiLogger.h"
 
+#include "platform/core/LogFile.h"
+
 #include <QDir>
 #include <QMutexLocker>
 
@@ -82,10 +84,19 @@ QString CtiLogger::fileName() const
 
 void CtiLogger::append(const QString& line)
 {
+    const QByteArray bytes = platform::escapeLogText(line).toUtf8() + '\n';
     QMutexLocker lock(&m_mutex);
     if (!m_file.isOpen())
         return;
-    m_file.write(line.toUtf8() + '\n');
+    if (m_file.size() + bytes.size() > platform::logFileLimit()) {
+        const QString name = m_file.fileName();
+        m_file.close();
+        platform::rotateLogIfFull(name, bytes.size());
+        m_file.setFileName(name);
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+            return;
+    }
+    m_file.write(bytes);
     m_file.flush();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 // The host's log service: named UTF-8 log files in the host's log folder. Also creatable on its
-// own (ProgID "CtiHost.LogService") for add-ins that keep a log of their own.
+// own (ProgID "CtiHost.LogService") for add-ins that keep a log of their own. Lines are written
+// with their control characters escaped and the files are rotated when full, as platform/core's
+// log files are (LogFile.h); the signals carry the texts as given.
 
 #include "host/ctihost/CtiHostExport.h"
 

@@ -16,6 +16,7 @@ namespace {
 TConfigFile* g_store = nullptr;
 
 const QString kVersion = QStringLiteral("VERSION");
+const QString kReadIniFailed = QStringLiteral("读取INI配置文件失败");
 const QString kValues = QStringLiteral("VALUES");
 const QString kNum = QStringLiteral("NUM");
 
@@ -80,6 +81,9 @@ int takeSize(QString& rest)
     if (!parseInteger(part, value) || value > INT32_MAX)
         throw std::invalid_argument(
             QStringLiteral("'%1' is not a valid integer value").arg(part).toStdString());
+    if (value < 1 || value > kMaxFigureSize)
+        throw std::invalid_argument(
+            QStringLiteral("'%1' is not a figure size (1..%2)").arg(part).arg(kMaxFigureSize).toStdString());
     return int(value);
 }
 
@@ -139,7 +143,12 @@ bool TConfigFile::LoadConfig()
         fail(QStringLiteral("读取数据库配置失败。"));
     }
     platform::IniFile ini;
-    ini.load(iniPath()); // a missing file reads as version 0 and an empty map
+    // A missing file reads as version 0 and an empty map; one that is there and cannot be read
+    // must not pass for a missing one (the database would then be cached over it).
+    if (!ini.load(iniPath()) && QFileInfo(iniPath()).exists()) {
+        fail(kReadIniFailed);
+        return false;
+    }
     const int fileVersion = ini.readInteger(kVersion, kVersion, 0);
     if (dbVersion == 0 && fileVersion == 0) {
         LastError = QStringLiteral("无法从数据库或者本地INI文件中读取配置数据！");
@@ -153,7 +162,7 @@ bool TConfigFile::LoadConfig()
     } else {
         hostLog(QStringLiteral("从本地INI文件读取配置"));
         m_version = fileVersion;
-        readFromIni(ini);
+        result = readFromIni(ini);
     }
     SetModified(false);
     Changed = false;
@@ -164,16 +173,19 @@ bool TConfigFile::LoadFromDB()
 {
     if (!ConfigDB)
         return false;
-    ClearMap();
     QString disType;
     ConfigDB->GetSystemParam(QStringLiteral("ORVSC"), QStringLiteral("125"), disType);
-    DisType = disType;
     QString options;
     if (!ConfigDB->LoadOptions(options)) {
+        ClearMap();
+        DisType = disType;
         LastError = QStringLiteral("从数据库读取选项信息失败。");
         return false;
     }
-    ParseOptions(options);
+    // Options that cannot be read leave the store as it was, the map included.
+    if (!parseOptionsAs(options, disType, QStringLiteral("从数据库读取选项信息失败。")))
+        return false;
+    ClearMap();
     if (!ConfigDB->LoadCities(m_cities)) {
         LastError = QStringLiteral("从数据库读取城市信息失败");
         return false;
@@ -191,24 +203,78 @@ bool TConfigFile::LoadFromDB()
     const bool seatsLoaded = ConfigDB->LoadSeats(m_seats);
     if (!seatsLoaded)
         LastError = QStringLiteral("从数据库读取座席位置信息失败");
+    reportOffMapPositions();
     // The file cache always follows a database load, even a partial one.
     SaveToIni();
     Changed = false;
     return seatsLoaded;
 }
 
-void TConfigFile::readFromIni(const platform::IniFile& ini)
+bool TConfigFile::parseOptionsAs(const QString& options, const QString& disType, const QString& failure)
 {
-    DisType = ini.readString(QStringLiteral("DisType"), kValues, QStringLiteral("0"));
-    ParseOptions(ini.readString(QStringLiteral("OPTIONS"), kValues));
-    readCities(ini);
-    readOffices(ini);
-    readSeats(ini);
+    const QString previous = DisType;
+    DisType = disType;
+    try {
+        ParseOptions(options);
+        return true;
+    } catch (const std::invalid_argument& e) {
+        DisType = previous;
+        fail(failure + QString::fromStdString(e.what()));
+        return false;
+    }
 }
 
-void TConfigFile::readCities(const platform::IniFile& ini)
+bool TConfigFile::readFromIni(const platform::IniFile& ini)
 {
-    const int n = ini.readInteger(QStringLiteral("CITY_DEFINES"), kNum, 0);
+    if (!parseOptionsAs(ini.readString(QStringLiteral("OPTIONS"), kValues),
+                        ini.readString(QStringLiteral("DisType"), kValues, QStringLiteral("0")),
+                        kReadIniFailed + u'：'))
+        return false;
+    // Each entry of a count has a section of its own, so no count can exceed the sections left.
+    qsizetype budget = ini.sectionCount();
+    if (!readCities(ini, budget) || !readOffices(ini, budget) || !readSeats(ini, budget))
+        return false;
+    reportOffMapPositions();
+    return true;
+}
+
+// Such figures are drawn at the map's edge (the graphics clamp them); the records keep what was
+// stored, so a later save loses nothing.
+void TConfigFile::reportOffMapPositions()
+{
+    const auto offMap = [](qint32 x, qint32 y) {
+        return x != ClampMapCoordinate(x) || y != ClampMapCoordinate(y);
+    };
+    const auto seats = std::count_if(m_seats.begin(), m_seats.end(),
+                                     [&](const AF_Seat& s) { return offMap(s.PosX, s.PosY); });
+    const auto offices = std::count_if(m_offices.begin(), m_offices.end(),
+                                       [&](const AF_Office& o) { return offMap(o.PosX, o.PosY); });
+    if (seats + offices > 0)
+        hostLog(QStringLiteral("%1个座席、%2个场所的位置超出地图范围(0..%3)，显示在地图边缘")
+                    .arg(seats)
+                    .arg(offices)
+                    .arg(kMaxMapCoordinate));
+}
+
+bool TConfigFile::takeCount(const platform::IniFile& ini, const QString& section, qsizetype& budget,
+                            int& count)
+{
+    count = ini.readInteger(section, kNum, 0);
+    if (count <= budget) {
+        budget -= std::max(count, 0);
+        return true;
+    }
+    fail(kReadIniFailed +
+         QStringLiteral("：[%1] NUM=%2，文件中只有%3个小节").arg(section).arg(count).arg(budget));
+    ClearMap();
+    return false;
+}
+
+bool TConfigFile::readCities(const platform::IniFile& ini, qsizetype& budget)
+{
+    int n = 0;
+    if (!takeCount(ini, QStringLiteral("CITY_DEFINES"), budget, n))
+        return false;
     for (int i = 1; i <= n; ++i) {
         const QString s = citySection(i);
         AF_City city;
@@ -218,14 +284,18 @@ void TConfigFile::readCities(const platform::IniFile& ini)
         city.MapFile = MacroToPath(ini.readString(s, QStringLiteral("MAPFILE")));
         m_cities.push_back(std::move(city));
     }
+    return true;
 }
 
-void TConfigFile::readOffices(const platform::IniFile& ini)
+bool TConfigFile::readOffices(const platform::IniFile& ini, qsizetype& budget)
 {
-    for (const AF_City& city : m_cities) {
-        const int m = ini.readInteger(cityOfficeSection(city.ID), kNum, 0);
+    for (std::size_t c = 0; c < m_cities.size(); ++c) {
+        const int cityId = m_cities[c].ID;
+        int m = 0;
+        if (!takeCount(ini, cityOfficeSection(cityId), budget, m))
+            return false;
         for (int j = 1; j <= m; ++j) {
-            const QString s = cityOfficeSection(city.ID, j);
+            const QString s = cityOfficeSection(cityId, j);
             AF_Office office;
             office.ID = quint16(ini.readInteger(s, QStringLiteral("OFFICE_ID"), 0));
             office.Name = ini.readString(s, QStringLiteral("NAME"));
@@ -237,13 +307,16 @@ void TConfigFile::readOffices(const platform::IniFile& ini)
             m_offices.push_back(std::move(office));
         }
     }
+    return true;
 }
 
-void TConfigFile::readSeats(const platform::IniFile& ini)
+bool TConfigFile::readSeats(const platform::IniFile& ini, qsizetype& budget)
 {
     for (std::size_t o = 0; o < m_offices.size(); ++o) {
         const int officeId = m_offices[o].ID;
-        const int m = ini.readInteger(officeSeatSection(officeId), kNum, 0);
+        int m = 0;
+        if (!takeCount(ini, officeSeatSection(officeId), budget, m))
+            return false;
         for (int k = 1; k <= m; ++k) {
             const QString s = officeSeatSection(officeId, k);
             AF_Seat seat;
@@ -255,6 +328,7 @@ void TConfigFile::readSeats(const platform::IniFile& ini)
             m_seats.push_back(std::move(seat));
         }
     }
+    return true;
 }
 
 bool TConfigFile::SaveToIni()
@@ -345,7 +419,11 @@ void TConfigFile::writeVersionAtClose()
 {
     ++m_version;
     platform::IniFile ini;
-    ini.load(iniPath());
+    // A cache that is gone or cannot be read is not replaced by one that holds only the version.
+    if (!ini.load(iniPath())) {
+        hostLog(QStringLiteral("写入INI配置文件失败"));
+        return;
+    }
     ini.writeInteger(kVersion, kVersion, m_version);
     if (!ini.save(iniPath()))
         hostLog(QStringLiteral("写入INI配置文件失败"));
@@ -465,8 +543,8 @@ void TConfigFile::SetStatusPicture(int index, const QString& fileName)
         throwIndexError(index);
     m_statusPictures[std::size_t(index)] = fileName;
     const QString path = platform::resolvePath(fileName);
-    // A missing picture keeps the bitmap it had.
-    if (QFileInfo::exists(path)) {
+    // A missing picture keeps the bitmap it had; only a regular file is opened (a pipe would wait).
+    if (QFileInfo(path).isFile()) {
         QImage image(path);
         if (!image.isNull())
             m_statusBitmaps[std::size_t(index)] = image;

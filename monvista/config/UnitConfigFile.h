@@ -70,6 +70,20 @@ QString DefaultStatusPictureName(int status);
 
 inline constexpr char16_t kAgentFigureIni[] = u".\\CFG\\AgentFigure.ini";
 
+// What a map can show: figures lie within 0..kMaxMapCoordinate on both axes and are 1 to
+// kMaxFigureSize pixels a side, so a position plus a size never overflows and no surface grows
+// past about kMaxMapCoordinate + kMaxFigureSize pixels a side (a larger one would take gigabytes).
+inline constexpr int kMaxMapCoordinate = 8192;
+inline constexpr int kMaxFigureSize = 256;
+inline constexpr int ClampMapCoordinate(qint64 value)
+{
+    return int(value < 0 ? 0 : value > kMaxMapCoordinate ? kMaxMapCoordinate : value);
+}
+inline constexpr int ClampFigureSize(qint64 value)
+{
+    return int(value < 0 ? 0 : value > kMaxFigureSize ? kMaxFigureSize : value);
+}
+
 class TConfigFile final
 {
 public:
@@ -127,7 +141,8 @@ public:
 
     // The options text: "%d,%d," and eleven colour or picture entries by the display type.
     QString FormatOptions() const;
-    // Empty text changes nothing. A non-numeric size throws std::invalid_argument.
+    // Empty text changes nothing. A size that is no number, or one outside 1..kMaxFigureSize,
+    // throws std::invalid_argument.
     void ParseOptions(const QString& options);
     // The display type (trimmed) is "0".
     bool IsColorMode() const;
@@ -149,10 +164,17 @@ public:
 
 private:
     void fail(const QString& text);
-    void readFromIni(const platform::IniFile& ini);
-    void readCities(const platform::IniFile& ini);
-    void readOffices(const platform::IniFile& ini);
-    void readSeats(const platform::IniFile& ini);
+    // ParseOptions under the given display type; a conversion error sets LastError to failure and
+    // the reason, logs it and leaves the store as it was.
+    bool parseOptionsAs(const QString& options, const QString& disType, const QString& failure);
+    // False with LastError set when a count is larger than the sections that could hold it.
+    bool readFromIni(const platform::IniFile& ini);
+    bool takeCount(const platform::IniFile& ini, const QString& section, qsizetype& budget, int& count);
+    bool readCities(const platform::IniFile& ini, qsizetype& budget);
+    bool readOffices(const platform::IniFile& ini, qsizetype& budget);
+    bool readSeats(const platform::IniFile& ini, qsizetype& budget);
+    // Logs, once per load, how many positions lie outside what a map can show.
+    void reportOffMapPositions();
     void writeCities(platform::IniFile& ini) const;
     void writeOffices(platform::IniFile& ini) const;
     void writeSeats(platform::IniFile& ini) const;

@@ -11,10 +11,12 @@
 namespace {
 
 constexpr int kWidth = 215;
-constexpr int kHeightWithLoop = 207;
-constexpr int kHeightWithoutLoop = 129;
-constexpr int kButtonsTopWithLoop = 144;
-constexpr int kButtonsTopWithoutLoop = 72;
+// The refresh group below the seat group moves everything under it down by this much.
+constexpr int kRefreshGroupHeight = 56;
+constexpr int kHeightWithLoop = 207 + kRefreshGroupHeight;
+constexpr int kHeightWithoutLoop = 129 + kRefreshGroupHeight;
+constexpr int kButtonsTopWithLoop = 144 + kRefreshGroupHeight;
+constexpr int kButtonsTopWithoutLoop = 72 + kRefreshGroupHeight;
 
 } // namespace
 
@@ -23,7 +25,7 @@ TfrmSetting::TfrmSetting(TSettingTarget target, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmSetting"));
     setWindowTitle(QStringLiteral("设置"));
-    resize(kWidth, 171);
+    resize(kWidth, 171 + kRefreshGroupHeight);
 
     rgShowAgent = new QGroupBox(QStringLiteral("座席显示设置"), this);
     rgShowAgent->setObjectName(QStringLiteral("rgShowAgent"));
@@ -37,9 +39,20 @@ TfrmSetting::TfrmSetting(TSettingTarget target, QWidget* parent)
     m_items->addButton(rbHide, 1);
     rbHide->setChecked(true);
 
+    gbRefresh = new QGroupBox(QStringLiteral("刷新设置"), this);
+    gbRefresh->setObjectName(QStringLiteral("gbRefresh"));
+    gbRefresh->setGeometry(8, 70, 199, kRefreshGroupHeight - 6);
+    auto* refreshLabel = new QLabel(QStringLiteral("刷新时间间隔(秒)"), gbRefresh);
+    refreshLabel->setGeometry(12, 22, 130, 18);
+    SpinRefresh = new QSpinBox(gbRefresh);
+    SpinRefresh->setObjectName(QStringLiteral("SpinRefresh"));
+    SpinRefresh->setRange(kMinRefreshSeconds, kMaxRefreshSeconds);
+    SpinRefresh->setValue(kDefaultRefreshSeconds);
+    SpinRefresh->setGeometry(136, 18, 54, 24);
+
     TeThemeGroupBox1 = new QGroupBox(QStringLiteral("循环播放设置"), this);
     TeThemeGroupBox1->setObjectName(QStringLiteral("TeThemeGroupBox1"));
-    TeThemeGroupBox1->setGeometry(8, 70, 199, 66);
+    TeThemeGroupBox1->setGeometry(8, 70 + kRefreshGroupHeight, 199, 66);
     lbInterval = new QLabel(QStringLiteral("信息切换时间间隔(秒)"), TeThemeGroupBox1);
     lbInterval->setGeometry(12, 28, 130, 18);
     SpinEdit1 = new QSpinBox(TeThemeGroupBox1);
@@ -96,6 +109,8 @@ void TfrmSetting::FormShow()
 {
     if (m_target.TimerLoopPlay)
         SpinEdit1->setValue(m_target.TimerLoopPlay->interval() / 1000);
+    if (m_target.RefreshInterval)
+        SpinRefresh->setValue(m_target.RefreshInterval());
     const QString useType = m_target.UseType ? m_target.UseType() : QString();
     TeThemeGroupBox1->setVisible(useType == QLatin1String("1") && m_showLoopGroup);
 }
@@ -113,6 +128,8 @@ void TfrmSetting::TeThemeButton1Click()
         }
     }
     accept();
+    if (m_target.SetRefreshInterval)
+        m_target.SetRefreshInterval(SpinRefresh->value());
     if (m_target.SetShowNotLogin)
         m_target.SetShowNotLogin(ShowAgentIndex() == 0);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// TfrmSetting ("设置"): whether the seat maps show seats nobody is signed in at, and the interval of
-// the loop play through the charts. The monitor window owns it and hands it what it reads and sets
-// (TSettingTarget), so that the dialog does not depend on the window.
+// TfrmSetting ("设置"): whether the seat maps show seats nobody is signed in at, the interval of the
+// refresh cycle and the interval of the loop play through the charts. The monitor window owns it and hands it
+// what it reads and sets (TSettingTarget), so that the dialog does not depend on the window.
 
 #include <QDialog>
 #include <QString>
@@ -23,7 +23,14 @@ struct TSettingTarget
     std::function<QString()> UseType;
     std::function<bool()> ShowNotLogin;
     std::function<void(bool)> SetShowNotLogin;
+    // Seconds between two refresh passes.
+    std::function<int()> RefreshInterval;
+    std::function<void(int)> SetRefreshInterval;
 };
+
+inline constexpr int kMinRefreshSeconds = 1;
+inline constexpr int kMaxRefreshSeconds = 3600;
+inline constexpr int kDefaultRefreshSeconds = 12;
 
 class TfrmSetting final : public QDialog
 {
@@ -48,6 +55,8 @@ public:
     QGroupBox* rgShowAgent = nullptr;
     QRadioButton* rbShow = nullptr;
     QRadioButton* rbHide = nullptr;
+    QGroupBox* gbRefresh = nullptr;
+    QSpinBox* SpinRefresh = nullptr;
     QGroupBox* TeThemeGroupBox1 = nullptr;
     QLabel* lbInterval = nullptr;
     QSpinBox* SpinEdit1 = nullptr;

@@ -39,12 +39,15 @@ TfrmStatusAlarm::TMessageBox& messageBox()
     return hook;
 }
 
-// A whole number as the conversion takes it: decimal with an optional sign, or "$" and hex digits.
+// A whole number as the conversion takes it: decimal with an optional sign, or hex digits after
+// "$" or "0x" (the profile files' rule, see IniFile::readInteger).
 bool toWholeNumber(const QString& text, qint32& value)
 {
     bool ok = false;
     if (text.startsWith(QLatin1Char('$')))
         value = static_cast<qint32>(text.mid(1).toUInt(&ok, 16));
+    else if (text.size() > 2 && text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        value = static_cast<qint32>(text.mid(2).toUInt(&ok, 16));
     else
         value = text.toInt(&ok, 10);
     return ok;
@@ -96,6 +99,8 @@ TfrmStatusAlarm::TfrmStatusAlarm(QWidget* parent) : QDialog(parent)
     gbStatusAlarm->setFixedSize(385, 185);
     btnYes = new QPushButton(QStringLiteral("确定"), this);
     btnYes->setObjectName(QStringLiteral("btnYes"));
+    // A click leaves the focus in the field, so the field is checked once, by the button.
+    btnYes->setFocusPolicy(Qt::TabFocus);
     btnCancel = new QPushButton(QStringLiteral("取消"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     connect(btnYes, &QPushButton::clicked, this, &TfrmStatusAlarm::btnYesClick);
@@ -212,6 +217,10 @@ bool TfrmStatusAlarm::ValidateEdit(QLineEdit* edit)
 
 void TfrmStatusAlarm::btnYesClick()
 {
+    // "确定" and Enter check every field as leaving it would; the first refused one keeps the dialog open.
+    for (QLineEdit* edit : m_edits)
+        if (!ValidateEdit(edit))
+            return;
     // The values still apply to this session when the file cannot be written; the user is told.
     if (!WriteStatusAlarmFile(CfgPath(), Thresholds))
         ErrorDlg(QStringLiteral("无法保存文件：") + CfgPath());

@@ -66,6 +66,7 @@ public:
     bool StatusNaming = false;
 
     void FormShow();
+    // Checks every edit first; an invalid one is refused as on leaving it and the dialog stays open.
     void btnYesClick();
     void btnCancelClick();
     // The check when the focus leaves edit: 2..6000 is kept, anything else refused with the box

@@ -33,8 +33,10 @@ TShapeGraph::TShapeGraph() : WindowProc([this](TMessage& m) { WndProc(m); })
 {
 }
 
+// Positions and sizes are held to what a map can show (see kMaxMapCoordinate).
 void TShapeGraph::SetLeft(int value)
 {
+    value = ClampMapCoordinate(value);
     if (value == m_left)
         return;
     m_left = value;
@@ -43,6 +45,7 @@ void TShapeGraph::SetLeft(int value)
 
 void TShapeGraph::SetTop(int value)
 {
+    value = ClampMapCoordinate(value);
     if (value == m_top)
         return;
     m_top = value;
@@ -51,13 +54,13 @@ void TShapeGraph::SetTop(int value)
 
 void TShapeGraph::SetWidth(int value)
 {
-    m_width = value;
+    m_width = ClampFigureSize(value);
     boundsChanged();
 }
 
 void TShapeGraph::SetHeight(int value)
 {
-    m_height = value;
+    m_height = ClampFigureSize(value);
     boundsChanged();
 }
 

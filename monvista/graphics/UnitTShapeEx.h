@@ -3,6 +3,7 @@
 // draws them all on one back buffer, hit-tests them and routes messages to them by address.
 
 #include "monvista/config/UnitConfigFile.h"
+#include "monvista/graphics/FloorPlanLoader.h"
 #include "monvista/status/Misc.h"
 
 #include <QColor>
@@ -23,6 +24,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -178,9 +180,14 @@ public:
     explicit TScrollBoxEx(QWidget* parent = nullptr);
     ~TScrollBoxEx() override;
 
+    // The picture is decoded (a JPEG converted beside itself first) on a worker thread; until it is
+    // in, the map shows without it. MapLoaded follows once it is.
     void LoadMap(const QString& fileName);
     const QString& MapFile() const { return m_mapFile; }
     const QImage& MapBitmap() const { return m_map; }
+    bool MapLoading() const { return m_loader != nullptr; }
+    // A closed map gives its picture and back buffer back; the next LoadMap reads the picture again.
+    void ReleaseMemory();
 
     // The list stays the caller's (not owned, not copied).
     void SetFigures(const TFigureList* list);
@@ -219,6 +226,13 @@ public:
     // A figure moved or changed size: the redraw index is rebuilt before it is used next.
     void FigureBoundsChanged() { m_boundsStale = true; }
 
+Q_SIGNALS:
+    void MapLoaded();
+
+private Q_SLOTS:
+    // The loader's queued call: its picture is ready.
+    void floorPlanReady();
+
 protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
@@ -238,6 +252,8 @@ private:
 
     void WMRedrawFigure(bool flashStep, TAgentGraph* figure);
     void WMRedrawLabel(TLabelEx* label);
+    void startMapLoad(const QString& jpegPath, const QString& path);
+    void cancelMapLoad();
     QImage backgroundImage() const;
     QSize extent() const;
     void fillBackground(QPainter& painter, const QRect& area) const;
@@ -254,6 +270,7 @@ private:
 
     const TFigureList* m_figures = nullptr;
     QString m_mapFile;
+    std::unique_ptr<FloorPlanLoader> m_loader; // the picture being decoded
     QImage m_map;
     QImage m_background;
     QImage m_buffer;

@@ -4,14 +4,18 @@
 
 #include "monvista/graphics/UnitBaseImage.h"
 #include "platform/core/ProgramDir.h"
+#include "platform/core/SaveFile.h"
 #include "platform/core/WindowMessage.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
+
+#include <mutex>
 
 namespace {
 
@@ -47,16 +51,38 @@ QString upperExtension(const QString& name)
 bool convertJpegToBmp(const QString& jpgPath, const QString& bmpPath)
 {
     QImage jpeg;
-    if (!jpeg.load(jpgPath, "JPG"))
+    if (!QFileInfo(jpgPath).isFile() || !jpeg.load(jpgPath, "JPG"))
         return false;
     QImage picture(jpeg.size(), QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter(&picture).drawImage(0, 0, jpeg);
-    const QString temp = bmpPath + QStringLiteral(".tmp");
-    if (!picture.save(temp, "BMP"))
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "BMP"))
         return false;
-    QFile::remove(bmpPath);
-    return QFile::rename(temp, bmpPath);
+    // Renamed over the old bitmap: there is never a moment without one.
+    return platform::saveFileAtomically(bmpPath, bytes);
+}
+
+// On the loader's thread: the JPEG's conversion (one at a time, as maps may share a picture) and
+// the bitmap's decoding.
+QImage decodeFloorPlan(const QString& jpegPath, const QString& path)
+{
+    if (!jpegPath.isEmpty()) {
+        static std::mutex conversions;
+        const std::lock_guard lock(conversions);
+        convertJpegToBmp(jpegPath, path);
+    }
+    QImage picture;
+    if (QFileInfo(path).isFile()) // a pipe or device would never end loading
+        picture.load(path);
+    return picture;
+}
+
+// A copy that shares no data with the text it was made from, for another thread.
+QString ownCopy(const QString& text)
+{
+    return QString(text.constData(), text.size());
 }
 
 } // namespace
@@ -110,21 +136,58 @@ void TScrollBoxEx::LoadMap(const QString& fileName)
     if (fileName == m_mapFile)
         return;
     m_mapFile = fileName;
+    QString jpegPath;
     const QString ext = upperExtension(fileName);
     if (ext != QLatin1String(".BMP")) {
         if (ext == QLatin1String(".JPG")) {
-            const QString bmp = withBmpExtension(fileName);
-            convertJpegToBmp(platform::resolvePath(fileName), platform::resolvePath(bmp));
-            m_mapFile = bmp;
+            jpegPath = platform::resolvePath(fileName);
+            m_mapFile = withBmpExtension(fileName);
         } else {
             m_mapFile.clear();
         }
     }
+    cancelMapLoad();
     m_map = QImage();
-    const QString path = m_mapFile.isEmpty() ? QString() : platform::resolvePath(m_mapFile);
-    if (!path.isEmpty() && QFileInfo::exists(path))
-        m_map.load(path);
+    if (!m_mapFile.isEmpty())
+        startMapLoad(jpegPath, platform::resolvePath(m_mapFile));
     update();
+}
+
+void TScrollBoxEx::startMapLoad(const QString& jpegPath, const QString& path)
+{
+    m_loader = std::make_unique<FloorPlanLoader>(
+        this, [jpeg = ownCopy(jpegPath), plan = ownCopy(path)] { return decodeFloorPlan(jpeg, plan); });
+}
+
+// A decoding no longer wanted finishes on its own; its picture is dropped.
+void TScrollBoxEx::cancelMapLoad()
+{
+    m_loader.reset();
+}
+
+void TScrollBoxEx::floorPlanReady()
+{
+    // A call from a loader dropped meanwhile finds the new one still at work, or nothing.
+    std::optional<QImage> picture = m_loader ? m_loader->take() : std::nullopt;
+    if (!picture)
+        return;
+    m_loader.reset();
+    m_map = std::move(*picture);
+    update();
+    Q_EMIT MapLoaded();
+}
+
+void TScrollBoxEx::ReleaseMemory()
+{
+    cancelMapLoad();
+    m_mapFile.clear();
+    m_map = QImage();
+    m_background = QImage();
+    m_buffer = QImage();
+    m_partial = QRegion();
+    m_sprites.clear();
+    m_drawn.clear();
+    m_labelIndex.clear();
 }
 
 void TScrollBoxEx::SetFigures(const TFigureList* list)
@@ -228,16 +291,11 @@ void TScrollBoxEx::paintEvent(QPaintEvent* e)
         painter.drawImage(r.topLeft(), m_buffer, r);
 }
 
+// Never decodes here: a picture still on its way, or one that could not be read, shows white.
 QImage TScrollBoxEx::backgroundImage() const
 {
     if (!m_map.isNull())
         return m_map;
-    if (!m_mapFile.isEmpty()) {
-        const QString path = platform::resolvePath(m_mapFile);
-        QImage picture;
-        if (QFileInfo::exists(path) && picture.load(path))
-            return picture;
-    }
     QImage white(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     white.fill(Qt::white);
     return white;
@@ -351,8 +409,8 @@ void TScrollBoxEx::drawPictureFigure(QPainter& painter, TAgentGraph* figure)
     const QImage& picture = m_style.StatusPicture(figure->Status().status());
     if (picture.isNull())
         return;
-    const int size = m_style.agentFigureSize;
-    const QRect square(figure->Seat().PosX, figure->Seat().PosY, size, size);
+    const int size = ClampFigureSize(m_style.agentFigureSize);
+    const QRect square(figure->Left(), figure->Top(), size, size);
     if (picture.size() == square.size())
         painter.drawImage(square.topLeft(), picture);
     else

@@ -130,11 +130,8 @@ void TfrmAgentFigure::Show()
         return;
     QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
     QWidget* target = frame ? frame : this;
-    // Use type "1" fills the parent's whole client area.
-    if (sUseType == QLatin1String("1"))
-        target->showMaximized();
-    else
-        target->show();
+    // The form opens maximised under either use type; an MDI child would otherwise be a thin strip.
+    target->showMaximized();
     show();
     target->raise();
     target->activateWindow();

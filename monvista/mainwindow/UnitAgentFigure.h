@@ -82,7 +82,7 @@ public:
     // Handler of message 2025: the host's menu rights changed.
     void UpdateRandomCheck();
     // Whether the host right grants "抽检" as the window last applied it.
-    bool randomCheckAllowed() const { return commandWanted(actRandomCheck); }
+    bool randomCheckAllowed() const { return commandEnabled(actRandomCheck); }
 
     // --- real-time quality checks (UnitAgentFigureQc.cpp) -------------------------------------------
     void ShowCheckMsg(int count);
@@ -131,6 +131,9 @@ public:
     void Action_DebugExecute();
     // Null until the settings command first ran.
     TfrmSetting* Setting() const { return m_setting.get(); }
+    // Seconds between refresh passes (RefreshTimer), a per-worker option: 1 to 3600, 12 unless set.
+    int RefreshIntervalSeconds() const { return m_refreshSeconds; }
+    void SetRefreshInterval(int seconds);
 
     // --- edit mode, saving and the seat list export (UnitAgentFigureEdit*.cpp) ----------------------
     void tbtnEditModeClick();
@@ -167,11 +170,9 @@ public:
     // The container office map windows are placed in (each fills it).
     QWidget* VesselClient() const { return m_vesselClient; }
 
-    // Commands whose windows come later stay disabled; these keep and report the state the window
-    // gives them all the same.
+    // A command is a menu action or a toolbar widget; these set and read its enabled state.
     static void setCommandEnabled(QObject* item, bool on);
-    static bool commandWanted(const QObject* item);
-    static bool isLaterCommand(const QObject* item);
+    static bool commandEnabled(const QObject* item);
 
     // Role pictures by image index: 0 triangle, 1 circle, 2 square.
     QList<QPixmap> RoleImageList;
@@ -367,4 +368,7 @@ private:
     std::unique_ptr<TfrmSetting> m_setting;
     // Mirrors m_loopPlay->Playing() for the navigation code; set with the loop-play captions.
     bool m_loopPlaying = false;
+    // The site chosen at start-up waits for the first pass rather than for TimerDelayChange.
+    bool m_firstMapPending = false;
+    int m_refreshSeconds = kDefaultRefreshSeconds;
 };

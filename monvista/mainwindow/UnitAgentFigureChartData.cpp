@@ -95,7 +95,13 @@ void TAgentFigureChartData::ReadSkills(const TRefresh& refresh)
             if (!e.Name.isEmpty())
                 DecodeToList(e.Name, QStringLiteral(","), parts);
         } catch (const std::exception& ex) {
-            log(QStringLiteral("-GetCityList Error：") + QString::fromUtf8(ex.what()));
+            // The entry's name is split once for the work-group list and the sums alike; both
+            // stages lose the entry, and each says so.
+            const QString reason = QString::fromUtf8(ex.what());
+            log(QStringLiteral("-GetCityList Error：") + reason);
+            log(QString::asprintf("-RefreshCount:%d,I:%d,SkillCount:%d,DecodeToList Error!!：", count, i,
+                                  int(FSkillParts.size()) - 1) +
+                reason);
             e = Entry();
             parts.clear();
             continue;
@@ -238,10 +244,27 @@ void TAgentFigureChartData::CommitPass()
 
 void TAgentFigureChartData::PushCentreHistory(const QString& timeLabel, quint32 systemQueued)
 {
+    ShiftCentreHistory(timeLabel);
+    SetNewestCentreIdle(FCenterStat.Idle);
+    SetNewestCentreQueued(systemQueued);
+}
+
+void TAgentFigureChartData::ShiftCentreHistory(const QString& timeLabel)
+{
     FCenterStat = SumCenterSkillStat();
     shiftIn(FHistLabels, timeLabel);
-    shiftIn(FOpeHist, sample(FCenterStat.Idle));
-    shiftIn(FCusHist, sample(systemQueued));
+    shiftIn(FOpeHist, FOpeHist.back());
+    shiftIn(FCusHist, FCusHist.back());
+}
+
+void TAgentFigureChartData::SetNewestCentreIdle(quint32 idle)
+{
+    FOpeHist.back() = sample(idle);
+}
+
+void TAgentFigureChartData::SetNewestCentreQueued(quint32 queued)
+{
+    FCusHist.back() = sample(queued);
 }
 
 void TAgentFigureChartData::PushTeamHistory(const QString& group)

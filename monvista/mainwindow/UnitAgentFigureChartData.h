@@ -98,6 +98,11 @@ public:
     // --- histories ----------------------------------------------------------------------------------
     // Centre: idle agents over all qualifying skills and the queued calls of the whole system.
     void PushCentreHistory(const QString& timeLabel, quint32 systemQueued);
+    // The same in steps: the shift repeats the newest values, which the two setters then replace,
+    // so a value that cannot be had keeps the previous one.
+    void ShiftCentreHistory(const QString& timeLabel);
+    void SetNewestCentreIdle(quint32 idle);
+    void SetNewestCentreQueued(quint32 queued);
     void PushTeamHistory(const QString& group);
 
     // --- hotlines -----------------------------------------------------------------------------------

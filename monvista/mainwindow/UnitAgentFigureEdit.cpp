@@ -125,8 +125,14 @@ void TfrmAgentFigure::tbtnEditModeClick()
 
 void TfrmAgentFigure::discardChanges()
 {
-    platform::HourglassCursor wait;
-    m_config->LoadFromDB(); // a failure keeps its text in LastError; edit mode is left all the same
+    bool loaded = false;
+    {
+        platform::HourglassCursor wait;
+        loaded = m_config->LoadFromDB();
+    }
+    // Edit mode is left all the same; the supervisor learns why the map was not reloaded.
+    if (!loaded && !m_config->LastError.isEmpty())
+        ErrorDlg(m_config->LastError);
     if (FCurOfficeMap) {
         const AF_Office office = FCurOfficeMap->Office();
         FCurOfficeMap->LoadOffice(office);

@@ -7,11 +7,11 @@
 #include "monvista/mainwindow/UnitAgentFigureEdit.h"
 #include "platform/core/Ansi.h"
 #include "platform/core/ProgramDir.h"
+#include "platform/core/SaveFile.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -43,11 +43,7 @@ std::optional<QString> fileDialog(QWidget* parent, const TSeatListSaveDialog& d)
 
 bool writeText(const QString& path, const QString& text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(platform::Ansi::encode(text));
-    return file.commit();
+    return platform::saveFileAtomically(path, platform::Ansi::encode(text));
 }
 
 } // namespace

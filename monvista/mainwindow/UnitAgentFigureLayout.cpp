@@ -27,11 +27,6 @@
 
 namespace {
 
-// Commands whose windows come later stand in the menus and on the toolbar, always disabled; they
-// keep the state the window would give them in a second property.
-constexpr char kLaterProperty[] = "monvistaLater";
-constexpr char kWantedProperty[] = "monvistaWanted";
-
 // Every office map window fills the container, as a client-aligned child does.
 class VesselFill final : public QObject
 {
@@ -285,6 +280,7 @@ void TfrmAgentFigure::buildOptionsMenu()
 {
     pmOptions = new QMenu(this);
     pmOptions->setObjectName(QStringLiteral("pmOptions"));
+    pmOptions->setToolTipsVisible(true); // the edit command's hint says which way it switches
     TeThemeSpeedButton6->setMenu(pmOptions);
     connect(pmOptions, &QMenu::aboutToShow, this, &TfrmAgentFigure::pmOptionsPopup);
 
@@ -427,27 +423,17 @@ void TfrmAgentFigure::disconnectCombos()
 
 void TfrmAgentFigure::setCommandEnabled(QObject* item, bool on)
 {
-    item->setProperty(kWantedProperty, on);
-    const bool enabled = on && !item->property(kLaterProperty).toBool();
     if (auto* action = qobject_cast<QAction*>(item))
-        action->setEnabled(enabled);
+        action->setEnabled(on);
     else if (auto* widget = qobject_cast<QWidget*>(item))
-        widget->setEnabled(enabled);
+        widget->setEnabled(on);
 }
 
-bool TfrmAgentFigure::commandWanted(const QObject* item)
+bool TfrmAgentFigure::commandEnabled(const QObject* item)
 {
-    const QVariant wanted = item->property(kWantedProperty);
-    if (wanted.isValid())
-        return wanted.toBool();
     if (auto* action = qobject_cast<const QAction*>(item))
         return action->isEnabled();
     return static_cast<const QWidget*>(item)->isEnabled();
-}
-
-bool TfrmAgentFigure::isLaterCommand(const QObject* item)
-{
-    return item->property(kLaterProperty).toBool();
 }
 
 // A toolbar shows or hides its widgets through their actions only.

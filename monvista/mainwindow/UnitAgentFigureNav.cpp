@@ -100,8 +100,13 @@ void TfrmAgentFigure::preselect()
     const int office = indexOrFallback(cbOffices, FOfficeName, 1);
     cbOffices->setCurrentIndex(office);
     cbOfficesAid->setCurrentIndex(office);
-    if (office >= 0)
-        cbOfficesChange();
+    if (office >= 0) {
+        // The first pass opens it at once; the delay opens it should no pass come (signed out,
+        // nobody monitored, edit mode).
+        FChangedCombo = QStringLiteral("cbOffices");
+        TimerDelayChange->start();
+        m_firstMapPending = true;
+    }
     const int group = indexOrFallback(cbWorkGroups, FWorkGroupName, 0);
     cbWorkGroups->setCurrentIndex(group);
 }
@@ -139,12 +144,14 @@ void TfrmAgentFigure::cbCitysChange()
 
 void TfrmAgentFigure::cbOfficesChange()
 {
+    m_firstMapPending = false; // the supervisor's choice waits for the delay
     FChangedCombo = QStringLiteral("cbOffices");
     TimerDelayChange->start();
 }
 
 void TfrmAgentFigure::cbWorkGroupsChange()
 {
+    m_firstMapPending = false;
     FChangedCombo = QStringLiteral("cbWorkGroups");
     TimerDelayChange->start();
 }
@@ -153,6 +160,7 @@ void TfrmAgentFigure::TimerDelayChangeTimer()
 {
     QMutexLocker lock(&m_lock);
     TimerDelayChange->stop();
+    m_firstMapPending = false;
     if (FChangedCombo == QLatin1String("cbOffices")) {
         const int index = cbOffices->currentIndex();
         cbOfficesAid->setCurrentIndex(index);
@@ -188,6 +196,11 @@ void TfrmAgentFigure::ShowOfficeMap(quint16 officeId)
     AF_Office office;
     if (m_config->FindOffice(officeId, office) < 0)
         return; // no such office in the configuration
+    if (m_firstMapPending) {
+        // A map opened another way first (a located seat): the start-up choice is spent.
+        m_firstMapPending = false;
+        TimerDelayChange->stop();
+    }
     TfrmOfficeMap* map = OfficeMap(officeId);
     if (!map) {
         setUpdatesEnabled(false); // the new window appears complete

@@ -204,7 +204,7 @@ void TfrmAgentFigure::applyRandomCheckRight(bool fromInit)
     }
     bool right = false;
     client->QueryComponentEnable(kRightPhoneMonitor, right);
-    if (right == commandWanted(actRandomCheck))
+    if (right == commandEnabled(actRandomCheck))
         return;
     setCommandEnabled(actRandomCheck, fromInit ? right : right && !m_loopPlaying);
 }

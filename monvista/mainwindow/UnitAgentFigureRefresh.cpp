@@ -10,6 +10,7 @@
 #include "monvista/mainwindow/UnitAgentFigureLoopPlay.h"
 #include "monvista/officemap/UnitOfficeMap.h"
 #include "monvista/status/UnitDataThread.h"
+#include "platform/charts/BarChart.h"
 #include "platform/core/VariantArray.h"
 
 #include <QAction>
@@ -238,6 +239,8 @@ void TfrmAgentFigure::queryHotline(int hotline)
 void TfrmAgentFigure::OnRefreshDone(TRefresh* sender)
 {
     TRefresh* refresh = sender ? sender : FRefresh.get();
+    if (m_firstMapPending)
+        TimerDelayChangeTimer(); // the start-up site opens with the first pass, not a second later
     if ((m_windowStyle == 1 || m_windowStyle == 2) && !refreshCharts(refresh))
         return;
     m_chartData.CommitPass();
@@ -276,7 +279,9 @@ bool TfrmAgentFigure::refreshCharts(TRefresh* refresh)
 
 void TfrmAgentFigure::RefreshSkillQueSta()
 {
-    FrozenPaint frozen(this);
+    // The chart being rebuilt, not the whole window: enabling a window's updates again repaints all
+    // of it, every pass (the selection lists are in a window of their own).
+    FrozenPaint frozen(ChartSkiStatus);
     TTreeCheckRows cities(m_skiQueSetting->lvCity);
     TTreeCheckRows skills(m_skiQueSetting->lvSkiQue);
     m_chartData.SyncSelectionLists(cities, skills);
@@ -319,8 +324,17 @@ void TfrmAgentFigure::RefreshSystemStatus(TRefresh* refresh)
     try {
         if (!ConfigFile() || !refresh)
             return;
-        m_chartData.PushCentreHistory(QTime::currentTime().toString(kLongTime),
-                                      refresh->SysInfo().queuedCalls());
+        m_chartData.ShiftCentreHistory(QTime::currentTime().toString(kLongTime));
+        guarded("Ope", [&] {
+            if (!refresh->SkillsRead())
+                throw std::runtime_error("QueryAcdID failed");
+            m_chartData.SetNewestCentreIdle(m_chartData.FCenterStat.Idle);
+        });
+        guarded("Cus", [&] {
+            if (!refresh->SysInfoRead())
+                throw std::runtime_error("QuerySysStatus failed");
+            m_chartData.SetNewestCentreQueued(refresh->SysInfo().queuedCalls());
+        });
         m_charts->ShowCentreHistory(m_chartData);
     } catch (const std::exception& e) {
         QMutexLocker lock(&m_lock);

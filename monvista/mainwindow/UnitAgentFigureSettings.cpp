@@ -6,6 +6,9 @@
 #include "monvista/mainwindow/UnitDebug.h"
 
 #include <QAction>
+#include <QTimer>
+
+#include <algorithm>
 
 void TfrmAgentFigure::buildSettingCommands()
 {
@@ -21,10 +24,22 @@ void TfrmAgentFigure::pmiSettingClick()
         target.UseType = [this] { return sUseType; };
         target.ShowNotLogin = [this] { return FShowNotLogin; };
         target.SetShowNotLogin = [this](bool show) { SetShowNotLogin(show); };
+        target.RefreshInterval = [this] { return m_refreshSeconds; };
+        target.SetRefreshInterval = [this](int seconds) { SetRefreshInterval(seconds); };
         m_setting = std::make_unique<TfrmSetting>(std::move(target), this);
     }
     m_setting->SetShowLoopGroup(FCentreFeature);
     m_setting->ShowModal();
+}
+
+void TfrmAgentFigure::SetRefreshInterval(int seconds)
+{
+    m_refreshSeconds = std::clamp(seconds, kMinRefreshSeconds, kMaxRefreshSeconds);
+    // A running timer starts its new interval now; a stopped one (edit mode) keeps still.
+    const bool running = RefreshTimer->isActive();
+    RefreshTimer->setInterval(m_refreshSeconds * 1000);
+    if (running)
+        RefreshTimer->start();
 }
 
 void TfrmAgentFigure::Action_DebugExecute()

@@ -30,15 +30,6 @@ private:
     bool m_was;
 };
 
-TShapeExType ShapeOfRoleImage(int index)
-{
-    if (index == 0)
-        return stTriangleEx;
-    if (index == 1)
-        return stCircleEx;
-    return stSquareEx;
-}
-
 QString Seconds(quint32 value)
 {
     return QString::number(value) + QStringLiteral("秒");
@@ -81,6 +72,15 @@ bool IsWarningRow(const QString& caption)
 }
 
 } // namespace
+
+TShapeExType ShapeOfRoleImage(int index)
+{
+    if (index == 0)
+        return stTriangleEx;
+    if (index == 1)
+        return stCircleEx;
+    return stSquareEx;
+}
 
 void TfrmOfficeMap::applyStoreStyle()
 {

@@ -19,6 +19,7 @@
 class QAction;
 class QCloseEvent;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QScrollArea;
@@ -34,6 +35,9 @@ namespace platform {
 class BarChart;
 class BarSeries;
 } // namespace platform
+
+// The figure shape of a role image index: 0 triangle, 1 circle, any other square.
+TShapeExType ShapeOfRoleImage(int index);
 
 class TfrmOfficeMap final : public QWidget
 {
@@ -183,6 +187,8 @@ private:
     void ShowAgentsOfBar(int bar);
     void createLegendControls();
     void buildLegend();
+    // The role icons "班长", "前台", "后台": each drawn in the figure shape of its role image.
+    void addRoleLegend(QHBoxLayout* row);
     void setupAlarm();
     void switchAlarmOff();
 

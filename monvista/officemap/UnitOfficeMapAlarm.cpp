@@ -84,4 +84,6 @@ void TfrmOfficeMap::closeEvent(QCloseEvent* e)
     if (AlarmOn())
         switchAlarmOff();
     QWidget::closeEvent(e);
+    if (e->isAccepted())
+        m_mapHost->ReleaseMemory(); // the floor plan is read again when the site opens again
 }

@@ -30,7 +30,7 @@ QAction* AddItem(QMenu* menu, const QString& name, const QString& caption)
 {
     QAction* item = menu->addAction(caption);
     item->setObjectName(name);
-    // Its handler belongs to a later part of the window; until then the item stands disabled.
+    // Off until its handler is connected or the menu's popup decides by the agent's state.
     item->setEnabled(false);
     return item;
 }
@@ -232,14 +232,14 @@ QWidget* TfrmOfficeMap::buildLegendPanel()
     roles->setFixedWidth(178);
     auto* roleRow = new QHBoxLayout(roles);
     roleRow->setContentsMargins(2, 0, 2, 0);
+    roleRow->setSpacing(3); // the button and three icons with captions share 178 px
     m_spbAlarm = new QToolButton;
     m_spbAlarm->setObjectName(QStringLiteral("spbAlarm"));
     m_spbAlarm->setAutoRaise(true);
     m_spbAlarm->setToolTip(QStringLiteral("启动报警"));
     m_spbAlarm->setText(QStringLiteral("报警"));
     roleRow->addWidget(m_spbAlarm);
-    for (const char16_t* caption : {u"班长", u"前台", u"后台"})
-        roleRow->addWidget(new QLabel(QString::fromUtf16(caption)));
+    addRoleLegend(roleRow);
     row->addWidget(roles);
     return panel;
 }

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -33,14 +34,38 @@ QPixmap LegendPicture(const QString& fileName)
     pixmap.fill(Qt::transparent);
     const QString path = platform::resolvePath(fileName);
     QImage picture;
-    if (!fileName.isEmpty() && QFileInfo::exists(path) && picture.load(path)) {
+    if (!fileName.isEmpty() && QFileInfo(path).isFile() && picture.load(path)) { // a pipe would wait
         QPainter painter(&pixmap);
         painter.drawImage(QRect(0, 0, kPictureSize, kPictureSize), picture);
     }
     return pixmap;
 }
 
+// A role's figure shape as the map draws it, black outline on white.
+QPixmap RoleIcon(TShapeExType shape)
+{
+    QPixmap pixmap(kSwatchSize + 1, kSwatchSize + 1); // the triangle's base reaches one pixel further
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    DrawShapeEx(painter, QRect(0, 0, kSwatchSize, kSwatchSize), shape, 1, Qt::black, Qt::white);
+    return pixmap;
+}
+
 } // namespace
+
+void TfrmOfficeMap::addRoleLegend(QHBoxLayout* row)
+{
+    const char16_t* captions[] = {u"班长", u"前台", u"后台"}; // role images 0, 1 and 2
+    for (int i = 0; i < 3; ++i) {
+        auto* icon = new QLabel;
+        icon->setObjectName(QStringLiteral("imgRole%1").arg(i));
+        icon->setPixmap(RoleIcon(ShapeOfRoleImage(i)));
+        auto* caption = new QLabel(QString::fromUtf16(captions[i]));
+        caption->setObjectName(QStringLiteral("lblRole%1").arg(i));
+        row->addWidget(icon);
+        row->addWidget(caption);
+    }
+}
 
 void TfrmOfficeMap::createLegendControls()
 {

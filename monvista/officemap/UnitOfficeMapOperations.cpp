@@ -31,13 +31,7 @@ void SetQcItemEnabled(QAction* item, bool on)
 {
     if (!item)
         return;
-    item->setProperty(kQcWantedProperty, on);
-    item->setEnabled(on && item->property(kQcHandledProperty).toBool());
-}
-
-bool QcItemWanted(const QAction* item)
-{
-    return item && item->property(kQcWantedProperty).toBool();
+    item->setEnabled(on);
 }
 
 void TfrmOfficeMap::connectOperations()

@@ -1,6 +1,6 @@
 #pragma once
 // The supervisor operations of the agent menu popAgent: which host right enables which item, and
-// how the quality-check items of the same menus keep the state the menu gives them.
+// the rule of the menus on their quality-check items.
 
 #include <QtGlobal>
 
@@ -30,11 +30,5 @@ inline constexpr std::array<TAgentItemRight, 9> kAgentItemRights = {{
     {"pmiInCall_old", "actCallInner"},
 }};
 
-// The quality-check items get their handlers with the QC dispatch. Until an item carries
-// kQcHandledProperty it stays disabled; the state the menu wants for it is kept in kQcWantedProperty.
-inline constexpr char kQcWantedProperty[] = "monvistaWanted";
-inline constexpr char kQcHandledProperty[] = "monvistaHandled";
-
+// A quality-check item of the menus as the popup rules on it; a missing item is skipped.
 void SetQcItemEnabled(QAction* item, bool on);
-// The state the menu last gave a QC item (false before it was ever set).
-bool QcItemWanted(const QAction* item);

@@ -33,13 +33,8 @@ void TfrmOfficeMap::connectQcItems()
         if (QAction* action = menuItem(name))
             connect(action, &QAction::triggered, this, handler);
     }
-    // The menus rule on these two each time they open (call type, the right of "拦截").
-    for (const char* name : {"itemImm", "pmiAutoEva"}) {
-        if (QAction* action = menuItem(name)) {
-            action->setProperty(kQcHandledProperty, true);
-            SetQcItemEnabled(action, QcItemWanted(action));
-        }
-    }
+    // "itemImm" and "pmiAutoEva" are ruled on each time their menu opens (the right of "拦截", the
+    // call type).
     for (const char* name :
          {"pmiFullListen_old", "itemAll", "pmiCancelManual_old", "pmiCancel", "pmiCancelAll"})
         if (QAction* action = menuItem(name))

@@ -86,7 +86,7 @@ private:
             if (m_s->passCounter.load() % kIPPassInterval == 0)
                 queryIPs();
             d.SysInfo.clear();
-            client.QuerySysStatus(d.SysInfo);
+            d.SysInfoRead = client.QuerySysStatus(d.SysInfo);
             d.CallStat.clear();
             client.QueryCallStatisticsInfo(d.CallStat);
             const int style = m_s->windowStyle ? m_s->windowStyle->load(std::memory_order_relaxed) : 0;
@@ -150,7 +150,8 @@ private:
     {
         TPassData& d = m_s->data;
         std::vector<char> buffer(kSkillQueueBufferSize, '\0');
-        if (!m_client->QueryAcdID())
+        d.SkillsRead = m_client->QueryAcdID();
+        if (!d.SkillsRead)
             return;
         d.SkillCount = std::max(0, m_client->GetAcdNumber());
         d.SkillStats.assign(std::size_t(d.SkillCount), TSkillQueueStat());
@@ -418,8 +419,10 @@ void TRefresh::DeliverData(const TPassData& data)
         std::copy_n(data.IPs.begin(), std::min(n, data.IPs.size()), m_data.IPs.begin());
         std::copy_n(data.Statuses.begin(), n, m_data.Statuses.begin());
         m_data.SysInfo = data.SysInfo;
+        m_data.SysInfoRead = data.SysInfoRead;
         m_data.CallStat = data.CallStat;
         m_data.SkillCount = data.SkillCount;
+        m_data.SkillsRead = data.SkillsRead;
         m_data.SkillStats = data.SkillStats;
         m_data.SkillDetails = data.SkillDetails;
         m_data.SkillInfos = data.SkillInfos;

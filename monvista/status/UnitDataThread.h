@@ -31,7 +31,9 @@ struct TPassData
     std::vector<TAgentStatusRec> Statuses;
     TDBCCC_SYSTEM_INFO SysInfo;
     TDBCCC_CALL_STATIC_INFO CallStat;
+    bool SysInfoRead = true; // false: the host's system status query failed this pass
     int SkillCount = 0;
+    bool SkillsRead = true; // false: the host's skill list query failed this pass
     std::vector<TSkillQueueStat> SkillStats;
     std::vector<TSkillAgentList> SkillDetails;
     std::vector<TSkillInfoEx> SkillInfos;
@@ -118,6 +120,9 @@ public:
     quint16 WorkNo(int index) const { return m_data.WorkNos.at(std::size_t(index)); }
     quint32 IP(int index) const { return m_data.IPs.at(std::size_t(index)); }
     const TDBCCC_SYSTEM_INFO& SysInfo() const { return m_data.SysInfo; }
+    // Whether the last pass could read the system status and the skill list.
+    bool SysInfoRead() const { return m_data.SysInfoRead; }
+    bool SkillsRead() const { return m_data.SkillsRead; }
     const TDBCCC_CALL_STATIC_INFO& CallStat() const { return m_data.CallStat; }
     // Whether a thread is known (running a pass or waiting for the next).
     bool HasThread();

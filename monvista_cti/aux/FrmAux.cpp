@@ -1,6 +1,5 @@
 #include "monvista_cti/aux/FrmAux.h"
 
-#include "host/ctihost/AdoConnection.h"
 #include "host/ctihost/CtiConverter.h"
 #include "monvista_cti/entry/module1/Module1.h"
 #include "platform/controls/MessageBoxes.h"
@@ -8,6 +7,7 @@
 #include "platform/core/WindowHandle.h"
 #include "platform/multicast/MulticastSender.h"
 #include "platform/multicast/NotifyObject.h"
+#include "platform/sql/AdoConnection.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -105,6 +105,12 @@ void FrmAux::buildControls()
         if (!m_editingList)
             OcxView1_SelChange();
     });
+    // The grid raises no selection event for the row already current, yet an answer from another
+    // supervisor may have cleared the detail under it.
+    connect(OcxView1, &QTableWidget::cellClicked, this, [this] {
+        if (!m_editingList)
+            OcxView1_Click();
+    });
     connect(CmdSend, &QPushButton::clicked, this, &FrmAux::CmdSend_Click);
     connect(CmdHide, &QPushButton::clicked, this, &FrmAux::CmdHide_Click);
     connect(CmdClear, &QPushButton::clicked, this, &FrmAux::CmdClear_Click);
@@ -154,7 +160,7 @@ void FrmAux::layoutTimeoutGrid()
 
 void FrmAux::loadDictionary(QHash<QString, QString>& dictionary, const QString& sql)
 {
-    host::AdoConnection* connection = Module1::globals().Connection;
+    platform::AdoConnection* connection = Module1::globals().Connection;
     if (!connection)
         return;
     auto rs = connection->Execute(sql);

@@ -43,6 +43,12 @@ public:
     static constexpr int kSendFailedText = 119;
     static constexpr int kCannotHideText = 120;
 
+    // Bounds of the two lists under a flood of datagrams: when full, the oldest row goes (and is
+    // counted in the log). A request row stands for one staff ID, so a centre's own requests stay
+    // far below; time-outs are only a record for the supervisor to read and clear.
+    static constexpr int kMaxRequestRows = 2000;
+    static constexpr int kMaxTimeoutRows = 1000;
+
     // Request grid columns (row 0 is the header).
     enum RequestColumn
     {
@@ -70,6 +76,8 @@ public:
     // One datagram as the receiver hands it over; `nSize` never reaches past `pbyte`.
     void AuxMsg_OnDataArrive(QByteArrayView pbyte, int nSize, const QString& bstrSourceIP);
     void OcxView1_SelChange();
+    // A click on a request row fills the detail with that row.
+    void OcxView1_Click();
     void CmdSend_Click();
     void CmdHide_Click();
     void CmdClear_Click();
@@ -80,6 +88,10 @@ public:
     // Senders whose datagrams are heard; empty: every sender. Others are dropped and counted.
     void setAllowedSenders(const QList<QHostAddress>& senders) { m_allowedSenders = senders; }
     qint64 droppedSenderCount() const { return m_droppedSenders; }
+    // Smaller bounds than the defaults above (at least 1 each).
+    void setListLimits(int maxRequestRows, int maxTimeoutRows);
+    qint64 droppedRequestCount() const { return m_droppedRequests; }
+    qint64 droppedTimeoutCount() const { return m_droppedTimeouts; }
 
     const QHash<QString, QString>& staffNames() const { return m_staffNames; }
     const QHash<QString, QString>& roleGroupNames() const { return m_roleGroupNames; }
@@ -101,6 +113,8 @@ private:
     void updateRequestList(const AuxDatagram::Request& request);
     void removeRequest(const QString& staffId);
     void addTimeout(const AuxDatagram::Party& party);
+    void dropOldestRequest();
+    void dropOldestTimeout();
     void showDetail(int row);
     void clearDetail();
 
@@ -111,6 +125,10 @@ private:
     QHash<QString, QString> m_staffNames;
     QList<QHostAddress> m_allowedSenders;
     qint64 m_droppedSenders = 0;
+    int m_maxRequestRows = kMaxRequestRows;
+    int m_maxTimeoutRows = kMaxTimeoutRows;
+    qint64 m_droppedRequests = 0;
+    qint64 m_droppedTimeouts = 0;
     QHash<QString, QString> m_roleGroupNames;
     platform::NotifyObject* AuxMsg = nullptr;
     platform::MulticastSender* m_sender = nullptr;

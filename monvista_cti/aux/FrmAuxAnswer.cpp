@@ -1,6 +1,5 @@
 // Answering the selected request: the answer datagram to the group and the T_AuxLog row.
 
-#include "host/ctihost/AdoConnection.h"
 #include "host/ctihost/CtiConverter.h"
 #include "host/ctihost/CtiHostInterface.h"
 #include "monvista_cti/aux/AuxDatagram.h"
@@ -8,6 +7,7 @@
 #include "monvista_cti/entry/module1/Module1.h"
 #include "platform/controls/MessageBoxes.h"
 #include "platform/multicast/MulticastSender.h"
+#include "platform/sql/AdoConnection.h"
 
 #include <QDateTime>
 #include <QGroupBox>

@@ -30,7 +30,30 @@ private:
     bool m_before;
 };
 
+// Drops are logged at 1, 10, 100, ... so a flood adds a handful of lines, not one per datagram.
+bool isPowerOfTen(qint64 n)
+{
+    while (n >= 10 && n % 10 == 0)
+        n /= 10;
+    return n == 1;
+}
+
+void logDrop(const char* list, int limit, qint64 dropped)
+{
+    if (isPowerOfTen(dropped))
+        Module1::writeLine(QStringLiteral("Aux %1 list full (%2 rows): %3 oldest dropped")
+                               .arg(QLatin1String(list))
+                               .arg(limit)
+                               .arg(dropped));
+}
+
 } // namespace
+
+void FrmAux::setListLimits(int maxRequestRows, int maxTimeoutRows)
+{
+    m_maxRequestRows = qBound(1, maxRequestRows, int(kMaxRequestRows));
+    m_maxTimeoutRows = qBound(1, maxTimeoutRows, int(kMaxTimeoutRows));
+}
 
 void FrmAux::AuxMsg_OnDataArrive(QByteArrayView pbyte, int nSize, const QString& bstrSourceIP)
 {
@@ -104,8 +127,13 @@ void FrmAux::updateRequestList(const AuxDatagram::Request& request)
         int row = 1;
         while (row < OcxView1->Rows() && OcxView1->TextMatrix(row, ColStaffId) != p.staffId)
             ++row;
-        if (row == OcxView1->Rows())
+        if (row == OcxView1->Rows()) {
+            if (OcxView1->Rows() - 1 >= m_maxRequestRows) {
+                dropOldestRequest();
+                row = OcxView1->Rows();
+            }
             OcxView1->setRows(row + 1); // cells are set one by one: a reason may hold a tab
+        }
         const QString cells[] = {p.staffId,
                                  p.roleGroupId,
                                  now(),
@@ -144,8 +172,25 @@ void FrmAux::removeRequest(const QString& staffId)
         hide();
 }
 
+void FrmAux::dropOldestRequest()
+{
+    OcxView1->RemoveItem(1);
+    // Row numbers moved: the detail is filled again from the current row after the update.
+    clearDetail();
+    OcxView1->setTag(QString());
+    logDrop("request", m_maxRequestRows, ++m_droppedRequests);
+}
+
+void FrmAux::dropOldestTimeout()
+{
+    OcxView2->RemoveItem(1);
+    logDrop("time-out", m_maxTimeoutRows, ++m_droppedTimeouts);
+}
+
 void FrmAux::addTimeout(const AuxDatagram::Party& party)
 {
+    if (OcxView2->Rows() - 1 >= m_maxTimeoutRows)
+        dropOldestTimeout();
     const int row = OcxView2->Rows();
     OcxView2->setRows(row + 1);
     const QString cells[] = {party.staffId,
@@ -173,6 +218,15 @@ void FrmAux::OcxView1_SelChange()
             showDetail(row);
     }
     OcxView1->setTag(current);
+}
+
+void FrmAux::OcxView1_Click()
+{
+    const int row = OcxView1->Row();
+    if (row < 1)
+        return;
+    showDetail(row);
+    OcxView1->setTag(QString::number(row));
 }
 
 void FrmAux::showDetail(int row)

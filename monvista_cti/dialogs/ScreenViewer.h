@@ -34,6 +34,9 @@ public:
     Q_INVOKABLE void StopRecord();
 
     bool isConnected() const { return !m_target.isNull(); }
+    // The PC connected to, and its port.
+    QString server() const { return m_server; }
+    int port() const { return m_port; }
     bool isRecording() const { return m_file.isOpen(); }
     int recordedFrames() const { return m_frames; }
     // The desktop as it is drawn now.

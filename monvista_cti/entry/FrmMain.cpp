@@ -71,11 +71,23 @@ int FrmMain::twipsToPixels(qint32 twips)
     return qRound(double(twips) / kTwipsPerPixel);
 }
 
+// The controls speak the language of the resource texts, so one run shows one language.
+void FrmMain::applyControlLanguage()
+{
+    const auto language = Module1::uiLanguage() == Module1::UiLanguage::Chinese
+                              ? platform::ControlLanguage::Chinese
+                              : platform::ControlLanguage::English;
+    m_state.OcxMain1->setLanguage(language);
+    m_state.VantrelQueue1->setLanguage(language);
+    platform::setMessageBoxLanguage(language);
+}
+
 void FrmMain::Form_Load()
 {
     m_stepMarker = kMarkerStart;
     try {
         setWindowTitle(Module1::LoadResString(kCaptionText));
+        applyControlLanguage();
         m_state.QueueHeight = Module1::number(Module1::GetParameter(QStringLiteral("QUEHEI")));
         if (m_state.QueueHeight < 1)
             m_state.QueueHeight = FrmMainState::kDefaultQueueHeight;

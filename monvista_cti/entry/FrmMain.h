@@ -44,6 +44,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void applyControlLanguage();
     void loadAgentMap();
     void startMonitorControl();
     void startMulticast();

@@ -4,10 +4,9 @@
 #include "monvista_cti/entry/FrmMain.h"
 #include "monvista_cti/entry/module1/Module1.h"
 #include "platform/component/ComponentFactory.h"
+#include "platform/core/ProgramDir.h"
 #include "platform/core/WindowHandle.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QPointer>
 
 namespace {
@@ -65,9 +64,9 @@ qint32 cInClass::StartMe(QString& StartName, QVariant& ObjInterFace, QVariant& S
     auto& g = Module1::globals();
     g.AppTitle = Module1::LoadResString(kAppTitleText);
     g.StartName = StartName;
-    const QString library = platform::componentLibraryPath(this);
-    g.ComponentFolder =
-        QFileInfo(library.isEmpty() ? QCoreApplication::applicationFilePath() : library).absolutePath();
+    // Files kept beside the component (SystemDB.ini) live in the program folder, which stays
+    // writable when the library itself is installed read-only.
+    g.ComponentFolder = platform::programDir();
     auto* hostInterface = qobject_cast<host::CtiHostInterface*>(ObjInterFace.value<QObject*>());
     if (!hostInterface || !hostInterface->HostDatabase() || !hostInterface->HostConverter()) {
         m_lastError = QStringLiteral("StartMe: the host interface object is missing or of another kind");

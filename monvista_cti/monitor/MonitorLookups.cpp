@@ -1,14 +1,14 @@
 #include "monvista_cti/monitor/MonitorLookups.h"
 
-#include "host/ctihost/AdoConnection.h"
 #include "monvista_cti/entry/module1/Module1.h"
+#include "platform/sql/AdoConnection.h"
 
 namespace MonitorLookups {
 namespace {
 
 QString firstValue(const QString& sql, const QVariantList& params)
 {
-    host::AdoConnection* connection = Module1::globals().Connection;
+    platform::AdoConnection* connection = Module1::globals().Connection;
     if (!connection)
         return {};
     auto rs = connection->Execute(sql, params);

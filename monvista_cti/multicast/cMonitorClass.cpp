@@ -1,7 +1,9 @@
 #include "monvista_cti/multicast/cMonitorClass.h"
 
+#include "monvista_cti/texts/ResourceTexts.h"
+#include "platform/controls/MessageBoxes.h"
+
 #include <QDateTime>
-#include <QMessageBox>
 
 #include <exception>
 
@@ -52,7 +54,8 @@ void cMonitorClass::InitMultiCastAgent(const QString& vIP, qint32 vPortID)
         if (m_messageBox)
             m_messageBox(kInitFailedText);
         else
-            QMessageBox::information(nullptr, QString(), QStringLiteral("监控初始化失败"));
+            platform::msgBox(Module1::LoadResString(kInitFailedText), platform::MsgButtons::Ok,
+                             platform::MsgIcon::Information);
     } catch (const std::exception& error) {
         if (m_hostMessage)
             m_hostMessage(
@@ -78,12 +81,16 @@ bool cMonitorClass::senderAllowed(const QString& sourceIp) const
 void cMonitorClass::handleDatagram(QByteArrayView data, const QString& sourceIp)
 {
     if (!senderAllowed(sourceIp)) {
-        ++m_droppedSenders;
+        if (m_droppedSenders++ == 0)
+            reportOnce(QStringLiteral("datagrams from %1 ignored: not an allowed sender").arg(sourceIp));
         return;
     }
     const MonitorDatagram::Notice notice = MonitorDatagram::decode(data);
     if (std::holds_alternative<std::monostate>(notice)) {
-        ++m_droppedDatagrams;
+        if (m_droppedDatagrams++ == 0)
+            reportOnce(QStringLiteral("datagram of %1 bytes from %2 ignored: not an agent notification")
+                           .arg(data.size())
+                           .arg(sourceIp));
         return;
     }
     std::visit(
@@ -92,6 +99,15 @@ void cMonitorClass::handleDatagram(QByteArrayView data, const QString& sourceIp)
                 raise(decoded);
         },
         notice);
+}
+
+// A flood of bad datagrams must not flood the host's log: the first one is told, the rest counted.
+void cMonitorClass::reportOnce(const QString& what)
+{
+    if (m_hostMessage)
+        m_hostMessage(QStringLiteral("[Monvista]-[MultiCast]:") + what +
+                          QStringLiteral("; further ones are only counted"),
+                      0);
 }
 
 bool cMonitorClass::logging() const

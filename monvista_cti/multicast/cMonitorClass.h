@@ -35,7 +35,8 @@ public:
     // When the list is not empty, datagrams from any other sender are dropped and counted.
     void setAllowedSenders(const QList<QHostAddress>& senders);
     qint64 droppedSenderCount() const { return m_droppedSenders; }
-    // Datagrams with another magic, an unknown kind or too short for their numbers.
+    // Datagrams with another magic, an unknown kind or too short for their numbers. The first of
+    // these and the first from a sender not allowed are told to the host's log, once each.
     qint64 droppedDatagramCount() const { return m_droppedDatagrams; }
 
     platform::NotifyObject& receiver() { return m_receiver; }
@@ -60,6 +61,7 @@ Q_SIGNALS:
 
 private:
     bool senderAllowed(const QString& sourceIp) const;
+    void reportOnce(const QString& what);
     bool logging() const;
     void raise(const MonitorDatagram::ChangeAgent& notice);
     void raise(const MonitorDatagram::Record& notice);

@@ -127,6 +127,16 @@ void BarChart::setAxisColor(const QColor& color)
     update();
 }
 
+std::vector<QRect> BarChart::markRects() const
+{
+    const BarChartLayout layout(*this, rect(), font(), m_titleFont);
+    std::vector<QRect> rects;
+    rects.reserve(layout.marks.size());
+    for (const MarkBox& mark : layout.marks)
+        rects.push_back(mark.box);
+    return rects;
+}
+
 std::optional<BarHit> BarChart::hitTest(const QPoint& pos) const
 {
     const BarChartLayout layout(*this, rect(), font(), m_titleFont);

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QRect>
 #include <QWidget>
 
 #include <optional>
@@ -107,6 +108,10 @@ public:
 
     // The bar whose front face holds pos (widget coordinates), the front-most one where bars overlap.
     std::optional<BarHit> hitTest(const QPoint& pos) const;
+
+    // The boxes of the value marks as drawn at the current size, in drawing order; a mark that finds
+    // no free place near its bar is not drawn and not listed.
+    std::vector<QRect> markRects() const;
 
     // Paints the whole chart into target; a QImage painter works as well as the widget's own.
     using QWidget::render;

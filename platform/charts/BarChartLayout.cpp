@@ -17,6 +17,52 @@ constexpr int kTickLength = 4;
 constexpr int kMaxSlots = 100000;
 constexpr int kMaxTicks = 1000;
 constexpr double kTiny = 1e-9;
+constexpr int kMarkShifts = 4; // places tried on each side of a mark's own
+
+// The pixels taken by the marks placed so far, one bit each, row by row: a crowded chart tries many
+// places per mark, and each try costs a word per row.
+class MarkMask final
+{
+public:
+    explicit MarkMask(const QRect& bounds)
+        : m_origin(bounds.topLeft()), m_words((bounds.width() + 63) / 64),
+          m_bits(static_cast<size_t>(m_words) * static_cast<size_t>(std::max(0, bounds.height())), 0)
+    {
+    }
+    // box must lie within the bounds.
+    bool hits(const QRect& box) const
+    {
+        bool hit = false;
+        forEachWord(m_bits, box, [&hit](quint64 word, quint64 mask) { hit = hit || (word & mask) != 0; });
+        return hit;
+    }
+    void add(const QRect& box)
+    {
+        forEachWord(m_bits, box, [](quint64& word, quint64 mask) { word |= mask; });
+    }
+
+private:
+    // f(word, mask) for every word of every row that box covers, mask holding the covered bits.
+    template <typename Bits, typename F>
+    void forEachWord(Bits& bits, const QRect& box, F&& f) const
+    {
+        const int x0 = box.left() - m_origin.x();
+        const int x1 = box.right() - m_origin.x();
+        for (int y = box.top() - m_origin.y(); y <= box.bottom() - m_origin.y(); ++y) {
+            auto* row = bits.data() + static_cast<size_t>(y) * static_cast<size_t>(m_words);
+            for (int w = x0 / 64; w <= x1 / 64; ++w) {
+                const int lo = std::max(x0, w * 64) - w * 64;
+                const int hi = std::min(x1, w * 64 + 63) - w * 64;
+                const quint64 ones = hi - lo == 63 ? ~quint64(0) : (quint64(1) << (hi - lo + 1)) - 1;
+                f(row[w], ones << lo);
+            }
+        }
+    }
+
+    QPoint m_origin;
+    int m_words;
+    std::vector<quint64> m_bits;
+};
 
 // A step of 1, 2 or 5 times a power of ten that cuts range into about the wanted number of ticks.
 double niceStep(double range, int ticks)
@@ -52,6 +98,7 @@ BarChartLayout::BarChartLayout(const BarChart& chart, const QRect& bounds_, cons
     fillSlotLabels(chart);
     placePlot(chart, area);
     placeBars(chart);
+    placeMarks(chart);
 }
 
 QString BarChartLayout::formatValue(double value)
@@ -431,6 +478,57 @@ void BarChartLayout::placeStackedBars(const BarChart& chart, int boxDepth)
             bar.value = p.value;
             bars.push_back(bar);
         }
+    }
+}
+
+// Where a bar's mark goes unless another one is there: above a vertical bar, right of a horizontal one
+// (below or left for negative values).
+QRect BarChartLayout::markBox(const BarGeometry& bar, const QString& text) const
+{
+    const int height = metrics.height() + 2;
+    const int width = metrics.horizontalAdvance(text) + 4;
+    const QRect& f = bar.front;
+    const int d = bar.depth;
+    if (m_horizontal) {
+        const int middle = f.top() + f.height() / 2 - d / 2;
+        const int left = bar.value >= 0 ? f.left() + f.width() + d + 3 : f.left() - 3 - width;
+        return QRect(left, middle - height / 2, width, height);
+    }
+    const int middle = f.left() + f.width() / 2 + d / 2;
+    const int top = bar.value >= 0 ? f.top() - d - 3 - height : f.top() + f.height() + 3;
+    return QRect(middle - width / 2, top, width, height);
+}
+
+// Each mark takes the first free place of its own, then one to four steps along the value axis,
+// outwards first; labels of neighbouring bars with like values thus stack instead of overlapping.
+void BarChartLayout::placeMarks(const BarChart& chart)
+{
+    MarkMask placed(bounds);
+    // The category labels stay readable too: below the plot, or left of it for horizontal bars.
+    const QRect categoryLabels =
+        m_horizontal
+            ? QRect(QPoint(bounds.left(), plot.top()), QPoint(plot.left() - 1, plot.bottom()))
+            : QRect(QPoint(plot.left(), plot.bottom() + 2), QPoint(plot.right() + depth, bounds.bottom()));
+    for (size_t i = 0; i < bars.size(); ++i) {
+        const BarGeometry& bar = bars[i];
+        if (!chart.series(bar.series)->marksVisible())
+            continue;
+        MarkBox mark{{}, formatValue(bar.value), static_cast<int>(i)};
+        const QRect own = markBox(bar, mark.text);
+        const int outward = bar.value >= 0 ? 1 : -1;
+        const QPoint step =
+            m_horizontal ? QPoint(outward * (own.width() + 1), 0) : QPoint(0, -outward * (own.height() + 1));
+        for (int k = 0; k <= 2 * kMarkShifts && mark.box.isNull(); ++k) {
+            const int shift = k <= kMarkShifts ? k : kMarkShifts - k; // 0, 1 .. 4, then -1 .. -4
+            const QRect box = own.translated(step * shift);
+            if (bounds.contains(box) && !box.intersects(titleRect) && !box.intersects(legendRect) &&
+                !box.intersects(categoryLabels) && !placed.hits(box))
+                mark.box = box;
+        }
+        if (mark.box.isNull())
+            continue;
+        placed.add(mark.box);
+        marks.push_back(std::move(mark));
     }
 }
 

@@ -30,6 +30,14 @@ struct BarGeometry
     double value = 0;
 };
 
+// A value mark as it is drawn: its box and text, for the bar of that index in bars.
+struct MarkBox
+{
+    QRect box;
+    QString text;
+    int bar = -1;
+};
+
 struct LegendItem
 {
     QRect swatch;
@@ -58,6 +66,9 @@ public:
     int slotCount = 1;
     std::vector<QString> slotLabels;
     std::vector<BarGeometry> bars;
+    // The marks of the series that show them, none overlapping another, the title or the legend,
+    // each inside bounds; a mark with no free place near its bar is left out.
+    std::vector<MarkBox> marks;
     QFontMetrics metrics;
     QFontMetrics titleMetrics;
 
@@ -88,6 +99,8 @@ private:
     void placeSeriesBars(const BarChart& chart, int seriesIndex, int layer, int boxDepth);
     void placeStackedBars(const BarChart& chart, int boxDepth);
     BarGeometry makeBar(double slotPos, double offset, double thickness, double from, double to) const;
+    void placeMarks(const BarChart& chart);
+    QRect markBox(const BarGeometry& bar, const QString& text) const;
 
     bool m_horizontal = false;
     std::vector<int> m_active;

@@ -157,31 +157,13 @@ void BarChart::paintBars(QPainter& painter, const BarChartLayout& layout) const
 
 void BarChart::paintMarks(QPainter& painter, const BarChartLayout& layout) const
 {
-    const QPen framePen(Qt::black, 1);
-    const int height = layout.metrics.height() + 2;
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(kMarkFill);
     const int ascent = layout.metrics.ascent();
-    for (const BarGeometry& bar : layout.bars) {
-        if (!m_series[static_cast<size_t>(bar.series)]->marksVisible())
-            continue;
-        const QString text = BarChartLayout::formatValue(bar.value);
-        const int width = layout.metrics.horizontalAdvance(text) + 4;
-        const QRect& f = bar.front;
-        const int d = bar.depth;
-        QRect box;
-        if (m_horizontal) {
-            const int middle = f.top() + f.height() / 2 - d / 2;
-            const int left = bar.value >= 0 ? f.left() + f.width() + d + 3 : f.left() - 3 - width;
-            box = QRect(left, middle - height / 2, width, height);
-        } else {
-            const int middle = f.left() + f.width() / 2 + d / 2;
-            const int top = bar.value >= 0 ? f.top() - d - 3 - height : f.top() + f.height() + 3;
-            box = QRect(middle - width / 2, top, width, height);
-        }
-        painter.setPen(framePen);
-        painter.setBrush(kMarkFill);
-        painter.drawRect(box.adjusted(0, 0, -1, -1));
+    for (const MarkBox& mark : layout.marks) {
+        painter.drawRect(mark.box.adjusted(0, 0, -1, -1));
         // Drawing at a baseline skips the text layout that a rectangle with alignment needs.
-        painter.drawText(QPoint(box.left() + 2, box.top() + 1 + ascent), text);
+        painter.drawText(QPoint(mark.box.left() + 2, mark.box.top() + 1 + ascent), mark.text);
     }
     painter.setBrush(Qt::NoBrush);
 }

@@ -1,5 +1,7 @@
 #include "platform/component/ComponentRegistry.h"
 
+#include "platform/core/SaveFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +9,6 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace platform {
@@ -45,12 +46,12 @@ bool writeClasses(const QString& folder, const QString& fileName, const QJsonObj
         return false;
     }
     // Written aside and renamed over the old file, so a failed write keeps the previous registry.
-    QSaveFile file(fileName);
     QJsonObject root;
     root.insert(kClassesKey, classes);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit()) {
+    QString reason;
+    if (!platform::saveFileAtomically(fileName, QJsonDocument(root).toJson(), &reason)) {
         if (error)
-            *error = QStringLiteral("Cannot write the registry %1: %2").arg(fileName, file.errorString());
+            *error = QStringLiteral("Cannot write the registry %1: %2").arg(fileName, reason);
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "platform/controls/MessageBoxes.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -55,6 +56,26 @@ MsgAnswer fromQt(int button)
     }
 }
 
+std::optional<ControlLanguage>& buttonLanguage()
+{
+    static std::optional<ControlLanguage> language;
+    return language;
+}
+
+void nameButtons(QMessageBox& box, ControlLanguage language)
+{
+    const std::pair<QMessageBox::StandardButton, ControlText> names[] = {
+        {QMessageBox::Ok, ControlText::ButtonOk},
+        {QMessageBox::Cancel, ControlText::ButtonCancel},
+        {QMessageBox::Yes, ControlText::ButtonYes},
+        {QMessageBox::No, ControlText::ButtonNo},
+    };
+    for (const auto& [button, text] : names) {
+        if (QAbstractButton* shown = box.button(button))
+            shown->setText(controlText(text, language));
+    }
+}
+
 class QtMessageBoxes final : public MessageBoxes
 {
 public:
@@ -63,15 +84,23 @@ public:
     {
         QMessageBox box(qtIcon(icon), title.isEmpty() ? QApplication::applicationName() : title, text,
                         qtButtons(buttons), parent);
+        if (const auto language = buttonLanguage())
+            nameButtons(box, *language);
         return fromQt(box.exec());
     }
 
     std::optional<QString> askText(QWidget* parent, const QString& title, const QString& label,
                                    const QString& initial) override
     {
-        bool ok = false;
-        const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &ok);
-        return ok ? std::optional<QString>(text) : std::nullopt;
+        QInputDialog dialog(parent);
+        dialog.setWindowTitle(title);
+        dialog.setLabelText(label);
+        dialog.setTextValue(initial);
+        if (const auto language = buttonLanguage()) {
+            dialog.setOkButtonText(controlText(ControlText::ButtonOk, *language));
+            dialog.setCancelButtonText(controlText(ControlText::ButtonCancel, *language));
+        }
+        return dialog.exec() == QDialog::Accepted ? std::optional<QString>(dialog.textValue()) : std::nullopt;
     }
 
     std::optional<QString> askSaveFileName(QWidget* parent, const QString& title,
@@ -104,6 +133,16 @@ MessageBoxes& MessageBoxes::current()
 MessageBoxes* MessageBoxes::install(MessageBoxes* provider)
 {
     return std::exchange(installed(), provider);
+}
+
+void setMessageBoxLanguage(std::optional<ControlLanguage> language)
+{
+    buttonLanguage() = language;
+}
+
+std::optional<ControlLanguage> messageBoxLanguage()
+{
+    return buttonLanguage();
 }
 
 MsgAnswer msgBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title, QWidget* parent)

@@ -3,6 +3,8 @@
 // Message boxes and the small modal questions behind one replaceable provider: QMessageBox and
 // the standard dialogs by default, a recorder with scripted answers in tests.
 
+#include "platform/controls/ControlTexts.h"
+
 #include <QString>
 
 #include <optional>
@@ -69,6 +71,10 @@ public:
 private:
     MessageBoxes* m_previous;
 };
+
+// The language of the default provider's buttons (OK, Cancel, Yes, No); unset: Qt's own texts.
+void setMessageBoxLanguage(std::optional<ControlLanguage> language);
+std::optional<ControlLanguage> messageBoxLanguage();
 
 MsgAnswer msgBox(const QString& text, MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None,
                  const QString& title = {}, QWidget* parent = nullptr);

@@ -1,7 +1,7 @@
 #include "platform/controls/OcxMain.h"
 
-#include "host/ctihost/AdoConnection.h"
 #include "platform/controls/MessageBoxes.h"
+#include "platform/sql/AdoConnection.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -10,12 +10,22 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 namespace platform {
 
 namespace {
 
-const char* const kHeaders[OcxMain::ColumnCount] = {"分机", "工号", "姓名", "主叫", "被叫",
-                                                    "报告", "状态", "录音", "超时"};
+// The data of a menu entry holds its text's number, so the menu can change language.
+constexpr const char* kTextProperty = "controlText";
+
+// The agent status codes 0 to 10 by name, in the two languages.
+const char* const kStatusNames[] = {"未签入", "空闲", "预占用", "占用", "应答", "通话",
+                                    "整理",   "示忙", "休息",   "学习", "调整"};
+const char* const kStatusNamesEnglish[] = {"Signed out", "Idle",     "Reserved", "Occupied",
+                                           "Answering",  "Talking",  "Wrap-up",  "Busy",
+                                           "Resting",    "Studying", "Adjusting"};
+static_assert(std::size(kStatusNames) == std::size(kStatusNamesEnglish));
 
 } // namespace
 
@@ -27,10 +37,6 @@ OcxMain::OcxMain(QWidget* parent)
     m_grid->setObjectName(QStringLiteral("AgentGrid"));
     m_statusLine->setObjectName(QStringLiteral("StatusLine"));
     m_menu->setObjectName(QStringLiteral("OcxMainMenu"));
-    QStringList headers;
-    for (const char* header : kHeaders)
-        headers << QString::fromUtf8(header);
-    m_grid->setHorizontalHeaderLabels(headers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -46,34 +52,100 @@ OcxMain::OcxMain(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_grid);
     layout->addWidget(m_statusLine);
+    m_reportNames = defaultReportNames();
+    watchRowMoves();
     buildMenu();
+    applyTexts();
+}
+
+void OcxMain::setLanguage(ControlLanguage language)
+{
+    m_language = language;
+    if (!m_customReportNames)
+        m_reportNames = defaultReportNames(language);
+    applyTexts();
+}
+
+void OcxMain::applyTexts()
+{
+    QStringList headers;
+    for (int column = 0; column < ColumnCount; ++column)
+        headers << text(ControlText(int(ControlText::HeaderExtension) + column));
+    m_grid->setHorizontalHeaderLabels(headers);
+    for (QAction* action : m_menu->actions()) {
+        const QVariant id = action->property(kTextProperty);
+        if (id.isValid())
+            action->setText(text(ControlText(id.toInt())));
+    }
     updateStatusLine();
+}
+
+QHash<int, QString> OcxMain::defaultReportNames(ControlLanguage language)
+{
+    const auto& table = language == ControlLanguage::English ? kStatusNamesEnglish : kStatusNames;
+    QHash<int, QString> names;
+    for (int code = 0; code < int(std::size(table)); ++code)
+        names.insert(code, QString::fromUtf8(table[code]));
+    return names;
+}
+
+// Our own changes keep the indexes; rows moved, removed or inserted above others by anyone else
+// (a sort, a removeRow on the grid) make them stale until the next lookup rebuilds them.
+void OcxMain::watchRowMoves()
+{
+    QAbstractItemModel* model = m_grid->model();
+    const auto stale = [this] { m_indexStale = true; };
+    connect(model, &QAbstractItemModel::rowsRemoved, this, stale);
+    connect(model, &QAbstractItemModel::rowsMoved, this, stale);
+    connect(model, &QAbstractItemModel::layoutChanged, this, stale);
+    connect(model, &QAbstractItemModel::modelReset, this, stale);
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int, int last) {
+        if (last + 1 < m_grid->rowCount())
+            m_indexStale = true;
+    });
+}
+
+void OcxMain::rebuildIndex() const
+{
+    m_byExtension.clear();
+    m_byAgent.clear();
+    for (int row = 0; row < m_grid->rowCount(); ++row) {
+        m_byExtension.add(cellText(row, ColExtension), row);
+        const QString agentId = cellText(row, ColAgentId).trimmed();
+        if (!agentId.isEmpty())
+            m_byAgent.add(agentId, row);
+    }
+    m_indexStale = false;
 }
 
 void OcxMain::buildMenu()
 {
-    addRowAction(QStringLiteral("TakeOverRequest"), QStringLiteral("拦截"), &OcxMain::raiseTakeOver);
-    addRowAction(QStringLiteral("HangUpRequest"), QStringLiteral("挂断"), &OcxMain::raiseHangUp);
-    addRowAction(QStringLiteral("ForceNotReadyRequest"), QStringLiteral("强制置忙"),
+    addRowAction(QStringLiteral("TakeOverRequest"), ControlText::TakeOver, &OcxMain::raiseTakeOver);
+    addRowAction(QStringLiteral("HangUpRequest"), ControlText::HangUp, &OcxMain::raiseHangUp);
+    addRowAction(QStringLiteral("ForceNotReadyRequest"), ControlText::ForceNotReady,
                  &OcxMain::raiseForceNotReady);
-    addRowAction(QStringLiteral("ForceReadyRequest"), QStringLiteral("强制置闲"), &OcxMain::raiseForceReady);
-    addRowAction(QStringLiteral("ForceDisconnectRequest"), QStringLiteral("强拆"),
+    addRowAction(QStringLiteral("ForceReadyRequest"), ControlText::ForceReady, &OcxMain::raiseForceReady);
+    addRowAction(QStringLiteral("ForceDisconnectRequest"), ControlText::ForceDisconnect,
                  &OcxMain::raiseForceDisconnect);
-    addRowAction(QStringLiteral("ForceLogoutRequest"), QStringLiteral("强退"), &OcxMain::raiseForceLogout);
-    addRowAction(QStringLiteral("ListenRequest"), QStringLiteral("监听"), &OcxMain::raiseListen);
-    addRowAction(QStringLiteral("BargeInRequest"), QStringLiteral("强插"), &OcxMain::raiseBargeIn);
+    addRowAction(QStringLiteral("ForceLogoutRequest"), ControlText::ForceLogout, &OcxMain::raiseForceLogout);
+    addRowAction(QStringLiteral("ListenRequest"), ControlText::Listen, &OcxMain::raiseListen);
+    addRowAction(QStringLiteral("BargeInRequest"), ControlText::BargeIn, &OcxMain::raiseBargeIn);
     m_menu->addSeparator();
-    m_registerAction = addRowAction(QStringLiteral("RegisterRequest"), QString(), &OcxMain::raiseRegister);
-    addRowAction(QStringLiteral("MakeCallRequest"), QStringLiteral("外拨..."), &OcxMain::raiseMakeCall);
+    // Its text follows the registration (updateStatusLine).
+    m_registerAction =
+        addRowAction(QStringLiteral("RegisterRequest"), ControlText::RegisterCti, &OcxMain::raiseRegister);
+    m_registerAction->setProperty(kTextProperty, QVariant());
+    addRowAction(QStringLiteral("MakeCallRequest"), ControlText::MakeCallMenu, &OcxMain::raiseMakeCall);
     m_menu->addSeparator();
-    addRowAction(QStringLiteral("ScreenViewRequest"), QStringLiteral("屏幕监控"), &OcxMain::raiseScreenView);
-    addRowAction(QStringLiteral("EvaluateRequest"), QStringLiteral("质检"), &OcxMain::raiseEvaluate);
+    addRowAction(QStringLiteral("ScreenViewRequest"), ControlText::ScreenView, &OcxMain::raiseScreenView);
+    addRowAction(QStringLiteral("EvaluateRequest"), ControlText::Evaluate, &OcxMain::raiseEvaluate);
 }
 
-QAction* OcxMain::addRowAction(const QString& name, const QString& text, void (OcxMain::*raise)())
+QAction* OcxMain::addRowAction(const QString& name, ControlText id, void (OcxMain::*raise)())
 {
-    QAction* action = m_menu->addAction(text);
+    QAction* action = m_menu->addAction(text(id));
     action->setObjectName(QStringLiteral("act") + name);
+    action->setProperty(kTextProperty, int(id));
     connect(action, &QAction::triggered, this, raise);
     return action;
 }
@@ -86,7 +158,7 @@ void OcxMain::setDisplayOption(int option)
     m_grid->setColumnHidden(ColRecording, option & HideRecording);
 }
 
-int OcxMain::StartMonitor(host::AdoConnection* connection, const QString& userKey)
+int OcxMain::StartMonitor(platform::AdoConnection* connection, const QString& userKey)
 {
     m_userKey = userKey;
     m_lastError.clear();
@@ -103,17 +175,35 @@ int OcxMain::StartMonitor(host::AdoConnection* connection, const QString& userKe
     m_grid->setRowCount(0);
     m_recordGuids.clear();
     m_names.clear();
+    m_byExtension.clear();
+    m_byAgent.clear();
+    m_indexStale = false;
+    m_knownRows = 0;
+    m_dropped = 0;
+    struct StaffRow
+    {
+        QString extension, agentId;
+    };
+    QList<StaffRow> rows;
     for (; !staff->Eof(); staff->MoveNext()) {
         const QString extension = staff->Fields(QStringLiteral("EXTENSION")).toString().trimmed();
         const QString agentId = staff->Fields(QStringLiteral("Agent_ID")).toString().trimmed();
         m_names.insert(agentId, staff->Fields(QStringLiteral("StaffName")).toString());
         // One row per extension; the first staff row of an extension keeps it.
-        if (extension.isEmpty() || rowOfExtension(extension) >= 0)
+        if (extension.isEmpty() || m_byExtension.contains(extension))
             continue;
-        const int row = ensureRow(extension);
-        setCell(row, ColAgentId, agentId);
-        setCell(row, ColName, m_names.value(agentId));
+        m_byExtension.add(extension, int(rows.size()));
+        rows.append({extension, agentId});
     }
+    // All rows at once: one insertion instead of one per row.
+    m_grid->setRowCount(int(rows.size()));
+    for (int row = 0; row < rows.size(); ++row) {
+        setCell(row, ColExtension, rows[row].extension);
+        setAgentCell(row, rows[row].agentId);
+        setCell(row, ColName, m_names.value(rows[row].agentId));
+    }
+    m_indexStale = false;
+    m_knownRows = m_grid->rowCount();
     updateStatusLine();
     return 1;
 }
@@ -146,7 +236,7 @@ void OcxMain::AgentTimeout(const QString& agentId, int status)
 {
     const int row = rowOfAgent(agentId.trimmed());
     if (row >= 0)
-        setCell(row, ColTimeout, QStringLiteral("超时(%1)").arg(status));
+        setCell(row, ColTimeout, text(ControlText::TimeoutCell).arg(status));
 }
 
 void OcxMain::ChangeAgent(const QString& extension, const QString& ani, int reportId, const QString& agentId,
@@ -155,7 +245,9 @@ void OcxMain::ChangeAgent(const QString& extension, const QString& ani, int repo
     if (extension.trimmed().isEmpty())
         return;
     const int row = ensureRow(extension.trimmed());
-    setCell(row, ColAgentId, agentId);
+    if (row < 0)
+        return;
+    setAgentCell(row, agentId);
     setCell(row, ColName, m_names.value(agentId.trimmed()));
     setCell(row, ColAni, ani);
     setCell(row, ColDnis, dnis);
@@ -178,8 +270,8 @@ void OcxMain::RecordAgent(const QString& agentId, int flag, const QString& chann
     if (!dnis.isEmpty())
         setCell(row, ColDnis, dnis);
     if (flag != 0) {
-        setCell(row, ColRecording, QStringLiteral("录音中(%1)").arg(channelId));
-        m_recordGuids.insert(row, recordGuid);
+        setCell(row, ColRecording, text(ControlText::RecordingCell).arg(channelId));
+        m_recordGuids.insert(cellText(row, ColExtension), recordGuid);
     } else {
         setCell(row, ColRecording, QString());
     }
@@ -187,22 +279,28 @@ void OcxMain::RecordAgent(const QString& agentId, int flag, const QString& chann
 
 int OcxMain::rowOfExtension(const QString& extension) const
 {
-    for (int row = 0; row < m_grid->rowCount(); ++row) {
-        if (cellText(row, ColExtension) == extension)
-            return row;
+    if (m_indexStale)
+        rebuildIndex();
+    int row = m_byExtension.first(extension);
+    if (row >= 0 && cellText(row, ColExtension) != extension) {
+        rebuildIndex(); // a cell was changed behind our back
+        row = m_byExtension.first(extension);
     }
-    return -1;
+    return row;
 }
 
 int OcxMain::rowOfAgent(const QString& agentId) const
 {
     if (agentId.isEmpty())
         return -1;
-    for (int row = 0; row < m_grid->rowCount(); ++row) {
-        if (cellText(row, ColAgentId).trimmed() == agentId)
-            return row;
+    if (m_indexStale)
+        rebuildIndex();
+    int row = m_byAgent.first(agentId);
+    if (row >= 0 && cellText(row, ColAgentId).trimmed() != agentId) {
+        rebuildIndex();
+        row = m_byAgent.first(agentId);
     }
-    return -1;
+    return row;
 }
 
 QString OcxMain::cellText(int row, Column column) const
@@ -228,7 +326,7 @@ void OcxMain::raiseTakeOver()
     if (!currentAgent(agentId, dn))
         return;
     Q_EMIT TakeOverRequest(agentId, dn, result);
-    showResult(QStringLiteral("拦截"), result);
+    showResult(ControlText::TakeOver, result);
 }
 
 void OcxMain::raiseHangUp()
@@ -257,7 +355,7 @@ void OcxMain::raiseForceDisconnect()
     if (!currentAgent(agentId, dn))
         return;
     Q_EMIT ForceDisconnectRequest(agentId, dn, result);
-    showResult(QStringLiteral("强拆"), result);
+    showResult(ControlText::ForceDisconnect, result);
 }
 
 void OcxMain::raiseForceLogout()
@@ -267,7 +365,7 @@ void OcxMain::raiseForceLogout()
     if (!currentAgent(agentId, dn))
         return;
     Q_EMIT ForceLogoutRequest(agentId, dn, result);
-    showResult(QStringLiteral("强退"), result);
+    showResult(ControlText::ForceLogout, result);
 }
 
 void OcxMain::raiseListen()
@@ -277,7 +375,7 @@ void OcxMain::raiseListen()
     if (!currentAgent(agentId, dn))
         return;
     Q_EMIT ListenRequest(agentId, dn, result);
-    showResult(QStringLiteral("监听"), result);
+    showResult(ControlText::Listen, result);
 }
 
 void OcxMain::raiseBargeIn()
@@ -287,7 +385,7 @@ void OcxMain::raiseBargeIn()
     if (!currentAgent(agentId, dn))
         return;
     Q_EMIT BargeInRequest(agentId, dn, result);
-    showResult(QStringLiteral("强插"), result);
+    showResult(ControlText::BargeIn, result);
 }
 
 void OcxMain::raiseRegister()
@@ -297,8 +395,8 @@ void OcxMain::raiseRegister()
 
 void OcxMain::raiseMakeCall()
 {
-    const auto number =
-        MessageBoxes::current().askText(this, QStringLiteral("外拨"), QStringLiteral("号码:"), {});
+    const auto number = MessageBoxes::current().askText(this, text(ControlText::MakeCallTitle),
+                                                        text(ControlText::MakeCallNumber), {});
     if (number && !number->trimmed().isEmpty())
         Q_EMIT MakeCallRequest(number->trimmed());
 }
@@ -314,19 +412,19 @@ void OcxMain::raiseEvaluate()
 {
     QString agentId, dn;
     if (currentAgent(agentId, dn))
-        Q_EMIT EvaluateRequest(agentId, dn, QString(), m_recordGuids.value(m_grid->currentRow()));
+        Q_EMIT EvaluateRequest(agentId, dn, QString(), m_recordGuids.value(dn));
 }
 
-void OcxMain::showResult(const QString& operation, int result)
+void OcxMain::showResult(ControlText operation, int result)
 {
-    m_statusLine->setText(QStringLiteral("%1: %2").arg(operation).arg(result));
+    m_statusLine->setText(QStringLiteral("%1: %2").arg(text(operation)).arg(result));
 }
 
 void OcxMain::updateStatusLine()
 {
-    m_registerAction->setText(m_telephonyReady ? QStringLiteral("注销CTI") : QStringLiteral("注册CTI"));
+    m_registerAction->setText(text(m_telephonyReady ? ControlText::UnregisterCti : ControlText::RegisterCti));
     m_statusLine->setText(QStringLiteral("%1  %2").arg(
-        m_telephonyReady ? QStringLiteral("已注册") : QStringLiteral("未注册"), m_userKey));
+        text(m_telephonyReady ? ControlText::Registered : ControlText::NotRegistered), m_userKey));
 }
 
 int OcxMain::ensureRow(const QString& extension)
@@ -334,16 +432,40 @@ int OcxMain::ensureRow(const QString& extension)
     const int existing = rowOfExtension(extension);
     if (existing >= 0)
         return existing;
+    if (m_grid->rowCount() - m_knownRows >= kMaxUnknownExtensions) {
+        ++m_dropped;
+        return -1;
+    }
+    return appendRow(extension);
+}
+
+int OcxMain::appendRow(const QString& extension)
+{
     const int row = m_grid->rowCount();
     m_grid->insertRow(row);
     setCell(row, ColExtension, extension);
+    m_byExtension.add(extension, row);
     return row;
+}
+
+void OcxMain::setAgentCell(int row, const QString& agentId)
+{
+    const QString before = cellText(row, ColAgentId).trimmed();
+    const QString after = agentId.trimmed();
+    if (before != after) {
+        if (!before.isEmpty())
+            m_byAgent.remove(before, row);
+        if (!after.isEmpty())
+            m_byAgent.add(after, row);
+    }
+    setCell(row, ColAgentId, agentId);
 }
 
 void OcxMain::setCell(int row, Column column, const QString& text)
 {
     if (QTableWidgetItem* cell = m_grid->item(row, column)) {
-        cell->setText(text);
+        if (cell->text() != text) // an unchanged cell asks for no repaint
+            cell->setText(text);
         return;
     }
     m_grid->setItem(row, column, new QTableWidgetItem(text));

@@ -4,6 +4,9 @@
 // (DNIS), report and status, recording and time-out mark. Its context menu raises the
 // supervisor's requests as signals; the host answers through the result arguments.
 
+#include "platform/controls/ControlTexts.h"
+#include "platform/controls/GridRowIndex.h"
+
 #include <QHash>
 #include <QString>
 #include <QWidget>
@@ -13,11 +16,9 @@ class QLabel;
 class QMenu;
 class QTableWidget;
 
-namespace host {
-class AdoConnection;
-}
-
 namespace platform {
+
+class AdoConnection;
 
 class OcxMain final : public QWidget
 {
@@ -40,14 +41,19 @@ public:
     // DisplayOption bits.
     static constexpr int HideCallNumbers = 1; // ANI and DNIS
     static constexpr int HideRecording = 2;
+    // Rows for extensions the staff list did not name; a flood of made-up ones stops here.
+    static constexpr int kMaxUnknownExtensions = 1000;
 
     explicit OcxMain(QWidget* parent = nullptr);
 
     int DisplayOption() const { return m_displayOption; }
     void setDisplayOption(int option);
+    // The language of the grid's headers, menu and texts; Chinese until the host sets another.
+    ControlLanguage language() const { return m_language; }
+    void setLanguage(ControlLanguage language);
 
     // Fills the grid with the online staff by extension; 1 done, -1 failed (see lastError()).
-    Q_INVOKABLE int StartMonitor(host::AdoConnection* connection, const QString& userKey);
+    Q_INVOKABLE int StartMonitor(platform::AdoConnection* connection, const QString& userKey);
     Q_INVOKABLE void Activate();
     Q_INVOKABLE void SetTelephonyReady(bool ready);
     // Makes the row of the extension (else of the agent ID) current; false when neither is shown.
@@ -60,7 +66,15 @@ public:
                                  const QString& ani, const QString& dnis, const QString& recordGuid);
 
     // Names shown in the status column by report ID; the number itself where none is given.
-    void setReportNames(QHash<int, QString> names) { m_reportNames = std::move(names); }
+    // Until set, the status codes 0 to 10 show their names.
+    void setReportNames(QHash<int, QString> names)
+    {
+        m_reportNames = std::move(names);
+        m_customReportNames = true;
+    }
+    static QHash<int, QString> defaultReportNames(ControlLanguage language = ControlLanguage::Chinese);
+    // Notifications dropped because their extension would have passed kMaxUnknownExtensions.
+    qint64 droppedNotifications() const { return m_dropped; }
     bool isActive() const { return m_active; }
     bool isTelephonyReady() const { return m_telephonyReady; }
     QString userKey() const { return m_userKey; }
@@ -88,7 +102,9 @@ Q_SIGNALS:
 
 private:
     void buildMenu();
-    QAction* addRowAction(const QString& name, const QString& text, void (OcxMain::*raise)());
+    QAction* addRowAction(const QString& name, ControlText text, void (OcxMain::*raise)());
+    QString text(ControlText id) const { return controlText(id, m_language); }
+    void applyTexts();
     void raiseTakeOver();
     void raiseHangUp();
     void raiseForceNotReady();
@@ -102,10 +118,15 @@ private:
     void raiseScreenView();
     void raiseEvaluate();
     bool currentAgent(QString& agentId, QString& dn) const;
-    void showResult(const QString& operation, int result);
+    void showResult(ControlText operation, int result);
     void updateStatusLine();
+    // -1 when the extension is new and no more rows may be added.
     int ensureRow(const QString& extension);
+    int appendRow(const QString& extension);
     void setCell(int row, Column column, const QString& text);
+    void setAgentCell(int row, const QString& agentId);
+    void watchRowMoves();
+    void rebuildIndex() const;
 
     QTableWidget* m_grid;
     QLabel* m_statusLine;
@@ -113,8 +134,16 @@ private:
     QAction* m_registerAction = nullptr;
     QHash<QString, QString> m_names; // agent ID -> staff name
     QHash<int, QString> m_reportNames;
-    QHash<int, QString> m_recordGuids; // row -> last recording's GUID
+    bool m_customReportNames = false;      // names set by the host stay whatever the language
+    QHash<QString, QString> m_recordGuids; // extension -> last recording's GUID
+    // Kept by every change made here; rebuilt once after rows were moved or removed from outside.
+    mutable GridRowIndex m_byExtension;
+    mutable GridRowIndex m_byAgent; // trimmed agent ID
+    mutable bool m_indexStale = false;
+    int m_knownRows = 0; // rows of the staff list
+    qint64 m_dropped = 0;
     int m_displayOption = 0;
+    ControlLanguage m_language = ControlLanguage::Chinese;
     bool m_active = false;
     bool m_telephonyReady = false;
     QString m_userKey;

@@ -23,13 +23,20 @@ VantrelQueue::VantrelQueue(QWidget* parent) : QWidget(parent), m_grid(new QTable
 {
     setObjectName(QStringLiteral("VantrelQueue"));
     m_grid->setObjectName(QStringLiteral("QueueGrid"));
-    m_grid->setHorizontalHeaderLabels(
-        {QStringLiteral("队列"), QStringLiteral("排队数"), QStringLiteral("最长等待")});
+    setLanguage(m_language);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->hide();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_grid);
+}
+
+void VantrelQueue::setLanguage(ControlLanguage language)
+{
+    m_language = language;
+    m_grid->setHorizontalHeaderLabels({controlText(ControlText::QueueHeaderName, language),
+                                       controlText(ControlText::QueueHeaderWaiting, language),
+                                       controlText(ControlText::QueueHeaderLongestWait, language)});
 }
 
 int VantrelQueue::StartQueue(const QString& queues, const QString& server, int port,
@@ -40,9 +47,13 @@ int VantrelQueue::StartQueue(const QString& queues, const QString& server, int p
     if (m_hideIdle)
         list.remove(0, static_cast<int>(qstrlen(kNotShowPrefix)));
     m_queues.clear();
+    m_indexOfQueue.clear();
     for (const QString& name : list.split(QRegularExpression(QStringLiteral("[,;]")))) {
-        if (!name.trimmed().isEmpty() && !m_queues.contains(name.trimmed()))
-            m_queues << name.trimmed();
+        const QString queue = name.trimmed();
+        if (!queue.isEmpty() && !m_indexOfQueue.contains(queue)) {
+            m_indexOfQueue.insert(queue, int(m_queues.size()));
+            m_queues << queue;
+        }
     }
     m_waiting = QList<int>(m_queues.size(), 0);
     m_longest = QList<int>(m_queues.size(), 0);
@@ -70,7 +81,7 @@ void VantrelQueue::SetQueueOption(int playBeep)
 
 void VantrelQueue::updateQueue(const QString& queue, int waiting, int longestWaitSeconds)
 {
-    const auto index = m_queues.indexOf(queue);
+    const int index = m_indexOfQueue.value(queue, -1);
     if (index < 0)
         return;
     const int before = m_waiting[index];
@@ -80,13 +91,17 @@ void VantrelQueue::updateQueue(const QString& queue, int waiting, int longestWai
         ++m_beeps;
         QApplication::beep();
     }
-    refreshGrid();
+    // Only a queue that appears or disappears lays the grid out anew.
+    if (m_hideIdle && (before == 0) != (m_waiting[index] == 0))
+        refreshGrid();
+    else
+        refreshRow(index);
     Q_EMIT queueChanged(queue, m_waiting[index]);
 }
 
 int VantrelQueue::waiting(const QString& queue) const
 {
-    const auto index = m_queues.indexOf(queue);
+    const int index = m_indexOfQueue.value(queue, -1);
     return index < 0 ? 0 : m_waiting[index];
 }
 
@@ -123,15 +138,35 @@ void VantrelQueue::readFeed()
 void VantrelQueue::refreshGrid()
 {
     m_grid->setRowCount(0);
+    m_rowOfQueue.clear();
     for (int i = 0; i < m_queues.size(); ++i) {
         if (m_hideIdle && m_waiting[i] == 0)
             continue;
         const int row = m_grid->rowCount();
         m_grid->insertRow(row);
+        m_rowOfQueue.add(m_queues[i], row);
         m_grid->setItem(row, 0, new QTableWidgetItem(m_queues[i]));
-        m_grid->setItem(row, 1, new QTableWidgetItem(QString::number(m_waiting[i])));
-        m_grid->setItem(row, 2, new QTableWidgetItem(QString::number(m_longest[i])));
+        refreshRow(i);
     }
+}
+
+void VantrelQueue::refreshRow(int index)
+{
+    const int row = m_rowOfQueue.first(m_queues[index]);
+    if (row < 0)
+        return;
+    setCell(row, 1, QString::number(m_waiting[index]));
+    setCell(row, 2, QString::number(m_longest[index]));
+}
+
+void VantrelQueue::setCell(int row, int column, const QString& text)
+{
+    if (QTableWidgetItem* cell = m_grid->item(row, column)) {
+        if (cell->text() != text)
+            cell->setText(text);
+        return;
+    }
+    m_grid->setItem(row, column, new QTableWidgetItem(text));
 }
 
 } // namespace platform

@@ -6,6 +6,10 @@
 // Feed protocol: on connecting the control sends {"subscribe":["Q1","Q2"]}; the server sends
 // one object per line, {"queue":"Q1","waiting":3,"longestWait":42} (seconds).
 
+#include "platform/controls/ControlTexts.h"
+#include "platform/controls/GridRowIndex.h"
+
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
 
@@ -29,6 +33,9 @@ public:
                                const QString& refreshTime, const QString& customerInfo, int customerMs);
     // Not 0: a beep when a queue starts to hold calls.
     Q_INVOKABLE void SetQueueOption(int playBeep);
+    // The language of the grid's headers; Chinese until the host sets another.
+    ControlLanguage language() const { return m_language; }
+    void setLanguage(ControlLanguage language);
 
     // Ignored for queues not monitored.
     void updateQueue(const QString& queue, int waiting, int longestWaitSeconds);
@@ -50,12 +57,17 @@ private:
     void readFeed();
     void subscribe();
     void refreshGrid();
+    void refreshRow(int index);
+    void setCell(int row, int column, const QString& text);
 
     QTableWidget* m_grid;
     QTcpSocket* m_socket = nullptr;
     QStringList m_queues;
+    QHash<QString, int> m_indexOfQueue;
+    GridRowIndex m_rowOfQueue; // rebuilt whenever the shown rows change
     QList<int> m_waiting;
     QList<int> m_longest;
+    ControlLanguage m_language = ControlLanguage::Chinese;
     bool m_hideIdle = false;
     int m_playBeep = 0;
     int m_beeps = 0;

@@ -41,9 +41,91 @@ QByteArray encode(QStringView text)
     return threadEncoder().encode(text);
 }
 
+namespace {
+
+// The converter marks a lead byte with an unfit second byte by U+FFFD and drops a lead byte at
+// the end; both are rare, so the whole text is first converted at once and only a text that may
+// hold either is converted again, one character at a time.
+bool mayHoldInvalidBytes(QByteArrayView bytes, QStringView decoded)
+{
+    return (!bytes.isEmpty() && uchar(bytes.back()) >= 0x80) ||
+           decoded.contains(QChar(QChar::ReplacementCharacter));
+}
+
+QString decodeByCharacter(QByteArrayView bytes)
+{
+    QStringDecoder& decoder = threadDecoder();
+    QString text;
+    text.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size();) {
+        const uchar b = uchar(bytes[i]);
+        if (b < 0x80) {
+            text += QChar(b);
+            ++i;
+            continue;
+        }
+        // A character of the code page is one byte or a lead byte and one more.
+        if (i + 1 < bytes.size()) {
+            const QString pair = decoder.decode(bytes.sliced(i, 2));
+            if (pair.size() == 1 && pair.front() != QChar::ReplacementCharacter) {
+                text += pair;
+                i += 2;
+                continue;
+            }
+        }
+        const QString single = decoder.decode(bytes.sliced(i, 1));
+        if (single.size() == 1 && single.front() != QChar::ReplacementCharacter)
+            text += single;
+        else
+            text += QChar(char16_t(0xDC00 + b));
+        ++i;
+    }
+    return text;
+}
+
+} // namespace
+
 QString decode(QByteArrayView bytes)
 {
-    return threadDecoder().decode(bytes);
+    QString text = threadDecoder().decode(bytes);
+    if (!mayHoldInvalidBytes(bytes, text))
+        return text;
+    return withReplacementCharacters(decodeByCharacter(bytes));
+}
+
+QString decodeKeepingBytes(QByteArrayView bytes)
+{
+    QString text = threadDecoder().decode(bytes);
+    if (!mayHoldInvalidBytes(bytes, text))
+        return text;
+    return decodeByCharacter(bytes);
+}
+
+QByteArray encodeKeepingBytes(QStringView text)
+{
+    QByteArray bytes;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char raw = invalidByteOf(text[i]);
+        if (!raw)
+            continue;
+        bytes += encode(text.sliced(from, i - from));
+        bytes += raw;
+        from = i + 1;
+    }
+    if (from == 0)
+        return encode(text);
+    bytes += encode(text.sliced(from));
+    return bytes;
+}
+
+QString withReplacementCharacters(QString text)
+{
+    for (QChar& c : text) {
+        if (invalidByteOf(c))
+            c = QChar::ReplacementCharacter;
+    }
+    return text;
 }
 
 qsizetype byteLength(QStringView text)

@@ -12,8 +12,21 @@ namespace platform::Ansi {
 
 // Characters the code page cannot hold become '?'.
 QByteArray encode(QStringView text);
-// Invalid byte sequences become U+FFFD; decoding never fails.
+// Invalid byte sequences become U+FFFD, one for each byte that starts no character (a lead byte
+// at the very end included); decoding never fails.
 QString decode(QByteArrayView bytes);
+// As decode, but each byte that starts no character becomes the lone surrogate U+DC00 + byte, so
+// that encodeKeepingBytes gives back the very bytes (for files rewritten in part).
+QString decodeKeepingBytes(QByteArrayView bytes);
+// As encode, with the lone surrogates of decodeKeepingBytes written back as their bytes.
+QByteArray encodeKeepingBytes(QStringView text);
+// The lone surrogate that stands for an undecodable byte, or 0 for any other code unit.
+inline char invalidByteOf(QChar c)
+{
+    return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF ? char(c.unicode() - 0xDC00) : char(0);
+}
+// The text with the stand-ins of decodeKeepingBytes turned into U+FFFD.
+QString withReplacementCharacters(QString text);
 // Number of code-page bytes the text takes.
 qsizetype byteLength(QStringView text);
 // The longest head of text that fits in maxBytes code-page bytes; a character is never split.

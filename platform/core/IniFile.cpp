@@ -1,11 +1,10 @@
 #include "platform/core/IniFile.h"
 
 #include "platform/core/Ansi.h"
+#include "platform/core/SaveFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QVarLengthArray>
 
@@ -132,13 +131,44 @@ inline void trim(const char16_t* text, qsizetype& begin, qsizetype& end)
         --end;
 }
 
-// A plain decimal of up to nine digits, optionally negative, parsed directly; anything else is
-// left to QString's rules.
+int hexDigit(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    c = asciiLower(c);
+    return c >= u'a' && c <= u'f' ? c - u'a' + 10 : -1;
+}
+
+// Windows' integer profile read documents a leading "0x" as hexadecimal; "$" is the notation of
+// the system's own number conversion (the options text uses it), so it is read alike. One to eight
+// digits, taken as the 32-bit pattern ("$FFFFFFFF" is -1); more is no number.
+int hexInteger(QStringView digits, bool* ok)
+{
+    *ok = false;
+    if (digits.isEmpty() || digits.size() > 8)
+        return 0;
+    quint32 value = 0;
+    for (const QChar c : digits) {
+        const int d = hexDigit(c.unicode());
+        if (d < 0)
+            return 0;
+        value = value << 4 | quint32(d);
+    }
+    *ok = true;
+    return int(value);
+}
+
+// A plain decimal of up to nine digits, optionally negative, parsed directly; hexadecimal as
+// above; anything else is left to QString's rules (so "12ab" is no number, not 12).
 int toInteger(QStringView text, bool* ok)
 {
     const char16_t* p = text.utf16();
     const qsizetype n = text.size();
     const bool negative = n > 0 && p[0] == u'-';
+    if (n > 1 && p[0] == u'$')
+        return hexInteger(text.sliced(1), ok);
+    if (n > 2 && p[0] == u'0' && (p[1] == u'x' || p[1] == u'X'))
+        return hexInteger(text.sliced(2), ok);
     const qsizetype digits = n - (negative ? 1 : 0);
     if (digits < 1 || digits > 9)
         return text.toInt(ok, 10);
@@ -163,6 +193,34 @@ QString singleLine(const QString& text)
     return result;
 }
 
+// The value without a pair of matching quotes around it, as Windows reads it.
+QStringView unquoted(QStringView value)
+{
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
+        return value.sliced(1, value.size() - 2);
+    return value;
+}
+
+// The text as the file will hold it: characters the code page lacks are dropped or become '?'.
+QString asWritten(const QString& text)
+{
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    return ascii ? text : Ansi::decode(Ansi::encode(text)).trimmed();
+}
+
+bool readsBackAsKey(const QString& key)
+{
+    const QString seen = asWritten(key);
+    return !seen.isEmpty() && seen.front() != u'[' && seen.front() != u';' && !seen.contains(u'=');
+}
+
+bool readsBackAsSection(const QString& section)
+{
+    const QString seen = asWritten(section);
+    return !seen.isEmpty() && !seen.contains(u']');
+}
+
 QStringDecoder& threadDecoder()
 {
     thread_local QStringDecoder decoder(kCodePage, QStringConverter::Flag::Stateless);
@@ -173,7 +231,7 @@ QStringDecoder& threadDecoder()
 // byte the converter always stands at a character boundary. Lines of pure ASCII are widened
 // directly and only the others go through the converter, each cut at such a boundary: the
 // result is what decoding the whole file at once gives, in a fraction of the time.
-QString decodeAnsi(QByteArrayView data)
+QString decodeAnsi(QByteArrayView data, bool& rawBytes)
 {
     const auto* in = reinterpret_cast<const uchar*>(data.data());
     const qsizetype n = data.size();
@@ -213,8 +271,18 @@ QString decodeAnsi(QByteArrayView data)
             text.resize(room + n / 8);
             out = reinterpret_cast<char16_t*>(text.data());
         }
-        const QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(out + o),
-                                                  data.sliced(lineStart, lineEnd - lineStart));
+        const QByteArrayView line = data.sliced(lineStart, lineEnd - lineStart);
+        QChar* begin = reinterpret_cast<QChar*>(out + o);
+        const QChar* end = decoder.appendToBuffer(begin, line);
+        // A byte that starts no character (the converter drops one at the end): such a line is
+        // converted again so that the byte is kept for writing back.
+        if (uchar(line.back()) >= 0x80 ||
+            QStringView(begin, end).contains(QChar(QChar::ReplacementCharacter))) {
+            const QString kept = Ansi::decodeKeepingBytes(line);
+            std::copy(kept.begin(), kept.end(), begin);
+            end = begin + kept.size();
+            rawBytes = rawBytes || std::any_of(kept.begin(), kept.end(), Ansi::invalidByteOf);
+        }
         o = reinterpret_cast<const char16_t*>(end) - out;
         i = runStart = lineEnd;
         outRunStart = o;
@@ -223,12 +291,12 @@ QString decodeAnsi(QByteArrayView data)
     return text;
 }
 
-QString decodeFile(QByteArrayView data)
+QString decodeFile(QByteArrayView data, bool& rawBytes)
 {
     static constexpr char bom[] = "\xEF\xBB\xBF";
     if (data.startsWith(QByteArrayView(bom, 3)))
         return QString::fromUtf8(data.sliced(3));
-    return decodeAnsi(data);
+    return decodeAnsi(data, rawBytes);
 }
 
 } // namespace
@@ -311,9 +379,21 @@ void IniFile::Section::add(const Entry& entry)
         index.insert(entry.hash, qsizetype(entries.size() - 1)); // keys are unique within a section
 }
 
+void IniFile::Section::append(const Entry& entry)
+{
+    add(entry);
+    const qsizetype position = qsizetype(entries.size()) - 1;
+    for (auto it = lines.rbegin(); it != lines.rend() && it->before == position && it->text.size == 0; ++it)
+        it->before = position + 1;
+}
+
 void IniFile::Section::erase(qsizetype position)
 {
     entries.erase(entries.begin() + position);
+    for (Line& line : lines) {
+        if (line.before > position)
+            --line.before;
+    }
     rebuildIndex();
 }
 
@@ -330,6 +410,9 @@ void IniFile::Section::rebuildIndex()
 bool IniFile::load(const QString& path)
 {
     clear();
+    // Only a regular file: opening a pipe or a device would wait or never end.
+    if (!QFileInfo(path).isFile())
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -340,12 +423,14 @@ bool IniFile::load(const QString& path)
 void IniFile::loadFromData(QByteArrayView data)
 {
     clear();
-    m_text = decodeFile(data);
+    m_text = decodeFile(data, m_rawBytes);
     parse(m_text);
 }
 
 // Names and values stay spans of the decoded text. A section's first keys are gathered in
-// pending and moved in at once, so a small section allocates its entries once.
+// pending and moved in at once, so a small section allocates its entries once. Lines that are no
+// entry are kept where they stand; of the blank lines before a header one is the separator that
+// toData writes anyway.
 void IniFile::parse(QStringView text)
 {
     static constexpr size_t kPendingMax = 16;
@@ -354,6 +439,7 @@ void IniFile::parse(QStringView text)
     std::vector<Entry> pending;
     pending.reserve(kPendingMax);
     qsizetype current = -1;
+    qsizetype blanks = 0; // blank lines read and not yet kept
     auto flush = [&] {
         if (pending.empty())
             return;
@@ -370,6 +456,18 @@ void IniFile::parse(QStringView text)
             return e.hash == hash && sameName(text.sliced(e.key.pos, e.key.size), key);
         });
     };
+    auto keepLine = [&](Span line) {
+        if (current < 0) {
+            m_preamble.push_back(line);
+            return;
+        }
+        Section& section = m_sections[size_t(current)];
+        section.lines.push_back({qsizetype(section.entries.size() + pending.size()), line});
+    };
+    auto keepBlanks = [&] {
+        for (; blanks > 0; --blanks)
+            keepLine({0, 0});
+    };
 
     for (qsizetype pos = 0; pos < n;) {
         qsizetype end = pos;
@@ -378,37 +476,51 @@ void IniFile::parse(QStringView text)
             if (eq < 0 && c[end] == u'=')
                 eq = end;
         }
+        const Span raw{pos, end - pos - (end > pos && c[end - 1] == u'\r' ? 1 : 0)};
         qsizetype begin = pos;
         pos = end + 1;
         trim(c, begin, end);
-        if (begin == end || c[begin] == u';')
+        if (begin == end) {
+            ++blanks;
             continue;
+        }
         if (c[begin] == u'[') {
             flush();
+            const bool separated = current >= 0 && blanks > 0;
+            blanks -= separated ? 1 : 0;
+            keepBlanks();
             qsizetype close = begin + 1;
             while (close < end && c[close] != u']')
                 ++close;
             qsizetype nameBegin = begin + 1;
             trim(c, nameBegin, close);
             const QStringView name = text.sliced(nameBegin, close - nameBegin);
-            // A repeated section header continues the first section of that name.
-            current = findSection(name);
-            if (current < 0) {
-                addSection({nameBegin, close - nameBegin}, foldedHash(name));
-                current = qsizetype(m_sections.size()) - 1;
-            }
+            const quint32 hash = foldedHash(name);
+            // Only the first section of a name counts; a repeated one is kept to be written back.
+            const bool repeated = findSection(name) >= 0;
+            if (repeated)
+                m_sections.push_back({{nameBegin, close - nameBegin}, hash, {}, {}, {}, true});
+            else
+                addSection({nameBegin, close - nameBegin}, hash);
+            current = qsizetype(m_sections.size()) - 1;
+            m_sections.back().blankBefore = separated || current == 0;
             continue;
         }
-        if (eq < 0 || current < 0)
+        keepBlanks();
+        if (eq < 0 || current < 0 || c[begin] == u';' || m_sections[size_t(current)].shadowed) {
+            keepLine(raw);
             continue;
+        }
         qsizetype keyEnd = eq;
         trim(c, begin, keyEnd);
-        if (begin == keyEnd)
-            continue;
         const QStringView key = text.sliced(begin, keyEnd - begin);
         const quint32 hash = foldedHash(key);
-        if (m_sections[size_t(current)].find(text, key, hash) >= 0 || isPending(key, hash))
-            continue; // the first of duplicate keys wins
+        // The first of duplicate keys wins.
+        if (begin == keyEnd || m_sections[size_t(current)].find(text, key, hash) >= 0 ||
+            isPending(key, hash)) {
+            keepLine(raw);
+            continue;
+        }
         qsizetype valueBegin = eq + 1;
         trim(c, valueBegin, end);
         pending.push_back({{begin, keyEnd - begin}, {valueBegin, end - valueBegin}, hash});
@@ -417,6 +529,7 @@ void IniFile::parse(QStringView text)
     }
     if (current >= 0)
         flush();
+    keepBlanks();
 }
 
 IniFile::Span IniFile::store(QStringView text)
@@ -443,56 +556,70 @@ void IniFile::compactIfWasteful()
         text.append(view(span));
         span.pos = pos;
     };
+    for (Span& line : m_preamble)
+        move(line);
     for (Section& section : m_sections) {
         move(section.name);
         for (Entry& entry : section.entries) {
             move(entry.key);
             move(entry.value);
         }
+        for (Line& line : section.lines)
+            move(line.text);
     }
     m_text = std::move(text);
     m_unused = 0;
 }
 
-bool IniFile::save(const QString& path) const
+bool IniFile::save(const QString& path, QString* error) const
 {
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray data = toData();
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return saveFileAtomically(path, toData(), error);
 }
 
 QByteArray IniFile::toData() const
 {
     QString text;
     text.reserve(m_text.size() + 2 * qsizetype(m_sections.size()));
-    for (const Section& section : m_sections) {
-        if (!text.isEmpty())
-            text += u"\r\n";
-        text += u'[';
-        text += view(section.name);
-        text += u"]\r\n";
-        for (const Entry& entry : section.entries) {
-            text += view(entry.key);
-            text += u'=';
-            text += view(entry.value);
-            text += u"\r\n";
-        }
+    for (const Span line : m_preamble) {
+        text += view(line);
+        text += u"\r\n";
     }
-    return Ansi::encode(text);
+    for (size_t i = 0; i < m_sections.size(); ++i) {
+        if (i > 0 && m_sections[i].blankBefore)
+            text += u"\r\n";
+        appendSection(text, m_sections[i]);
+    }
+    return m_rawBytes ? Ansi::encodeKeepingBytes(text) : Ansi::encode(text);
+}
+
+void IniFile::appendSection(QString& out, const Section& section) const
+{
+    out += u'[';
+    out += view(section.name);
+    out += u"]\r\n";
+    auto line = section.lines.begin();
+    for (size_t e = 0; e < section.entries.size(); ++e) {
+        for (; line != section.lines.end() && line->before <= qsizetype(e); ++line) {
+            out += view(line->text);
+            out += u"\r\n";
+        }
+        const Entry& entry = section.entries[e];
+        out += view(entry.key);
+        out += u'=';
+        out += view(entry.value);
+        out += u"\r\n";
+    }
+    for (; line != section.lines.end(); ++line) {
+        out += view(line->text);
+        out += u"\r\n";
+    }
 }
 
 void IniFile::clear()
 {
     m_text.clear();
+    m_rawBytes = false;
+    m_preamble.clear();
     m_unused = 0;
     m_sections.clear();
     m_sectionIndex.clear();
@@ -516,7 +643,7 @@ IniFile::Section& IniFile::sectionForWrite(QStringView section)
 IniFile::Section& IniFile::addSection(Span name, quint32 hash)
 {
     m_sectionIndex.insert(hash, qsizetype(m_sections.size()));
-    m_sections.push_back({name, hash, {}, {}});
+    m_sections.push_back({name, hash, {}, {}, {}});
     return m_sections.back();
 }
 
@@ -530,10 +657,16 @@ const IniFile::Entry* IniFile::findEntry(QStringView section, QStringView key) c
     return i < 0 ? nullptr : &found.entries[size_t(i)];
 }
 
+// Bytes kept for writing back read as U+FFFD, as Ansi::decode gives them.
+QString IniFile::readable(QStringView text) const
+{
+    return m_rawBytes ? Ansi::withReplacementCharacters(text.toString()) : text.toString();
+}
+
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const
 {
     const Entry* entry = findEntry(section, key);
-    return entry ? view(entry->value).toString() : def;
+    return entry ? readable(unquoted(view(entry->value))) : def;
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const
@@ -542,7 +675,7 @@ int IniFile::readInteger(const QString& section, const QString& key, int def) co
     if (!entry)
         return def;
     bool ok = false;
-    const int value = toInteger(view(entry->value), &ok);
+    const int value = toInteger(unquoted(view(entry->value)), &ok);
     return ok ? value : def;
 }
 
@@ -551,11 +684,15 @@ bool IniFile::readBool(const QString& section, const QString& key, bool def) con
     return readInteger(section, key, def ? 1 : 0) != 0;
 }
 
-void IniFile::writeString(const QString& section, const QString& key, const QString& value)
+bool IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
     const QString cleanSection = singleLine(section).trimmed();
     const QString cleanKey = singleLine(key).trimmed();
-    const QString cleanValue = singleLine(value).trimmed();
+    if (!readsBackAsSection(cleanSection) || !readsBackAsKey(cleanKey))
+        return false;
+    QString cleanValue = singleLine(value).trimmed();
+    if (unquoted(cleanValue).size() != cleanValue.size())
+        cleanValue = u'"' + cleanValue + u'"'; // a read takes off one pair of quotes
     Section& s = sectionForWrite(cleanSection);
     const quint32 hash = foldedHash(cleanKey);
     const qsizetype i = s.find(m_text, cleanKey, hash);
@@ -567,19 +704,20 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         }
     } else {
         const Span k = store(cleanKey);
-        s.add({k, store(cleanValue), hash});
+        s.append({k, store(cleanValue), hash});
     }
     compactIfWasteful();
+    return true;
 }
 
-void IniFile::writeInteger(const QString& section, const QString& key, int value)
+bool IniFile::writeInteger(const QString& section, const QString& key, int value)
 {
-    writeString(section, key, QString::number(value));
+    return writeString(section, key, QString::number(value));
 }
 
-void IniFile::writeBool(const QString& section, const QString& key, bool value)
+bool IniFile::writeBool(const QString& section, const QString& key, bool value)
 {
-    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+    return writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 bool IniFile::hasSection(const QString& section) const
@@ -618,6 +756,8 @@ void IniFile::eraseSection(const QString& section)
         dropped(entry.key);
         dropped(entry.value);
     }
+    for (const Line& line : found.lines)
+        dropped(line.text);
     m_sections.erase(m_sections.begin() + s);
     rebuildSectionIndex();
     compactIfWasteful();
@@ -627,17 +767,26 @@ void IniFile::rebuildSectionIndex()
 {
     m_sectionIndex.clear();
     m_sectionIndex.reserve(qsizetype(m_sections.size()));
-    for (qsizetype i = 0; i < qsizetype(m_sections.size()); ++i)
-        m_sectionIndex.insert(m_sections[size_t(i)].hash, i);
+    for (qsizetype i = 0; i < qsizetype(m_sections.size()); ++i) {
+        if (!m_sections[size_t(i)].shadowed)
+            m_sectionIndex.insert(m_sections[size_t(i)].hash, i);
+    }
 }
 
 QStringList IniFile::sections() const
 {
     QStringList result;
     result.reserve(qsizetype(m_sections.size()));
-    for (const Section& section : m_sections)
-        result.append(view(section.name).toString());
+    for (const Section& section : m_sections) {
+        if (!section.shadowed)
+            result.append(readable(view(section.name)));
+    }
     return result;
+}
+
+qsizetype IniFile::sectionCount() const
+{
+    return std::count_if(m_sections.begin(), m_sections.end(), [](const Section& s) { return !s.shadowed; });
 }
 
 QStringList IniFile::keys(const QString& section) const
@@ -648,7 +797,7 @@ QStringList IniFile::keys(const QString& section) const
         const Section& found = m_sections[size_t(s)];
         result.reserve(qsizetype(found.entries.size()));
         for (const Entry& entry : found.entries)
-            result.append(view(entry.key).toString());
+            result.append(readable(view(entry.key)));
     }
     return result;
 }
@@ -661,9 +810,6 @@ QString readProfileString(const QString& section, const QString& key, const QStr
     const qsizetype nul = value.indexOf(QChar(u'\0'));
     if (nul >= 0)
         value.truncate(nul);
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
-        value.back() == value.front())
-        value = value.mid(1, value.size() - 2);
     return Ansi::leftBytes(value, kProfileBufferSize - 1);
 }
 

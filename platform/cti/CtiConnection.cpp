@@ -28,6 +28,9 @@ private:
 CtiConnection::CtiConnection(QObject* parent)
     : QObject(parent), m_socket(new QTcpSocket(this)), m_timeoutMs(CtiProtocol::kDefaultTimeoutMs)
 {
+    // Qt stops taking bytes from the kernel once this much waits, so a server that sends without
+    // end never makes the client hold more than one line and one chunk.
+    m_socket->setReadBufferSize(kReadChunk);
     connect(m_socket, &QTcpSocket::readyRead, this, &CtiConnection::readAvailable);
 }
 
@@ -51,6 +54,7 @@ bool CtiConnection::connectTo(const QString& host, quint16 port)
 
 void CtiConnection::close()
 {
+    m_dropReason.clear();
     m_socket->abort();
     m_buffer.clear();
     m_replies.clear();
@@ -85,7 +89,8 @@ QJsonObject CtiConnection::request(const QString& op, const QJsonObject& args)
         while (!m_replies.contains(id)) {
             if (!isConnected()) {
                 m_pending.remove(id);
-                raise(QStringLiteral("connection to the CTI server lost"));
+                raise(m_dropReason.isEmpty() ? QStringLiteral("connection to the CTI server lost")
+                                             : m_dropReason);
             }
             const qint64 left = deadline.remainingTime();
             if (left == 0 || !m_socket->waitForReadyRead(int(left))) {
@@ -115,16 +120,22 @@ bool CtiConnection::requestAccepted(const QString& op, const QJsonObject& args)
 
 void CtiConnection::readAvailable()
 {
-    m_buffer += m_socket->readAll();
-    qsizetype start = 0;
-    for (qsizetype end = m_buffer.indexOf('\n'); end >= 0; end = m_buffer.indexOf('\n', start)) {
-        handleLine(m_buffer.mid(start, end - start));
-        start = end + 1;
-    }
-    m_buffer.remove(0, start);
-    if (m_buffer.size() > CtiProtocol::kMaxLineBytes) {
-        m_lastError = QStringLiteral("line from the CTI server too long");
-        close();
+    while (m_socket->bytesAvailable() > 0) {
+        const qsizetype from = m_buffer.size();
+        m_buffer += m_socket->read(kReadChunk);
+        qsizetype start = 0;
+        for (qsizetype end = m_buffer.indexOf('\n', from); end >= 0; end = m_buffer.indexOf('\n', start)) {
+            handleLine(m_buffer.mid(start, end - start));
+            start = end + 1;
+        }
+        m_buffer.remove(0, start);
+        if (m_buffer.size() > CtiProtocol::kMaxLineBytes) {
+            const QString reason = QStringLiteral("line from the CTI server too long");
+            close();
+            m_dropReason = reason;
+            m_lastError = reason;
+            return;
+        }
     }
 }
 

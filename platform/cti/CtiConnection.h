@@ -45,6 +45,8 @@ private:
     void deliverEvents();
     [[noreturn]] void raise(const QString& description);
 
+    static constexpr qint64 kReadChunk = 64 * 1024;
+
     QTcpSocket* m_socket = nullptr;
     QByteArray m_buffer;
     QHash<qint64, QJsonObject> m_replies;
@@ -55,6 +57,7 @@ private:
     int m_requestDepth = 0;
     bool m_deliveryQueued = false;
     QString m_lastError;
+    QString m_dropReason; // why the client itself ended the connection
 };
 
 } // namespace platform

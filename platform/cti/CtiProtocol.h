@@ -4,6 +4,7 @@
 //
 // Transport: one TCP connection per ECTIApp. Each message is one compact JSON object encoded in
 // UTF-8 and ended by a single '\n'. A line longer than kMaxLineBytes ends the connection.
+// A server may end a connection sooner: its requests are small.
 //
 // Request (client to server), answered by exactly one reply with the same id:
 //     {"id":7,"op":"Listen","args":{"owner":"8001","dn":"8002"}}

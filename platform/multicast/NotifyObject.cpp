@@ -2,8 +2,10 @@
 
 #include "platform/multicast/MulticastInterface.h"
 
+#include <QMetaObject>
 #include <QNetworkDatagram>
 #include <QNetworkProxy>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QVariant>
 
@@ -71,10 +73,28 @@ void NotifyObject::StopReceive()
     socket->deleteLater();
 }
 
+// The rest of a flood waits behind whatever else the event loop has queued meanwhile. A zero
+// timer, not a posted call: a posted call that posts the next one kept the socket's own read
+// notifications waiting under load, so a flood left the receiver deaf to what followed.
+void NotifyObject::readLater()
+{
+    if (m_readLater)
+        return;
+    m_readLater = true;
+    QTimer::singleShot(0, this, [this] {
+        m_readLater = false;
+        readPending();
+    });
+}
+
 void NotifyObject::readPending()
 {
     // A handler may stop reception; re-check the socket before each datagram.
-    while (m_socket && m_socket->hasPendingDatagrams()) {
+    for (int handled = 0; m_socket && m_socket->hasPendingDatagrams(); ++handled) {
+        if (handled == kMaxDatagramsPerTurn) {
+            readLater();
+            return;
+        }
         const QNetworkDatagram datagram = m_socket->receiveDatagram();
         if (!datagram.isValid())
             break;

@@ -13,10 +13,14 @@ namespace platform {
 // Multicast receiver. Joins a group on one local interface (loopback unless told otherwise) and
 // raises OnDataArrive for every datagram sent to the group, on the thread that owns the object,
 // one at a time. Datagrams addressed to anything else that reach the port are not handed on.
+// At most kMaxDatagramsPerTurn are handed on in one event-loop turn, so a flood never keeps the
+// thread from painting and answering the user.
 class NotifyObject final : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int kMaxDatagramsPerTurn = 256;
+
     explicit NotifyObject(QObject* parent = nullptr);
     ~NotifyObject() override;
 
@@ -39,6 +43,7 @@ Q_SIGNALS:
 
 private:
     void readPending();
+    void readLater();
     bool fail(const QString& reason);
 
     QHostAddress m_interface{QHostAddress::LocalHost};
@@ -46,6 +51,7 @@ private:
     QNetworkInterface m_joinedInterface;
     QUdpSocket* m_socket = nullptr;
     QString m_lastError;
+    bool m_readLater = false;
 };
 
 } // namespace platform

@@ -2,9 +2,9 @@
 
 #include "monvista_cti/entry/FrmMain.h"
 #include "monvista_cti/entry/cInClass.h"
-#include "monvista_cti/entry/module1/Module1.h"
 #include "platform/component/ComponentFactory.h"
 #include "platform/component/ComponentRegistry.h"
+#include "platform/core/ProgramDir.h"
 #include "sim/SimDatabase.h"
 #include "sim/SimTopology.h"
 #include "tests/platform/multicast/MulticastProbe.h"
@@ -42,6 +42,9 @@ void CtiDesktopTest::SetUp()
     m_clock =
         std::make_shared<sim::ManualClock>(QDateTime(QDate(2026, 3, 10), QTime(10, 0)).toMSecsSinceEpoch());
     m_dbUrl = QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("centre.db"));
+    // The program folder holds the add-in's settings file, as it does for the host program.
+    m_previousProgramDir = platform::programDir();
+    platform::setProgramDir(m_dir.path());
     platform::ComponentRegistry::setDefaultFolder(m_dir.filePath(QStringLiteral("registry")));
     platform::registerClassFactory(QString::fromLatin1(host::CtiDesktop::kProgId),
                                    []() -> QObject* { return new cInClass; });
@@ -53,6 +56,7 @@ void CtiDesktopTest::TearDown()
     m_desktop.reset();
     platform::revokeClassFactory(QString::fromLatin1(host::CtiDesktop::kProgId));
     platform::ComponentRegistry::setDefaultFolder(QString());
+    platform::setProgramDir(m_previousProgramDir);
 }
 
 // The centre's own seed, then this run's groups and ports.
@@ -103,15 +107,11 @@ void CtiDesktopTest::startDesktop(const QString& library)
     o.centre.aux.requestsPerAgentHour = 0; // only the requests a test sends
     o.centre.aux.secondSupervisor = false;
     o.addinLibrary = library;
-    o.componentFolder = library.isEmpty() ? m_dir.path() : QString();
     o.logFolder = m_dir.filePath(QStringLiteral("log"));
     m_desktop = std::make_unique<host::CtiDesktop>(o);
     QString error;
     ASSERT_TRUE(m_desktop->start(&error)) << error.toStdString();
     if (library.isEmpty()) {
-        // Served by this program, the add-in takes the test program's folder for its own; its
-        // settings file is in the scratch folder.
-        Module1::globals().ComponentFolder = m_dir.path();
         auto* form = qobject_cast<FrmMain*>(m_desktop->form());
         ASSERT_NE(form, nullptr);
         m_control = form->state().OcxMain1;

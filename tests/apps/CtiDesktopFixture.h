@@ -46,6 +46,7 @@ protected:
     QString reportShown(const QString& extension) const;
 
     QTemporaryDir m_dir;
+    QString m_previousProgramDir;
     std::shared_ptr<sim::ManualClock> m_clock;
     support::MessageBoxRecorder m_boxes;
     std::unique_ptr<host::CtiDesktop> m_desktop;

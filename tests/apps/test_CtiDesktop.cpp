@@ -5,7 +5,10 @@
 #include "monvista_cti/aux/FrmAux.h"
 #include "monvista_cti/cti/cCTIInfo.h"
 #include "monvista_cti/dialogs/FrmLogin.h"
+#include "monvista_cti/dialogs/FrmScreenView.h"
+#include "monvista_cti/dialogs/ScreenViewer.h"
 #include "monvista_cti/entry/FrmMain.h"
+#include "monvista_cti/monitor/EvaluationAddIns.h"
 #include "platform/component/ComponentFactory.h"
 #include "platform/controls/OcxView.h"
 #include "platform/controls/VantrelQueue.h"
@@ -14,16 +17,19 @@
 #include "tests/apps/CtiDesktopFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -65,6 +71,39 @@ protected:
             m_desktop->centre().cti()->agentLoggedInAt(QString::fromLatin1(host::CtiDesktop::kSupervisorDn)),
             QStringLiteral("1000"));
         m_boxes.clear();
+    }
+
+    // A SYSC_PARAMETER value, read by the add-in on demand.
+    void setParameter(const QString& id, const QString& value)
+    {
+        auto* db = m_desktop->hostInterface().HostDatabase()->GetConnection();
+        auto set =
+            db->Execute(QStringLiteral("UPDATE SYSC_PARAMETER SET PARAMETERVALUE = ? WHERE PARAMETER_ID = ?"),
+                        {value, id});
+        ASSERT_FALSE(set->Failed()) << set->Error().toStdString();
+        ASSERT_EQ(set->RecordsAffected(), 1) << id.toStdString();
+    }
+
+    // An agent in this status not used yet (a talking one on an inbound call), letting the centre run
+    // until there is one.
+    quint16 freshAgent(quint16 status, const QSet<quint16>& used)
+    {
+        for (int i = 0; i < 600; ++i) {
+            const quint16 found = model([&](sim::CallCentreModel& m) -> quint16 {
+                for (int a = 0; a < m.agentCount(); ++a) {
+                    const quint16 workNo = m.topology().agents[a].workNo;
+                    const sim::AgentState& s = m.agent(a);
+                    if (s.status == status && !used.contains(workNo) &&
+                        (status != sim::StatusTalking || s.call == sim::CallKind::Inbound))
+                        return workNo;
+                }
+                return 0;
+            });
+            if (found)
+                return found;
+            seconds(1);
+        }
+        return 0;
     }
 
     // The agent's row made current, the operation picked and its question answered.
@@ -119,6 +158,140 @@ TEST_F(CtiDesktopSession, ForceNotReadyFromTheGridMenuMakesTheSimulatedAgentBusy
     EXPECT_TRUE(waitForReport(extensionOf(agent), sim::StatusBusy)) << "and its next notification shows it";
 }
 
+// Every operation of the grid's menu, through the CTI server of the simulated centre, under both
+// LISTEN values: what the agent or the supervisor's line shows afterwards.
+TEST_F(CtiDesktopSession, EveryGridOperationTakesEffectInTheSimulatedCentre)
+{
+    registerWithCtiServer();
+    enum class Needs
+    {
+        Idle,
+        Busy,
+        Talking
+    };
+    enum class Shows
+    {
+        AgentStatus,
+        Line
+    };
+    struct Case
+    {
+        const char* action;
+        int listen;
+        Needs needs;
+        bool asks; // a question comes first
+        Shows shows;
+        QString expected;
+    };
+    const auto status = [](quint16 s) { return QString::number(s); };
+    const Case cases[] = {
+        {"actTakeOverRequest", 1, Needs::Talking, true, Shows::Line, "holding"},
+        {"actTakeOverRequest", 1, Needs::Talking, true, Shows::AgentStatus, status(sim::StatusWrapUp)},
+        {"actHangUpRequest", 1, Needs::Talking, false, Shows::Line, "free"},
+        {"actForceNotReadyRequest", 0, Needs::Idle, true, Shows::AgentStatus, status(sim::StatusBusy)},
+        {"actForceReadyRequest", 0, Needs::Busy, true, Shows::AgentStatus, status(sim::StatusIdle)},
+        {"actForceDisconnectRequest", 0, Needs::Talking, true, Shows::AgentStatus, status(sim::StatusWrapUp)},
+        {"actForceDisconnectRequest", 1, Needs::Talking, true, Shows::AgentStatus, status(sim::StatusWrapUp)},
+        {"actForceLogoutRequest", 0, Needs::Idle, true, Shows::AgentStatus, status(sim::StatusNotSignedIn)},
+        {"actListenRequest", 0, Needs::Talking, false, Shows::Line, "listening"},
+        {"actListenRequest", 1, Needs::Talking, false, Shows::Line, "listening"},
+        {"actBargeInRequest", 1, Needs::Talking, true, Shows::Line, "inserted"},
+        {"actMakeCallRequest", 1, Needs::Idle, false, Shows::Line, "internal"},
+        {"actMakeCallRequest", 1, Needs::Idle, false, Shows::AgentStatus, status(sim::StatusAnswering)},
+    };
+    auto* cti = dynamic_cast<cCTIInfo*>(state().mCTIInfo.get());
+    ASSERT_NE(cti, nullptr);
+    const QString supervisorDn = QString::fromLatin1(host::CtiDesktop::kSupervisorDn);
+    auto line = [&] { return m_desktop->centre().cti()->lineOf(supervisorDn); };
+    QSet<quint16> used;
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.action) + " with LISTEN " + std::to_string(c.listen);
+        setParameter(QStringLiteral("LISTEN"), QString::number(c.listen));
+        const quint16 agent =
+            freshAgent(c.needs == Needs::Talking ? sim::StatusTalking : sim::StatusIdle, used);
+        ASSERT_NE(agent, 0) << what;
+        used.insert(agent);
+        const QString extension = extensionOf(agent);
+        if (c.needs == Needs::Busy) {
+            ASSERT_TRUE(model([&](sim::CallCentreModel& m) { return m.forceBusy(agent); })) << what;
+        }
+        if (QLatin1String(c.action) == QLatin1String("actHangUpRequest")) {
+            ASSERT_EQ(cti->Listen(extension), 1) << what << ": a call to hang up";
+        }
+        if (QLatin1String(c.action) == QLatin1String("actMakeCallRequest"))
+            m_boxes.answerTextNext(extension);
+        if (c.asks)
+            m_boxes.answerNext(MsgAnswer::Yes);
+        ASSERT_TRUE(m_control->LocateAgent(extension, QString::number(agent))) << what;
+
+        trigger(c.action);
+        EXPECT_EQ(m_boxes.boxes().size(), c.asks ? 1u : 0u)
+            << what << ": " << m_boxes.texts().join('\n').toStdString();
+        const QString shown = c.shows == Shows::Line ? line() : status(statusOf(agent));
+        EXPECT_EQ(shown.toStdString(), c.expected.toStdString()) << what;
+
+        if (line() != QLatin1String("free"))
+            cti->HangUp();
+        ASSERT_EQ(line().toStdString(), "free") << what;
+        m_boxes.clear();
+    }
+}
+
+// The screen view finds the agent's PC in the centre's database (by agent or by extension) and
+// connects the viewer to it with the port of PORPWD.
+TEST_F(CtiDesktopSession, ScreenViewFromTheGridMenuShowsTheAgentsPc)
+{
+    for (const int byAgent : {1, 0}) {
+        setParameter(QStringLiteral("VIECOP"), QString::number(byAgent));
+        const quint16 agent = idleAgent();
+        ASSERT_NE(agent, 0);
+        const QString pc =
+            model([&](sim::CallCentreModel& m) { return m.topology().agents[m.agentIndexOf(agent)].pcIp; });
+        ASSERT_TRUE(m_control->LocateAgent(extensionOf(agent), QString::number(agent)));
+        QString shown;
+        int port = 0;
+        QTimer::singleShot(0, [&] {
+            auto* view = qobject_cast<FrmScreenView*>(QApplication::activeModalWidget());
+            ASSERT_NE(view, nullptr) << "the screen view is open";
+            ASSERT_TRUE(view->viewer()->isConnected());
+            shown = view->viewer()->server();
+            port = view->viewer()->port();
+            view->Cmdquit()->click();
+        });
+        trigger("actScreenViewRequest");
+        EXPECT_EQ(shown.toStdString(), pc.toStdString()) << "VIECOP " << byAgent;
+        EXPECT_EQ(port, 5900);
+        EXPECT_TRUE(m_boxes.boxes().empty()) << m_boxes.texts().join('\n').toStdString();
+    }
+}
+
+// An evaluation from the grid menu starts the add-in KHNEOL names with the agent's staff ID from the
+// centre's database.
+TEST_F(CtiDesktopSession, EvaluationFromTheGridMenuStartsTheAddInWithTheAgentsStaffId)
+{
+    const struct
+    {
+        int khneol;
+        const char* progId;
+    } cases[] = {{1, VettoraNowKH::kProgId}, {0, VettorilNowKH::kProgId}};
+    for (const auto& c : cases) {
+        setParameter(QStringLiteral("KHNEOL"), QString::number(c.khneol));
+        const quint16 agent = idleAgent();
+        ASSERT_NE(agent, 0);
+        const QString staffId = model(
+            [&](sim::CallCentreModel& m) { return m.topology().agents[m.agentIndexOf(agent)].staffId; });
+        ASSERT_TRUE(m_control->LocateAgent(extensionOf(agent), QString::number(agent)));
+        clearEvaluationStarts();
+        trigger("actEvaluateRequest");
+        const QList<EvaluationStart> starts = evaluationStarts();
+        ASSERT_EQ(starts.size(), 1) << "KHNEOL " << c.khneol;
+        EXPECT_EQ(starts.front().progId.toStdString(), c.progId);
+        EXPECT_EQ(starts.front().staffId.toStdString(), staffId.toStdString());
+        EXPECT_TRUE(starts.front().hadHost);
+        EXPECT_TRUE(m_boxes.boxes().empty()) << m_boxes.texts().join('\n').toStdString();
+    }
+}
+
 TEST_F(CtiDesktopSession, AnOperationAnsweredNoLeavesTheAgentAlone)
 {
     registerWithCtiServer();
@@ -167,6 +340,19 @@ TEST_F(CtiDesktopSession, ABreakRequestIsAnsweredInTheAuxWindowAndTheAgentGoesRe
         connection->Execute(QStringLiteral("SELECT COUNT(*) AS N FROM T_AuxLog WHERE AgentID = ?"), {id});
     ASSERT_FALSE(rows->Failed());
     EXPECT_EQ(rows->Fields(QStringLiteral("N")).toInt(), 1) << "the answer is logged";
+}
+
+// At shutdown no event loop runs any more: the add-in's hand-back is logged while it closes.
+TEST_F(CtiDesktopSession, ClosingLogsTheReleasedAddInWithoutAnEventLoop)
+{
+    const QString log = m_desktop->hostInterface().HostLogger()->fileName();
+    m_desktop->close();
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << log.toStdString();
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("Released: ") + QString::fromLatin1(host::CtiDesktop::kStartName)))
+        << lines.mid(qMax(0, int(lines.size()) - 5)).join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(CtiDesktopSession, TheQueueMonitorShowsTheCallsWaiting)
@@ -229,3 +415,23 @@ TEST_F(CtiDesktopTest, TheAddInLibraryShowsTheCentresNotifications)
 }
 
 } // namespace
+
+// Rewriting the settings changes section "CTI" only: another section's notes and bytes of no
+// character in the code page stay as they were (they used to come back as '?').
+TEST_F(CtiDesktopTest, RewritingTheSettingsKeepsOtherSectionsByteForByte)
+{
+    const QByteArray other = "; set up by the site\r\n[Other]\r\nName=\xBF\xD5\x81 x\xFE\r\n";
+    {
+        QFile file(m_dir.filePath(QStringLiteral("SystemDB.ini")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(other + "\r\n[CTI]\r\nDN=0000\r\n");
+    }
+    startDesktop();
+    if (HasFatalFailure())
+        return;
+    QFile file(m_desktop->systemDbPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.startsWith(QByteArray(other + "\r\n[CTI]\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QByteArray("DN=" + QByteArray(host::CtiDesktop::kSupervisorDn) + "\r\n")));
+}

@@ -2,7 +2,13 @@
 
 #include "apps/common/HostOptions.h"
 
+#include "apps/common/HostFolders.h"
 #include "platform/core/ProgramDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +104,161 @@ TEST_F(HostOptionsTest, AHostsOwnOptionIsReadBesideTheCommonOnes)
     ASSERT_TRUE(parser.parse({"host", "--caption", "座席监控", "--agents", "5"}, o, &error));
     EXPECT_EQ(parser.parser().value(own), QStringLiteral("座席监控"));
     EXPECT_EQ(o.agents, 5);
+}
+
+TEST_F(HostOptionsTest, HelpAndVersionAreAnsweredWithoutReadingTheOtherOptions)
+{
+    struct Request
+    {
+        QStringList words;
+        bool help;
+        bool version;
+    };
+    const Request cases[] = {
+        {{"host", "--help"}, true, false},
+        {{"host", "-h"}, true, false},
+        {{"host", "--version"}, false, true},
+        {{"host", "-v"}, false, true},
+        {{"host", "--help", "--agents", "0"}, true, false},
+        {{"host", "--agents", "5"}, false, false},
+    };
+    for (const Request& c : cases) {
+        host::HostOptionParser p(QStringLiteral("monvista-test-host"), QStringLiteral("test"), 200);
+        host::HostOptions o;
+        QString error;
+        ASSERT_TRUE(p.parse(c.words, o, &error)) << c.words.join(' ').toStdString();
+        EXPECT_EQ(p.helpRequested(), c.help) << c.words.join(' ').toStdString();
+        EXPECT_EQ(p.versionRequested(), c.version) << c.words.join(' ').toStdString();
+    }
+    EXPECT_TRUE(parser.helpText().startsWith("Usage: monvista-test-host [options]"))
+        << parser.helpText().toStdString();
+    EXPECT_TRUE(parser.helpText().contains("--program-dir <DIR>"));
+    EXPECT_FALSE(parser.helpText().contains("-platform")) << "the toolkit's options stay out of the help";
+    EXPECT_TRUE(parser.versionText().startsWith("monvista-test-host ")) << parser.versionText().toStdString();
+    EXPECT_TRUE(parser.versionText().back().isDigit());
+}
+
+TEST_F(HostOptionsTest, FoldersAreMadeAbsoluteOrRefused)
+{
+    const QString cwd = QDir::currentPath();
+    struct Case
+    {
+        QStringList words;
+        bool accepted;
+        QString programDir; // in the options; empty when not given
+        QString logDir;
+        QString complaint;
+    };
+    const Case cases[] = {
+        {{"host", "--program-dir", "rel/prog"}, true, cwd + "/rel/prog", {}, {}},
+        {{"host", "--program-dir", "./a/../b/", "--log-dir", "logs"}, true, cwd + "/b", cwd + "/logs", {}},
+        {{"host", "--log-dir", "/var/tmp//x/"}, true, {}, "/var/tmp/x", {}},
+        {{"host", "--program-dir", ""}, false, {}, {}, "--program-dir takes a folder"},
+        {{"host", "--log-dir", ""}, false, {}, {}, "--log-dir takes a folder"},
+        {{"host", "--program-dir"}, false, {}, {}, "Missing value after '--program-dir'."},
+    };
+    for (const Case& c : cases) {
+        host::HostOptionParser p(QStringLiteral("monvista-test-host"), QStringLiteral("test"), 200);
+        host::HostOptions o;
+        QString error;
+        const std::string what = c.words.join(' ').toStdString();
+        ASSERT_EQ(p.parse(c.words, o, &error), c.accepted) << what << ": " << error.toStdString();
+        if (!c.accepted) {
+            EXPECT_EQ(error, c.complaint) << what;
+            continue;
+        }
+        EXPECT_EQ(o.programDir, c.programDir) << what;
+        EXPECT_EQ(o.logDir, c.logDir) << what;
+        // What the rest of the program sees is the same absolute folder.
+        if (!c.programDir.isEmpty()) {
+            EXPECT_EQ(platform::programDir(), c.programDir + u'/') << what;
+        }
+        if (!c.logDir.isEmpty()) {
+            EXPECT_EQ(platform::logDir(), c.logDir + u'/') << what;
+        }
+        platform::setProgramDir(QString());
+        platform::setLogDir(QString());
+    }
+}
+
+TEST_F(HostOptionsTest, TheToolkitsOwnOptionsAreLeftToIt)
+{
+    host::HostOptions o;
+    QString error;
+    EXPECT_TRUE(parser.parse({"host", "-platform", "offscreen", "-reverse", "--agents", "5"}, o, &error))
+        << error.toStdString();
+    EXPECT_EQ(o.agents, 5);
+}
+
+class HostFoldersTest : public HostOptionsTest
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString path(const QString& rel) const { return m_dir.filePath(rel); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(HostFoldersTest, MissingFoldersAreCreatedWhereverTheyComeFrom)
+{
+    platform::Installation build;
+    build.libraryDir = build.programDir = path("bin/");
+    build.logDir = path("bin/log/");
+    struct Case
+    {
+        const char* what;
+        QString programDir; // given
+        QString logDir;     // given
+        QString expectedProgram;
+        QString expectedLog;
+    };
+    const Case cases[] = {
+        {"both given", path("a/b/prog"), path("c/d/logs"), path("a/b/prog/"), path("c/d/logs/")},
+        {"program folder given", path("e/prog"), {}, path("e/prog/"), path("e/prog/log/")},
+        {"log folder given", {}, path("f/logs"), path("bin/"), path("f/logs/")},
+        {"neither", {}, {}, path("bin/"), path("bin/log/")},
+    };
+    for (const Case& c : cases) {
+        host::HostOptions o;
+        o.programDir = c.programDir;
+        o.logDir = c.logDir;
+        QString error;
+        ASSERT_TRUE(host::prepareFolders(o, build, &error)) << c.what << ": " << error.toStdString();
+        EXPECT_EQ(platform::programDir(), c.expectedProgram) << c.what;
+        EXPECT_EQ(platform::logDir(), c.expectedLog) << c.what;
+        EXPECT_TRUE(QFileInfo(c.expectedProgram).isDir()) << c.what;
+        EXPECT_TRUE(QFileInfo(c.expectedLog).isDir()) << c.what;
+    }
+}
+
+TEST_F(HostFoldersTest, AnInstalledProgramSeedsItsFolderAndAFailureIsReported)
+{
+    QDir().mkpath(path("usr/bin"));
+    QDir().mkpath(path("usr/lib/monvista"));
+    QDir().mkpath(path("usr/share/monvista/Image"));
+    QFile seed(path("usr/share/monvista/Image/AgentStatus1.bmp"));
+    ASSERT_TRUE(seed.open(QIODevice::WriteOnly) && seed.write("bmp") == 3);
+    seed.close();
+    const platform::Installation installed =
+        platform::installationOf(path("usr/bin"), {path("home"), {}, {}});
+    ASSERT_TRUE(installed.installed);
+
+    host::HostOptions o;
+    QString error;
+    ASSERT_TRUE(host::prepareFolders(o, installed, &error)) << error.toStdString();
+    EXPECT_EQ(platform::programDir(), path("home/.local/share/monvista/"));
+    EXPECT_EQ(platform::logDir(), path("home/.local/state/monvista/"));
+    EXPECT_TRUE(QFileInfo::exists(path("home/.local/share/monvista/Image/AgentStatus1.bmp")));
+    EXPECT_EQ(host::pluginPath(installed, "libmonvista.so"), path("usr/lib/monvista/libmonvista.so"));
+
+    // A program folder that cannot be made: a file is in the way.
+    QFile blocker(path("blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    o.programDir = path("blocked/prog");
+    EXPECT_FALSE(host::prepareFolders(o, installed, &error));
+    EXPECT_EQ(error, "cannot create the program folder " + path("blocked/prog/"));
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 #include "platform/cti/ECTIApp.h"
+#include "platform/cti/ECTIDN.h"
 #include "tests/sim/SimCentreFixture.h"
+
+#include <QNetworkProxy>
+#include <QTcpSocket>
 
 using namespace sim;
 
@@ -169,6 +173,7 @@ TEST_F(SimCentreTest, CtiServerChecksConfiguredCredentials)
     o.ctiPort = 0;
     o.ctiUser = QStringLiteral("cti");
     o.ctiPassword = QStringLiteral("s3cret");
+    o.ctiLimits.failedSignInDelayMs = 10;
     start(o);
     const QString port = QString::number(m_centre->ctiPort());
     struct Case
@@ -189,6 +194,53 @@ TEST_F(SimCentreTest, CtiServerChecksConfiguredCredentials)
                 << "the connection is closed after a refused sign-in";
         }
     }
+}
+
+// A client that registered an extension and stops reading is dropped once the events for it pile
+// up; the client doing the work goes on.
+TEST_F(SimCentreTest, CtiServerDropsAClientThatLetsEventsPileUp)
+{
+    SimCallCentreOptions o = baseOptions();
+    o.ctiPort = 0;
+    o.ctiLimits.dropUnsentBytes = 64 * 1024;
+    start(o);
+    const quint16 port = m_centre->ctiPort();
+    QTcpSocket deaf;
+    deaf.setProxy(QNetworkProxy::NoProxy);
+    deaf.setReadBufferSize(1024);
+    deaf.connectToHost(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(deaf.waitForConnected(2000));
+    deaf.write(R"({"id":1,"op":"OpenCTIServer","args":{}})"
+               "\n"
+               R"({"id":2,"op":"RegisterDN","args":{"dn":"8001","dnType":1,"mode":1}})"
+               "\n");
+    for (int replies = 0; replies < 2 && deaf.waitForReadyRead(2000);) {
+        while (deaf.canReadLine()) {
+            deaf.readLine();
+            ++replies;
+        }
+    }
+
+    platform::ECTIApp app;
+    ASSERT_TRUE(app.OpenCTIServer(QStringLiteral("127.0.0.1"), QString::number(port), QString(), QString(),
+                                  QStringLiteral("Monvista"), 0));
+    const auto dn = app.RegisterDN(QString::fromLatin1(kSupervisorDn), 1, 1);
+    ASSERT_TRUE(dn);
+    int calls = 0;
+    for (; calls < 40000 && deaf.state() == QAbstractSocket::ConnectedState; ++calls) {
+        ASSERT_TRUE(dn->MakeCall(QStringLiteral("02088886666"), QVariant(), QStringLiteral("0"), true))
+            << calls;
+        ASSERT_TRUE(dn->HangUp()) << calls;
+        // Its read buffer full, the socket hears of the drop only when it writes: empty lines,
+        // which the server skips.
+        if (calls % 100 == 0) {
+            deaf.write("\n");
+            deaf.flush();
+        }
+    }
+    EXPECT_NE(deaf.state(), QAbstractSocket::ConnectedState) << "still connected after " << calls << " calls";
+    EXPECT_TRUE(dn->MakeCall(QStringLiteral("02088886666"), QVariant(), QStringLiteral("0"), true));
+    EXPECT_TRUE(dn->HangUp());
 }
 
 } // namespace

@@ -1,4 +1,6 @@
+#include "platform/sql/AdoConnection.h"
 #include "monvista_cti/multicast/cMonitorClass.h"
+#include "platform/controls/OcxMain.h"
 #include "platform/controls/VantrelQueue.h"
 #include "platform/core/Ansi.h"
 #include "platform/multicast/MulticastSender.h"
@@ -134,6 +136,7 @@ TEST(SimNotifier, LeaveRunningOverIsReportedOnce)
     const qint64 start = QDateTime(QDate(2026, 3, 10), QTime(10, 0)).toMSecsSinceEpoch();
     CallCentreModel model(config, start);
     SimNotifier notifier;
+    notifier.setAnnounceCycleMs(0); // the hour's state announcements would only slow this down
     cMonitorClass monitor;
     QList<QPair<QString, qint32>> timeouts;
     QObject::connect(&monitor, &cMonitorClass::AgentStatusTimeout, &monitor,
@@ -167,6 +170,99 @@ TEST(SimNotifier, LeaveRunningOverIsReportedOnce)
         stillOver += limit > 0 && model.secondsInStatus(i) > limit ? 1 : 0;
     }
     EXPECT_LE(timeouts.size(), overLeave + stillOver);
+}
+
+// Beside the changes, every signed-in agent's state goes out once per cycle, spread over it.
+TEST(SimNotifier, EverySignedInAgentIsAnnouncedOncePerCycle)
+{
+    SimConfig config;
+    config.seed = 3;
+    const qint64 start = QDateTime(QDate(2026, 3, 10), QTime(10, 0)).toMSecsSinceEpoch();
+    CallCentreModel model(config, start);
+    SimNotifier notifier;
+    notifier.setAnnounceCycleMs(3000);
+    cMonitorClass monitor;
+    QHash<QString, int> announced;
+    QHash<QString, qint16> reported;
+    QObject::connect(&monitor, &cMonitorClass::ChangeAgentID, &monitor,
+                     [&](const QString& id, const QString&, const QString&, const QString&, qint16 report) {
+                         ++announced[id];
+                         reported[id] = report;
+                     });
+    QHash<QString, quint16> signedIn;
+    for (int i = 0; i < model.agentCount(); ++i) {
+        if (model.agent(i).status != StatusNotSignedIn)
+            signedIn.insert(QString::number(model.topology().agents[i].workNo), model.agent(i).status);
+    }
+    ASSERT_FALSE(signedIn.isEmpty());
+    ASSERT_LT(signedIn.size(), model.agentCount()) << "the case needs some agent signed out";
+    qsizetype largestScan = 0;
+    // The model stands still: whatever arrives is an announcement.
+    for (int step = 0; step <= 24; ++step) {
+        const auto datagrams = notifier.scan(model, QDateTime::fromMSecsSinceEpoch(start + step * 250));
+        largestScan = qMax(largestScan, datagrams.size());
+        for (const QByteArray& d : datagrams)
+            monitor.handleDatagram(d, QStringLiteral("127.0.0.1"));
+        if (step == 12) {
+            EXPECT_EQ(announced.size(), signedIn.size()) << "after one cycle";
+            for (auto it = announced.begin(); it != announced.end(); ++it)
+                EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+        }
+    }
+    EXPECT_EQ(announced.size(), signedIn.size());
+    for (auto it = signedIn.begin(); it != signedIn.end(); ++it) {
+        EXPECT_EQ(announced.value(it.key()), 2) << it.key().toStdString();
+        EXPECT_EQ(reported.value(it.key()), qint16(it.value())) << it.key().toStdString();
+    }
+    EXPECT_LE(largestScan, model.agentCount() / 12 + 1) << "announcements come in even slices";
+}
+
+// The CTI agent grid on the simulated centre: within 5 seconds every signed-in agent's row shows
+// the agent's state by name, also for agents whose state has not changed since the start.
+TEST_F(SimCentreTest, EverySignedInAgentsRowShowsItsStateWithinFiveSeconds)
+{
+    SimCallCentreOptions o = baseOptions();
+    o.notifyGroup = kNotifyGroup;
+    o.notifyPort = multicastPort(2);
+    start(o);
+    platform::AdoConnection db;
+    ASSERT_TRUE(db.Open(o.backend.dbUrl)) << db.LastError().toStdString();
+    platform::OcxMain grid;
+    ASSERT_EQ(grid.StartMonitor(&db, QStringLiteral("S1")), 1) << grid.lastError().toStdString();
+    cMonitorClass monitor;
+    bool initFailed = false;
+    monitor.setMessageBox([&](int) { initFailed = true; });
+    QObject::connect(&monitor, &cMonitorClass::ChangeAgentID, &grid,
+                     [&](const QString& id, const QString& ext, const QString& ani, const QString& dnis,
+                         qint16 report) { grid.ChangeAgent(ext, ani, report, id, QString(), dnis); });
+    monitor.InitMultiCastAgent(kNotifyGroup, o.notifyPort);
+    ASSERT_FALSE(initFailed);
+
+    for (int step = 0; step < 20; ++step) {
+        m_clock->advance(250);
+        m_centre->advance();
+        QCoreApplication::processEvents();
+    }
+    const QHash<int, QString> names = platform::OcxMain::defaultReportNames();
+    QStringList wrong;
+    const auto check = [&] {
+        wrong.clear();
+        model([&](CallCentreModel& m) {
+            for (int i = 0; i < m.agentCount(); ++i) {
+                const quint16 status = m.agent(i).status;
+                if (status == StatusNotSignedIn)
+                    continue;
+                const int row = grid.rowOfExtension(m.topology().agents[i].extension);
+                const QString shown =
+                    row < 0 ? QStringLiteral("no row") : grid.cellText(row, platform::OcxMain::ColStatus);
+                if (shown != names.value(status))
+                    wrong << m.topology().agents[i].extension + QLatin1Char(':') + shown;
+            }
+        });
+        return wrong.isEmpty();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(check, 3000))
+        << wrong.size() << " rows wrong, first " << wrong.mid(0, 5).join(QLatin1Char(' ')).toStdString();
 }
 
 // A supervisor's desk on the break group: hears requests and time-outs, sends answers.

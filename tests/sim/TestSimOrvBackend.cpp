@@ -5,8 +5,12 @@
 #include "platform/core/VariantArray.h"
 #include "sim/SimPictures.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -288,7 +292,25 @@ TEST_P(SimBackendTest, SupervisorOperationsChangeTheAgent)
         EXPECT_EQ(m_backend->callInnerEx(bad), 0);
     }
     EXPECT_FALSE(m_backend->monitorPhone(out));
-    EXPECT_FALSE(m_backend->releaseCall()) << "no call to release";
+    EXPECT_TRUE(m_backend->releaseCall()) << "a free line has nothing to release";
+}
+
+// Hanging up releases the line that is held; a free line has nothing to release and no release event.
+TEST_P(SimBackendTest, ReleasingTheLineSucceedsAlsoWhenItIsFree)
+{
+    TOrvClient client;
+    int releases = 0;
+    QObject::connect(&client, &TOrvClient::OnReleaseSuccess, &client, [&](TOrvClient*) { ++releases; });
+    ASSERT_FALSE(m_backend->getIsTalking());
+    EXPECT_TRUE(m_backend->releaseCall());
+    EXPECT_EQ(releases, 0);
+    const quint16 talking = findAgent([](const AgentState& a) { return a.status == StatusTalking; });
+    ASSERT_NE(talking, 0);
+    ASSERT_TRUE(m_backend->monitorPhone(talking));
+    EXPECT_TRUE(m_backend->releaseCall());
+    EXPECT_EQ(releases, 1);
+    EXPECT_TRUE(m_backend->releaseCall());
+    EXPECT_EQ(releases, 1);
 }
 
 QByteArray qcRequest(qint32 from, qint32 target, qint32 code = 301)
@@ -494,6 +516,190 @@ TEST(SimDatabaseUrl, ParsesBothEngines)
     EXPECT_FALSE(isSingleSelect(QStringLiteral("select 1; select 2")));
     EXPECT_FALSE(isSingleSelect(QStringLiteral("update Staff set StaffName = 'x'")));
     EXPECT_TRUE(isSingleSelect(QStringLiteral("select 'a;b' from t")));
+}
+
+// The database holds the viewer password: created owner-only, and an older readable file is tightened.
+TEST(SimDatabaseFile, IsOwnerOnly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fresh = dir.filePath(QStringLiteral("fresh.db"));
+    const QString older = dir.filePath(QStringLiteral("older.db"));
+    QFile file(older);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                 QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const QString& path : {fresh, older}) {
+        SimBackendOptions options;
+        options.dbUrl = QStringLiteral("sqlite:") + path;
+        options.programDir = dir.path();
+        options.clock = std::make_shared<ManualClock>(morning());
+        options.tickMs = 0;
+        {
+            SimOrvBackend backend(options);
+            ASSERT_TRUE(backend.isReady()) << backend.lastError().toStdString();
+        }
+        const QFileDevice::Permissions mode = QFileInfo(path).permissions();
+        EXPECT_EQ(mode & kOthers, QFileDevice::Permissions()) << path.toStdString();
+        EXPECT_EQ(mode & kOwnerOnly, kOwnerOnly) << path.toStdString();
+    }
+}
+
+// A database file that is damaged: the backend refuses to start and says why, and the file stays
+// as it was (nothing is seeded over what may still be recovered).
+TEST(SimDatabaseFile, ADamagedFileIsReportedAndLeftAsItWas)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString good = dir.filePath(QStringLiteral("good.db"));
+    auto optionsFor = [&](const QString& path) {
+        SimBackendOptions options;
+        options.dbUrl = QStringLiteral("sqlite:") + path;
+        options.config.agents = 40;
+        options.clock = std::make_shared<ManualClock>(morning());
+        options.tickMs = 0;
+        return options;
+    };
+    {
+        SimOrvBackend seeded(optionsFor(good));
+        ASSERT_TRUE(seeded.isReady()) << seeded.lastError().toStdString();
+    }
+    QFile file(good);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    ASSERT_GT(whole.size(), 16 * 4096);
+    QByteArray scrambled = whole;
+    for (qsizetype i = 4096; i < scrambled.size(); i += 97)
+        scrambled[i] = char(scrambled[i] ^ 0x5A);
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"not a database at all", QByteArray(64 * 1024, 'x')},
+        {"cut to its first page", whole.left(4096)},
+        {"cut in half", whole.left(whole.size() / 2)},
+        {"pages scrambled", scrambled},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("damaged%1.db").arg(++n));
+        QFile damaged(path);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(c.bytes);
+        damaged.close();
+        {
+            SimOrvBackend backend(optionsFor(path));
+            EXPECT_FALSE(backend.isReady()) << c.what;
+            EXPECT_TRUE(
+                backend.lastError().startsWith(QStringLiteral("sqlite:") + path + QStringLiteral(": ")))
+                << c.what << ": " << backend.lastError().toStdString();
+            platform::DataPacket p;
+            EXPECT_FALSE(
+                backend.openBySql(QStringLiteral("ORVSC_SELFSQL"), QStringLiteral("SELECT 1"), {}, p))
+                << c.what;
+        }
+        ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(damaged.readAll() == c.bytes) << c.what << ": the damaged file was written to";
+        damaged.close();
+    }
+}
+
+// The PostgreSQL server drops the backend's connection in the middle of a pass: that call fails,
+// the next one works on a new connection, and what was written before is still there.
+TEST(SimDatabaseServer, AConnectionCutMidPassIsOpenedAfresh)
+{
+    const QString url = qEnvironmentVariable("MONVISTA_TEST_PG");
+    if (url.isEmpty())
+        GTEST_SKIP() << "MONVISTA_TEST_PG is not set";
+    QTemporaryDir dir;
+    SimBackendOptions options;
+    options.dbUrl = url;
+    options.programDir = dir.path();
+    options.clock = std::make_shared<ManualClock>(morning());
+    options.tickMs = 0;
+    SimOrvBackend backend(options);
+    ASSERT_TRUE(backend.isReady()) << backend.lastError().toStdString();
+    const QString flag = QStringLiteral("ORVSC_SELFSQL");
+    const QString marker = QStringLiteral("cut-") + QString::number(QCoreApplication::applicationPid());
+    ASSERT_TRUE(backend.commonMultiSql(
+        flag,
+        {{QStringLiteral("INSERT INTO T_WF_DOUBLESERVICEINFO (NEWSERIALNO, BASESERIALNO) VALUES (?, ?)"),
+          {marker, QStringLiteral("before")}}},
+        true));
+    platform::DataPacket p;
+    ASSERT_TRUE(backend.openBySql(flag, QStringLiteral("SELECT pg_backend_pid()"), {}, p));
+    ASSERT_EQ(p.rows.size(), 1);
+    const int pid = p.rows.first().value(0).toInt();
+
+    ASSERT_TRUE(openDatabase(parseDbUrl(url), QStringLiteral("cutter"), nullptr));
+    {
+        QSqlQuery cut(QSqlDatabase::database(QStringLiteral("cutter")));
+        ASSERT_TRUE(cut.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)));
+    }
+    QSqlDatabase::database(QStringLiteral("cutter")).close();
+    QSqlDatabase::removeDatabase(QStringLiteral("cutter"));
+
+    const QString select =
+        QStringLiteral("SELECT BASESERIALNO FROM T_WF_DOUBLESERVICEINFO WHERE NEWSERIALNO = ?");
+    EXPECT_FALSE(backend.openBySql(flag, select, {marker}, p)) << "the cut connection answered";
+    EXPECT_FALSE(backend.lastError().isEmpty());
+    ASSERT_TRUE(backend.openBySql(flag, select, {marker}, p)) << backend.lastError().toStdString();
+    ASSERT_EQ(p.rows.size(), 1);
+    EXPECT_EQ(p.rows.first().value(0).toString(), QStringLiteral("before"));
+    EXPECT_TRUE(backend.commonMultiSql(
+        flag, {{QStringLiteral("DELETE FROM T_WF_DOUBLESERVICEINFO WHERE NEWSERIALNO = ?"), {marker}}},
+        true));
+}
+
+} // namespace
+
+namespace {
+
+// Pictures are drawn once per centre: a warm start draws nothing, a missing one is drawn alone,
+// another centre draws them all anew.
+TEST(SimPictures, FloorPlansAreDrawnOnlyWhenMissingOrStale)
+{
+    QTemporaryDir dir;
+    SimConfig config;
+    config.agents = 120;
+    const Topology topology = buildTopology(config);
+    const int all = int(topology.offices.size() + topology.cities.size());
+    ASSERT_GT(topology.offices.size(), 1);
+    QString error;
+    int drawn = -1;
+    ASSERT_TRUE(writeFloorPlans(topology, "centre A", dir.path(), &error, &drawn)) << error.toStdString();
+    EXPECT_EQ(drawn, all);
+    const QString first = storedNameToPath(topology.offices[0].mapFile, dir.path());
+    const QString second = storedNameToPath(topology.offices[1].mapFile, dir.path());
+    const auto sizeOf = [](const QString& path) { return QFileInfo(path).size(); };
+    ASSERT_GT(sizeOf(first), 0);
+
+    {
+        QFile marked(second); // a file the next warm start must leave as it is
+        ASSERT_TRUE(marked.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        marked.write("kept");
+    }
+    ASSERT_TRUE(writeFloorPlans(topology, "centre A", dir.path(), &error, &drawn));
+    EXPECT_EQ(drawn, 0);
+    EXPECT_EQ(sizeOf(second), 4);
+
+    ASSERT_TRUE(QFile::remove(first));
+    ASSERT_TRUE(writeFloorPlans(topology, "centre A", dir.path(), &error, &drawn));
+    EXPECT_EQ(drawn, 1);
+    EXPECT_GT(sizeOf(first), 0);
+    EXPECT_EQ(sizeOf(second), 4);
+
+    ASSERT_TRUE(writeFloorPlans(topology, "centre B", dir.path(), &error, &drawn));
+    EXPECT_EQ(drawn, all);
+    EXPECT_GT(sizeOf(second), 4);
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 #include "monvista_cti/entry/module1/Module1.h"
 
-#include "host/ctihost/AdoConnection.h"
 #include "host/ctihost/CtiConverter.h"
 #include "host/ctihost/CtiHostInterface.h"
 #include "host/ctihost/CtiLogger.h"
 #include "platform/component/ComponentFactory.h"
 #include "platform/component/LateBinding.h"
+#include "platform/sql/AdoConnection.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -39,7 +39,7 @@ QString firstValue(const QString& sql, const QString& id)
     auto& g = globals();
     if (!g.Connection)
         return {};
-    auto rs = g.Connection->Execute(sql, {id}, host::AdoRecordset::CursorType::Static);
+    auto rs = g.Connection->Execute(sql, {id}, platform::AdoRecordset::CursorType::Static);
     if (rs->Failed() || rs->Eof())
         return {};
     return toText(rs->Field(0));

@@ -4,8 +4,8 @@
 // StartMe), the parameter reader on SYSC_PARAMETER, the number rules for parameter texts, the
 // host log helpers and ApplyResourceTexts.
 
-#include "monvista_cti/entry/module1/ResourceTexts.h"
 #include "monvista_cti/multicast/LogService.h"
+#include "monvista_cti/texts/ResourceTexts.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -18,8 +18,11 @@
 class QObject;
 class QWidget;
 
-namespace host {
+namespace platform {
 class AdoConnection;
+}
+
+namespace host {
 class CtiConverter;
 class CtiHostInterface;
 class CtiLogger;
@@ -33,7 +36,7 @@ struct Globals
     QString AppTitle;
     QString StartName;
     QPointer<host::CtiHostInterface> HostInterface;
-    QPointer<host::AdoConnection> Connection;
+    QPointer<platform::AdoConnection> Connection;
     QPointer<host::CtiConverter> Converter;
     // The folder of the component's own library file, without a trailing separator.
     QString ComponentFolder;

@@ -2,9 +2,11 @@
 
 #include "platform/component/ComponentFactory.h"
 #include "platform/component/LateBinding.h"
+#include "platform/core/LogFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaMethod>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -54,7 +56,7 @@ TEST(CtiHostInterfaceTest, StartOpensTheDatabaseAndServesTheAddIn)
     ASSERT_TRUE(hostObject.start(&error)) << error.toStdString();
     EXPECT_EQ(hostObject.HostUserName(), "Supervisor Wang");
     EXPECT_EQ(hostObject.HostUserKey(), "S0042");
-    AdoConnection* db = hostObject.HostDatabase()->GetConnection();
+    platform::AdoConnection* db = hostObject.HostDatabase()->GetConnection();
     ASSERT_TRUE(db && db->IsOpen());
     EXPECT_FALSE(db->Execute("SELECT 1")->Failed());
 
@@ -115,6 +117,42 @@ TEST(CtiLoggerTest, CreatableByProgIdInTheHostLogFolder)
     ASSERT_TRUE(platform::callByName(service.get(), "WriteLine", {"line"}).ok);
     EXPECT_EQ(readLines(dir.filePath("CTILOG.log")), QStringList{"line"});
     platform::revokeClassFactory("CtiHost.LogService");
+}
+
+// Outside text with line breaks cannot forge log lines; the signals still carry the text as given.
+TEST(CtiLoggerTest, ControlCharactersAreEscapedSoEveryCallIsOneLine)
+{
+    QTemporaryDir dir;
+    CtiLogger logger(dir.path(), "CtiHost");
+    QSignalSpy lines(&logger, &CtiLogger::lineWritten);
+    logger.WriteLine("Get Message In mNotes:tired\r\nInit Succ");
+    logger.WriteMessage("ErrDesc:x\n[message 0] forged", 0);
+    EXPECT_EQ(readLines(dir.filePath("CtiHost.log")),
+              (QStringList{"Get Message In mNotes:tired\\x0D\\x0AInit Succ",
+                           "[message 0] ErrDesc:x\\x0A[message 0] forged"}));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines.front().front().toString(), "Get Message In mNotes:tired\r\nInit Succ");
+}
+
+// A full log becomes NAME.1 and a new one starts: two files at most, none past the limit.
+TEST(CtiLoggerTest, AFullLogIsRotatedIntoOneOlderFile)
+{
+    QTemporaryDir dir;
+    platform::setLogFileLimit(100);
+    CtiLogger logger(dir.path(), "CTILOG");
+    for (int i = 0; i < 50; ++i)
+        logger.WriteLine(QString("line %1 ").arg(i, 2, 10, QChar('0')).repeated(2));
+    platform::setLogFileLimit(0);
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(files, (QStringList{"CTILOG.log", "CTILOG.log.1"}));
+    for (const QString& name : files)
+        EXPECT_LE(QFileInfo(dir.filePath(name)).size(), 100) << name.toStdString();
+    const QStringList newest = readLines(dir.filePath("CTILOG.log"));
+    ASSERT_FALSE(newest.isEmpty());
+    EXPECT_EQ(newest.back(), "line 49 line 49 ");
+    EXPECT_EQ(readLines(dir.filePath("CTILOG.log.1")).back().left(8),
+              QString("line %1 ").arg(50 - newest.size() - 1, 2, 10, QChar('0')))
+        << "the older file ends where the newer begins";
 }
 
 TEST(CtiConverterTest, ToLongReadsLeadingNumbersAndRoundsHalvesToEven)

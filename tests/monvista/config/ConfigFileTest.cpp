@@ -8,6 +8,9 @@
 #include <QFile>
 
 #include <memory>
+#include <stdexcept>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -403,6 +406,170 @@ TEST_F(ConfigFileTest, FailedSaveIsReported)
     EXPECT_FALSE(store.IniWritten());
     EXPECT_TRUE(store.Modified);
     EXPECT_TRUE(QFileInfo(iniPath()).isDir());
+}
+
+// A cache that is there and cannot be read is no missing one: the load fails with the file's
+// message (and no database load caches over it).
+TEST_F(ConfigFileTest, UnreadableCacheFailsTheLoad)
+{
+    seedDatabase(4);
+    ASSERT_TRUE(QDir().mkpath(iniPath())); // a folder where the file should be
+    auto store = makeStore();
+    EXPECT_FALSE(store->LoadConfig());
+    EXPECT_EQ(store->LastError, QString("读取INI配置文件失败"));
+    EXPECT_THAT(m_log, testing::Contains(QString("读取INI配置文件失败")));
+    EXPECT_EQ(store->CityCount(), 0);
+    EXPECT_FALSE(store->IniWritten());
+}
+
+// The version written at close goes into the cache that is there; a cache gone (or unreadable)
+// meanwhile is not replaced by a file that holds only the version.
+TEST_F(ConfigFileTest, VersionAtCloseNeverReplacesACacheItCannotRead)
+{
+    seedDatabase(6);
+    {
+        auto store = makeStore();
+        ASSERT_TRUE(store->LoadConfig());
+        ASSERT_TRUE(store->IniWritten());
+        ASSERT_TRUE(QFile::remove(iniPath()));
+    }
+    EXPECT_FALSE(QFile::exists(iniPath()));
+    EXPECT_THAT(m_log, testing::Contains(QString("写入INI配置文件失败")));
+}
+
+// Counts claim sections the file must hold; one larger than the sections there is refused at
+// once (it used to allocate and loop for each claimed entry).
+TEST_F(ConfigFileTest, CountsLargerThanTheFileAreRefused)
+{
+    struct Case
+    {
+        const char* section;
+        int num;
+    };
+    const Case cases[] = {{"CITY_DEFINES", 2147483647},
+                          {"CITY_1_OFFICE", 2147483647},
+                          {"OFFICE_10_SEAT", 100000},
+                          {"CITY_DEFINES", 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        m_log.clear();
+        platform::IniFile ini;
+        ini.writeInteger("VERSION", "VERSION", 3);
+        ini.writeInteger("CITY_DEFINES", "NUM", 1);
+        ini.writeInteger("CITY_1", "CITY_ID", 1);
+        ini.writeInteger("CITY_1_OFFICE", "NUM", 1);
+        ini.writeInteger("CITY_1_OFFICE_1", "OFFICE_ID", 10);
+        ini.writeInteger("CITY_1_OFFICE_1", "CITY_ID", 1);
+        ini.writeInteger("OFFICE_10_SEAT", "NUM", 0);
+        ini.writeInteger(c.section, "NUM", c.num);
+        ASSERT_TRUE(ini.save(iniPath()));
+        auto store = makeStore();
+        EXPECT_FALSE(store->LoadConfig());
+        EXPECT_TRUE(store->LastError.startsWith(
+            QString("读取INI配置文件失败：[%1] NUM=%2").arg(c.section).arg(c.num)))
+            << store->LastError.toStdString();
+        EXPECT_THAT(m_log, testing::Contains(store->LastError));
+        EXPECT_EQ(store->CityCount() + store->OfficeCount() + store->SeatCount(), 0);
+    }
+}
+
+// Options whose sizes are no numbers: the load fails with the reason, logged, and nothing escapes;
+// a database load keeps the store as it was.
+TEST_F(ConfigFileTest, OptionsThatAreNoNumbersFailTheLoad)
+{
+    struct Case
+    {
+        const char* options;
+        const char* bad;
+    };
+    const Case cases[] = {{"abc,48,", "abc"}, {"16,4x8,", "4x8"}, {",48,", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        platform::IniFile ini;
+        ini.writeInteger("VERSION", "VERSION", 9);
+        ini.writeString("OPTIONS", "VALUES", c.options);
+        ASSERT_TRUE(ini.save(iniPath()));
+        seedDatabase(1);
+        auto store = makeStore();
+        bool loaded = true;
+        EXPECT_NO_THROW(loaded = store->LoadConfig());
+        EXPECT_FALSE(loaded);
+        const QString reason = QString("'%1' is not a valid integer value").arg(c.bad);
+        EXPECT_EQ(store->LastError, QString("读取INI配置文件失败：") + reason);
+        EXPECT_THAT(m_log, testing::Contains(store->LastError));
+
+        QFile::remove(iniPath());
+        seedDatabase(2);
+        ASSERT_TRUE(store->LoadFromDB());
+        const int cities = store->CityCount();
+        seedDatabase(3, c.options);
+        EXPECT_NO_THROW(loaded = store->LoadFromDB());
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(store->LastError, QString("从数据库读取选项信息失败。") + reason);
+        EXPECT_EQ(store->CityCount(), cities) << "the map stays as it was";
+        EXPECT_EQ(store->AgentFigureSize, 16);
+    }
+}
+
+// Sizes past what a map can show are refused like sizes that are no numbers; positions past it
+// are kept as stored and reported once.
+TEST_F(ConfigFileTest, SizesAndPositionsPastWhatAMapShows)
+{
+    struct Case
+    {
+        const char* options;
+        bool accepted;
+    };
+    const Case cases[] = {{"1,256,", true},     {"0,48,", false},          {"-16,48,", false},
+                          {"16,30000,", false}, {"2147483647,48,", false}, {"257,48,", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        TConfigFile store;
+        if (c.accepted) {
+            EXPECT_NO_THROW(store.ParseOptions(c.options));
+        } else {
+            EXPECT_THROW(store.ParseOptions(c.options), std::invalid_argument);
+            EXPECT_EQ(store.AgentFigureSize, 16) << "a refused text changes nothing";
+        }
+    }
+
+    platform::IniFile ini;
+    ini.writeInteger("VERSION", "VERSION", 3);
+    ini.writeInteger("CITY_DEFINES", "NUM", 1);
+    ini.writeInteger("CITY_1", "CITY_ID", 1);
+    ini.writeInteger("CITY_1_OFFICE", "NUM", 1);
+    ini.writeInteger("CITY_1_OFFICE_1", "OFFICE_ID", 10);
+    ini.writeInteger("OFFICE_10_SEAT", "NUM", 3);
+    const int positions[3][2] = {{2147483647, 5}, {-1, 5}, {100, 8192}};
+    for (int k = 0; k < 3; ++k) {
+        const QString s = QString("OFFICE_10_SEAT_%1").arg(k + 1);
+        ini.writeInteger(s, "OFFICE_ID", 10);
+        ini.writeInteger(s, "POS_X", positions[k][0]);
+        ini.writeInteger(s, "POS_Y", positions[k][1]);
+    }
+    ASSERT_TRUE(ini.save(iniPath()));
+    auto store = makeStore();
+    ASSERT_TRUE(store->LoadConfig());
+    ASSERT_EQ(store->SeatCount(), 3);
+    EXPECT_EQ(store->Seats()[0].PosX, 2147483647) << "the record keeps what was stored";
+    EXPECT_THAT(m_log,
+                testing::Contains(QString("2个座席、0个场所的位置超出地图范围(0..8192)，显示在地图边缘")));
+}
+
+// A pipe is never opened as a status picture or a cache file: either would wait for ever.
+TEST_F(ConfigFileTest, PipesAreNoPicturesAndNoCaches)
+{
+    const QString pipe = m_dir.file("Image/pipe.bmp");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    TConfigFile store;
+    store.SetStatusPicture(3, pipe);
+    EXPECT_EQ(store.StatusPicture(3), pipe);
+    EXPECT_TRUE(store.StatusBitmap(3).isNull());
+
+    ASSERT_EQ(mkfifo(QFile::encodeName(iniPath()).constData(), 0600), 0);
+    auto loading = makeStore();
+    EXPECT_FALSE(loading->LoadConfig());
+    EXPECT_EQ(loading->LastError, QString("读取INI配置文件失败"));
 }
 
 } // namespace

@@ -28,6 +28,8 @@ protected:
             m_shownSet = show;
             m_closedWhenSet = !m_dialog->isVisible();
         };
+        target.RefreshInterval = [this] { return m_refresh; };
+        target.SetRefreshInterval = [this](int seconds) { m_refreshSet = seconds; };
         m_dialog = std::make_unique<TfrmSetting>(std::move(target));
     }
 
@@ -50,6 +52,8 @@ protected:
     bool m_showNotLogin = false;
     std::optional<bool> m_shownSet;
     bool m_closedWhenSet = false;
+    int m_refresh = 12;
+    std::optional<int> m_refreshSet;
     std::unique_ptr<TfrmSetting> m_dialog;
 };
 
@@ -69,18 +73,50 @@ TEST_F(SettingTest, LoopGroupShownOnlyForUseTypeOneWithTheFlag)
     }
 }
 
+// The refresh group under the seat group adds its height to every figure below it.
 TEST_F(SettingTest, LoopGroupFlagResizesTheDialogAndMovesTheButtons)
 {
+    const int refresh = 56;
     m_dialog->SetShowLoopGroup(false);
-    EXPECT_EQ(m_dialog->height(), 129);
-    EXPECT_EQ(m_dialog->TeThemeButton1->y(), 72);
-    EXPECT_EQ(m_dialog->TeThemeButton2->y(), 72);
+    EXPECT_EQ(m_dialog->height(), 129 + refresh);
+    EXPECT_EQ(m_dialog->TeThemeButton1->y(), 72 + refresh);
+    EXPECT_EQ(m_dialog->TeThemeButton2->y(), 72 + refresh);
     EXPECT_TRUE(m_dialog->TeThemeGroupBox1->isHidden());
     m_dialog->SetShowLoopGroup(true);
-    EXPECT_EQ(m_dialog->height(), 207);
-    EXPECT_EQ(m_dialog->TeThemeButton1->y(), 144);
-    EXPECT_EQ(m_dialog->TeThemeButton2->y(), 144);
+    EXPECT_EQ(m_dialog->height(), 207 + refresh);
+    EXPECT_EQ(m_dialog->TeThemeButton1->y(), 144 + refresh);
+    EXPECT_EQ(m_dialog->TeThemeButton2->y(), 144 + refresh);
     EXPECT_FALSE(m_dialog->TeThemeGroupBox1->isHidden());
+    EXPECT_EQ(m_dialog->TeThemeGroupBox1->y(), m_dialog->gbRefresh->geometry().bottom() + 7);
+    EXPECT_LT(m_dialog->TeThemeGroupBox1->geometry().bottom(), m_dialog->TeThemeButton1->y());
+}
+
+// The refresh interval shows the window's seconds; "确定" hands the new one over, at least 1 s.
+TEST_F(SettingTest, RefreshIntervalShowsTheWindowsSecondsAndOkSetsIt)
+{
+    const struct
+    {
+        int typed;
+        int handed;
+    } cases[] = {{1, 1}, {30, 30}, {0, 1}, {3600, 3600}};
+    for (const auto& c : cases) {
+        m_refreshSet.reset();
+        runModal([this, c] {
+            EXPECT_EQ(m_dialog->SpinRefresh->value(), m_refresh);
+            EXPECT_TRUE(m_dialog->gbRefresh->isVisible());
+            m_dialog->SpinRefresh->setValue(c.typed);
+            m_dialog->TeThemeButton1->click();
+        });
+        ASSERT_TRUE(m_refreshSet.has_value()) << c.typed;
+        EXPECT_EQ(*m_refreshSet, c.handed) << c.typed;
+        m_refresh = *m_refreshSet;
+    }
+    m_refreshSet.reset();
+    runModal([this] {
+        m_dialog->SpinRefresh->setValue(99);
+        m_dialog->TeThemeButton2->click();
+    });
+    EXPECT_FALSE(m_refreshSet.has_value()) << "cancel keeps the window's interval";
 }
 
 TEST_F(SettingTest, ShowsTheIntervalInSecondsAndOkSetsTheTimer)

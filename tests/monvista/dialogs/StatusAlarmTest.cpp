@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class StatusAlarmTest : public ::testing::Test
@@ -94,10 +96,16 @@ TEST_F(StatusAlarmTest, FreshInstallShows240AndConfirmWritesElevenKeysInCodePage
 
 TEST_F(StatusAlarmTest, ReadsTheFileAndKeepsItsOtherKeys)
 {
-    writeFile(QStringLiteral("[DefaultValue]\r\n空闲=30\r\n调整 = 6000\r\n其他=x\r\n[More]\r\nA=1\r\n"));
+    writeFile(QStringLiteral(
+        "; by hand\r\n[DefaultValue]\r\n空闲=30\r\n\r\n调整 = 6000\r\n通话=$3C\r\n"
+        "整理=0x1E\r\n学习=\"90\"\r\n其他=x\r\n[More]\r\nA=1\r\n[defaultvalue]\r\n占用=1\r\n"));
     TAlarmThresholds t = ReadStatusAlarmFile(cfg());
     EXPECT_EQ(t[1], 30u);
     EXPECT_EQ(t[10], 6000u);
+    EXPECT_EQ(t[5], 60u) << "$ and 0x read as hexadecimal";
+    EXPECT_EQ(t[6], 30u);
+    EXPECT_EQ(t[9], 90u) << "quotes are taken off";
+    EXPECT_EQ(t[3], 240u) << "only the first of two sections of one name counts";
     EXPECT_EQ(t[0], 240u);
     t[0] = 12;
     ASSERT_TRUE(WriteStatusAlarmFile(cfg(), t));
@@ -105,6 +113,8 @@ TEST_F(StatusAlarmTest, ReadsTheFileAndKeepsItsOtherKeys)
     const QString text = platform::Ansi::decode(fileBytes());
     EXPECT_TRUE(text.contains(QStringLiteral("其他=x"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("[More]\r\nA=1"))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("; by hand\r\n[DefaultValue]\r\n空闲=30\r\n\r\n")))
+        << "the note and the blank line stay: " << text.toStdString();
     EXPECT_FALSE(QFile::exists(cfg() + QStringLiteral(".tmp")));
 }
 
@@ -144,6 +154,49 @@ TEST_F(StatusAlarmTest, LeavingAFieldChecksTheRange)
             EXPECT_EQ(w.Thresholds[4], before) << c.text;
             EXPECT_EQ(QApplication::focusWidget(), w.Edits()[4]) << c.text; // back in the field
         }
+    }
+}
+
+// "确定" by mouse or Enter in the field: an invalid value is refused once, the focus stays in its
+// field, the dialog stays open and nothing is saved; once mended the same key confirms.
+TEST_F(StatusAlarmTest, ConfirmChecksEveryFieldAndKeepsTheDialogOpenOnAnInvalidOne)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        std::function<void(TfrmStatusAlarm&, QLineEdit*)> confirm;
+    };
+    const auto click = [](TfrmStatusAlarm& w, QLineEdit*) { QTest::mouseClick(w.btnYes, Qt::LeftButton); };
+    const auto enter = [](TfrmStatusAlarm&, QLineEdit* edit) { QTest::keyClick(edit, Qt::Key_Return); };
+    const Case cases[] = {{"click, too small", "1", click},
+                          {"click, no number", "abc", click},
+                          {"Enter, too large", "6001", enter},
+                          {"Enter, empty", "", enter}};
+    for (const Case& c : cases) {
+        QFile::remove(cfg());
+        TfrmStatusAlarm w;
+        bool checked = false;
+        QTimer::singleShot(0, &w, [&] {
+            QApplication::setActiveWindow(&w);
+            QLineEdit* edit = w.Edits()[8];
+            edit->setFocus(Qt::MouseFocusReason);
+            edit->setText(QString::fromUtf8(c.text));
+            boxes.clear();
+            c.confirm(w, edit);
+            EXPECT_EQ(boxes, QStringList{"错误|输入值错误！输入值范围:2~6000(秒)"}) << c.name;
+            EXPECT_TRUE(w.isVisible()) << c.name;
+            EXPECT_EQ(QApplication::focusWidget(), edit) << c.name;
+            EXPECT_FALSE(QFile::exists(cfg())) << c.name;
+            edit->setText(QStringLiteral("75"));
+            c.confirm(w, edit);
+            checked = true;
+        });
+        EXPECT_EQ(w.ShowModal(), QDialog::Accepted) << c.name;
+        ASSERT_TRUE(checked) << c.name;
+        EXPECT_TRUE(w.Confirmed) << c.name;
+        EXPECT_EQ(w.Thresholds[8], 75u) << c.name;
+        EXPECT_EQ(ReadStatusAlarmFile(cfg())[8], 75u) << c.name;
     }
 }
 

@@ -154,6 +154,8 @@ TEST_F(Bridge, FormStyleZeroIsANormalWindowAnythingElseAnMdiChild)
         EXPECT_EQ(window->windowTitle(), QStringLiteral("监控"));
         EXPECT_EQ(window->sUseType, QStringLiteral("0"));
         EXPECT_TRUE(window->isVisible());
+        QWidget* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+        EXPECT_TRUE((frame ? frame : window)->isMaximized()) << c.style.toStdString();
         EXPECT_CALL(*m_backend, removeFromWndList(platform::handleOf(window))).Times(::testing::AtLeast(1));
         window->close();
         settle();

@@ -4,9 +4,12 @@
 #include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -64,6 +67,46 @@ TEST_F(SurfaceTest, ExtentGrowsPastTheParentForAFarFigure)
     EXPECT_EQ(lone.size(), QSize(1200, 1000));
 }
 
+// Positions and sizes past what a map can show are held to its edge: no int overflows in the
+// bounds or captions, and the surface (and its buffer) stays a few thousand pixels a side.
+TEST_F(SurfaceTest, ExtremePositionsAndSizesStayWithinWhatAMapShows)
+{
+    const struct
+    {
+        int x, y, size;
+        QRect bounds;
+    } cases[] = {
+        {2147483647, 2147483647, 16, {kMaxMapCoordinate, kMaxMapCoordinate, 16, 16}},
+        {-2147483647 - 1, -5, 16, {0, 0, 16, 16}},
+        {30000, 100, 30000, {kMaxMapCoordinate, 100, kMaxFigureSize, kMaxFigureSize}},
+        {100, 100, -16, {100, 100, 0, 0}},
+        {100, 100, 2147483647, {100, 100, kMaxFigureSize, kMaxFigureSize}},
+    };
+    const int most = kMaxMapCoordinate + kMaxFigureSize + 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " size " << c.size);
+        TFigureStyle style = surface->Style();
+        style.agentFigureSize = c.size;
+        surface->SetStyle(style);
+        TAgentImage* f = addFigure(c.x, c.y, 5, 1001, u"AB"_qs);
+        f->SetLabelStyle(lsWorkNoAndName);
+        f->SetLabelPosition(1);
+        EXPECT_EQ(f->BoundsRect(), c.bounds);
+        for (int position : {1, 2, 3}) {
+            const QRect label = f->LabelRect(position);
+            EXPECT_GE(label.left(), -label.width() - 2) << position;
+            EXPECT_LE(label.right(), most + label.width()) << position;
+            EXPECT_LE(label.bottom(), most + label.height()) << position;
+        }
+        surface->PaintMap();
+        EXPECT_LE(surface->width(), most);
+        EXPECT_LE(surface->height(), most);
+        EXPECT_EQ(surface->Buffer().size(), surface->size());
+        figures.clear();
+        owned.clear();
+    }
+}
+
 TEST_F(SurfaceTest, FullPassDrawsSignedInFiguresAndTheirCaptionsOnly)
 {
     TAgentImage* on = addFigure(100, 100, 5, 1023, u"AB"_qs);
@@ -98,6 +141,7 @@ TEST_F(SurfaceTest, JpegMapIsConvertedToABitmapBesideIt)
 
     surface->LoadMap(jpg);
     EXPECT_EQ(surface->MapFile(), bmp);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !surface->MapLoading(); }, 5000));
     QImage written;
     ASSERT_TRUE(written.load(bmp, "BMP"));
     EXPECT_EQ(written.size(), QSize(40, 30));
@@ -107,8 +151,48 @@ TEST_F(SurfaceTest, JpegMapIsConvertedToABitmapBesideIt)
     EXPECT_FALSE(QFile::exists(bmp + u".tmp"_qs));
 }
 
+// The picture comes in off this thread: white until then, a later map wins over an earlier one
+// still on its way, and a released map reads its picture again when loaded again.
+TEST_F(SurfaceTest, MapPictureArrivesLaterAndIsGivenBackWhenReleased)
+{
+    QTemporaryDir dir;
+    const QString blue = dir.filePath(u"blue.bmp"_qs);
+    const QString green = dir.filePath(u"green.bmp"_qs);
+    ASSERT_TRUE(solid(QSize(40, 30), Qt::blue).save(blue, "BMP"));
+    ASSERT_TRUE(solid(QSize(50, 20), Qt::green).save(green, "BMP"));
+    QSignalSpy loaded(surface, &TScrollBoxEx::MapLoaded);
+
+    surface->LoadMap(blue);
+    surface->LoadMap(green);
+    EXPECT_TRUE(surface->MapLoading());
+    surface->PaintMap(); // never waits for the picture
+    EXPECT_EQ(pixel(5, 5), kWhite);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !surface->MapLoading(); }, 5000));
+    QTest::qWait(50); // the first decoding, if it ran, must not land afterwards
+    EXPECT_EQ(loaded.size(), 1);
+    EXPECT_EQ(surface->MapBitmap().size(), QSize(50, 20));
+    surface->PaintMap();
+    EXPECT_EQ(pixel(5, 5), 0x00FF00u);
+
+    surface->ReleaseMemory();
+    EXPECT_TRUE(surface->MapBitmap().isNull());
+    EXPECT_TRUE(surface->Buffer().isNull());
+    surface->LoadMap(green);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !surface->MapLoading(); }, 5000));
+    EXPECT_EQ(surface->MapBitmap().size(), QSize(50, 20));
+}
+
 TEST_F(SurfaceTest, MissingOrForeignMapShowsWhite)
 {
+    // A pipe named as the map is no picture: it is never opened (a read would wait for ever).
+    QTemporaryDir pipes;
+    const QString pipe = pipes.filePath(u"map.bmp"_qs);
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    surface->LoadMap(pipe);
+    EXPECT_TRUE(surface->MapBitmap().isNull());
+    surface->PaintMap();
+    EXPECT_EQ(pixel(5, 5), kWhite);
+
     QTemporaryDir dir;
     const QString png = dir.filePath(u"map.png"_qs);
     ASSERT_TRUE(solid(QSize(40, 30), Qt::blue).save(png, "PNG"));
@@ -118,6 +202,7 @@ TEST_F(SurfaceTest, MissingOrForeignMapShowsWhite)
     EXPECT_EQ(pixel(5, 5), kWhite);
 
     surface->LoadMap(dir.filePath(u"absent.bmp"_qs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !surface->MapLoading(); }, 5000));
     EXPECT_TRUE(surface->MapBitmap().isNull());
     surface->PaintMap();
     EXPECT_EQ(pixel(5, 5), kWhite);

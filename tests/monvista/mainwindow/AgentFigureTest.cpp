@@ -6,7 +6,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
@@ -19,6 +21,7 @@
 #include <mutex>
 
 using ::testing::_;
+using ::testing::AnyNumber;
 using ::testing::Return;
 
 namespace {
@@ -33,7 +36,7 @@ QStringList texts(const QComboBox* box)
 
 } // namespace
 
-TEST_F(MonitorTest, LayoutMenuIndexesAndLaterCommands)
+TEST_F(MonitorTest, LayoutMenuIndexesAndEnabledCommands)
 {
     TfrmAgentFigure* w = open();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("座席监控"));
@@ -51,13 +54,9 @@ TEST_F(MonitorTest, LayoutMenuIndexesAndLaterCommands)
     EXPECT_EQ(items[7]->menu()->actions()[1]->text(), QStringLiteral("系统窗口"));
     EXPECT_FALSE(items[9]->isVisible());
     EXPECT_FALSE(items[10]->isVisible());
-    // The options commands whose windows came later are all built now.
-    EXPECT_FALSE(w->pmiShowCenter->property("monvistaLater").toBool());
-    for (QAction* built :
-         {w->pmiSetting, w->pmiRole, w->Action_Debug, w->actEditMode, w->actExportAllSeats}) {
-        EXPECT_FALSE(TfrmAgentFigure::isLaterCommand(built)) << built->objectName().toStdString();
-        EXPECT_TRUE(built->isEnabled()) << built->objectName().toStdString();
-    }
+    for (QAction* command :
+         {w->pmiSetting, w->pmiRole, w->Action_Debug, w->actEditMode, w->actExportAllSeats})
+        EXPECT_TRUE(command->isEnabled()) << command->objectName().toStdString();
     // The twins carry IDs, the visible combos names.
     EXPECT_EQ(texts(w->cbCitys), QStringList({"所有中心", "中心A", "中心B"}));
     EXPECT_EQ(texts(w->cbCitysAid), QStringList({"所有中心", "1", "2"}));
@@ -94,6 +93,32 @@ TEST_F(MonitorTest, PreselectionUsesSavedNamesAndFallsBackToTheFirstCentreAndSit
         EXPECT_EQ(w->OfficeMap(c.opened)->Agents().size(), c.opened == 1 ? 2 : 1);
         closeWindow();
     }
+}
+
+// The start-up site opens as soon as the first pass is delivered, not a second later; what the
+// supervisor chooses afterwards still waits for the delay.
+TEST_F(MonitorTest, StartUpSiteOpensWithTheFirstPass)
+{
+    TfrmAgentFigure* w = open();
+    EXPECT_TRUE(visibleOffices().isEmpty()) << "no pass yet";
+    w->Refresh()->DeliverData(TPassData{});
+    EXPECT_EQ(visibleOffices(), QList<quint16>{1});
+    EXPECT_FALSE(w->TimerDelayChange->isActive()) << "nothing left for the delay";
+
+    chooseOffice(2);
+    w->Refresh()->DeliverData(TPassData{});
+    EXPECT_EQ(w->OfficeMap(2), nullptr) << "a choice is not hurried by a pass";
+    elapseDelay();
+    ASSERT_NE(w->OfficeMap(2), nullptr);
+    EXPECT_FALSE(w->OfficeMap(2)->isHidden());
+    closeWindow();
+
+    // A map opened another way before the first pass (a located seat) is not covered up by it.
+    w = open();
+    w->ShowOfficeMap(3);
+    EXPECT_FALSE(w->TimerDelayChange->isActive());
+    w->Refresh()->DeliverData(TPassData{});
+    EXPECT_EQ(visibleOffices(), QList<quint16>{3});
 }
 
 TEST_F(MonitorTest, AllCentresEmptiesAndDisablesTheSiteComboAndHidesTheMaps)
@@ -208,14 +233,15 @@ TEST_F(MonitorTest, WindowStylesSwitchTheAreasAndCommands)
         EXPECT_EQ(w->cbCitys->isEnabled(), e.maps) << style;
         EXPECT_EQ(w->cbOffices->isEnabled(), e.maps) << style;
         EXPECT_EQ(w->Label2->isEnabled(), e.maps) << style;
-        EXPECT_EQ(TfrmAgentFigure::commandWanted(w->actSearchAgent), e.maps) << style;
+        EXPECT_EQ(w->nSearch->isEnabled(), e.maps) << style;
         EXPECT_EQ(w->cbWorkGroups->isEnabled(), e.charts) << style;
-        EXPECT_EQ(TfrmAgentFigure::commandWanted(w->nLoopPlay), e.charts) << style;
+        EXPECT_EQ(w->nLoopPlay->isEnabled(), e.charts) << style;
+        EXPECT_EQ(w->spdLoopPlay->isEnabled(), e.charts) << style;
         const QList<QAction*> items = w->pmOptions->actions();
         EXPECT_EQ(items[2]->isEnabled(), e.charts) << style;
-        EXPECT_EQ(TfrmAgentFigure::commandWanted(items[5]), e.charts) << style;
+        EXPECT_EQ(items[5]->isEnabled(), e.charts) << style;
         EXPECT_EQ(items[0]->isEnabled(), e.maps) << style;
-        EXPECT_EQ(TfrmAgentFigure::commandWanted(items[6]), e.maps) << style;
+        EXPECT_EQ(items[6]->isEnabled(), e.maps) << style;
         // The hotline chart is asked one second after the switch, then every four minutes.
         EXPECT_EQ(w->TimerOrv3->isActive(), e.charts) << style;
         EXPECT_EQ(w->TimerOrv3->interval(), 1000) << style;
@@ -253,8 +279,8 @@ TEST_F(MonitorTest, QcParameterDecidesTheCentreFeatures)
 
 TEST_F(MonitorTest, OptionsFileRoundTripKeepsOtherWorkersSections)
 {
-    writeOptions(
-        "[OPTIONS]\r\nAGENT_LABEL=4\r\nOFFICE_LABEL=5\r\nSTATUS_VISIBLE=0\r\n[7777]\r\nCityName=中心B\r\n");
+    writeOptions("; shared by every user of this PC\r\n[OPTIONS]\r\nAGENT_LABEL=4\r\nOFFICE_LABEL=5\r\n"
+                 "STATUS_VISIBLE=0\r\n\r\n; a colleague\r\n[7777]\r\nCityName=中心B\r\n");
     TfrmAgentFigure* w = open();
     EXPECT_EQ(w->AgentLabelStyle(), lsIPAddress);
     EXPECT_EQ(w->OfficeLabelStyle(), lsShortIP);
@@ -275,11 +301,42 @@ TEST_F(MonitorTest, OptionsFileRoundTripKeepsOtherWorkersSections)
     EXPECT_EQ(ini.readString("9001", "OfficeName"), QStringLiteral("场所B1"));
     EXPECT_TRUE(ini.hasKey("9001", "WorkGroupName"));
     EXPECT_EQ(ini.readString("7777", "CityName"), QStringLiteral("中心B"));
+    EXPECT_TRUE(ini.toData().startsWith("; shared by every user of this PC\r\n[OPTIONS]\r\n"));
+    EXPECT_TRUE(ini.toData().contains("\r\n\r\n; a colleague\r\n[7777]\r\n")) << "notes and blank lines stay";
     EXPECT_FALSE(QFile::exists(m_dir.file("CFG/AgentFigureOptions.ini.tmp")));
 
     // A label style the menu cannot show reads as the default.
     writeOptions("[OPTIONS]\r\nAGENT_LABEL=9\r\n");
     EXPECT_EQ(open()->AgentLabelStyle(), lsName);
+}
+
+// A cached options text whose figure size is no number: the monitor opens and says why.
+TEST_F(MonitorTest, StartUpWithOptionsThatAreNoNumbersOpensAndSaysWhy)
+{
+    platform::IniFile ini;
+    ini.load(m_dir.file("CFG/AgentFigure.ini"));
+    ini.writeString("OPTIONS", "VALUES", "big,48,");
+    ASSERT_TRUE(ini.save(m_dir.file("CFG/AgentFigure.ini")));
+    const QString reason = QStringLiteral("读取INI配置文件失败：'big' is not a valid integer value");
+    EXPECT_CALL(*m_backend, writeLog(_, _)).Times(AnyNumber());
+    EXPECT_CALL(*m_backend, writeLog(reason, _)).Times(1);
+    TfrmAgentFigure* w = nullptr;
+    EXPECT_NO_THROW(w = open());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(m_dialogs->texts(), QStringList{reason});
+}
+
+// An options file that cannot be written is logged at close, and what was there stays.
+TEST_F(MonitorTest, OptionsThatCannotBeSavedAreLogged)
+{
+    ASSERT_TRUE(QDir().mkpath(m_dir.file("CFG/AgentFigureOptions.ini")));
+    EXPECT_CALL(*m_backend, writeLog(_, _)).Times(AnyNumber());
+    const auto saveFailure =
+        ::testing::Truly([](const QString& text) { return text.startsWith("写入INI配置文件失败："); });
+    EXPECT_CALL(*m_backend, writeLog(saveFailure, _)).Times(1);
+    ASSERT_TRUE(open());
+    closeWindow();
+    EXPECT_TRUE(QFileInfo(m_dir.file("CFG/AgentFigureOptions.ini")).isDir());
 }
 
 TEST_F(MonitorTest, WithoutAHostNothingIsLoadedOrSaved)

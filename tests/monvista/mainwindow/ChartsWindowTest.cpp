@@ -155,6 +155,10 @@ TEST_F(ChartsWindowTest, AnUnreadableSkillIsLoggedAndTheLaterStagesStillRun)
 {
     EXPECT_CALL(*m_backend, writeLog(_, _)).Times(AnyNumber());
     EXPECT_CALL(*m_backend, writeLog(QString("-GetCityList Error：无效的技能队列索引(4)"), kDebugFile));
+    EXPECT_CALL(
+        *m_backend,
+        writeLog(QString("-RefreshCount:5,I:4,SkillCount:4,DecodeToList Error!!：无效的技能队列索引(4)"),
+                 kDebugFile));
     TfrmAgentFigure* w = openCharts(2);
     w->ShowOfficeMap(1);
     TPassData pass = chartPass();
@@ -164,6 +168,37 @@ TEST_F(ChartsWindowTest, AnUnreadableSkillIsLoggedAndTheLaterStagesStillRun)
     EXPECT_EQ(labels(series("TeamSeries1")), (QStringList{"0", "2"}));
     EXPECT_EQ(series("SeriesCus")->point(23).value, 11);
     EXPECT_EQ(w->OfficeMap(1)->Agents()[1]->Status().status(), 5);
+}
+
+// A pass whose skill list and system status the host could not give: the centre history keeps
+// the last figures (not zeroes) and each stage logs its failure.
+TEST_F(ChartsWindowTest, FiguresTheHostCouldNotGiveKeepTheLastValueAndAreLogged)
+{
+    EXPECT_CALL(*m_backend, writeLog(_, _)).Times(AnyNumber());
+    EXPECT_CALL(*m_backend, writeLog(QString("-Ope Error：QueryAcdID failed"), kDebugFile));
+    EXPECT_CALL(*m_backend, writeLog(QString("-Cus Error：QuerySysStatus failed"), kDebugFile));
+    TfrmAgentFigure* w = openCharts(2);
+    w->Refresh()->DeliverData(chartPass());
+    ASSERT_EQ(series("SeriesOpe")->point(23).value, 3);
+    ASSERT_EQ(series("SeriesCus")->point(23).value, 11);
+
+    // The thread keeps the skill records of an earlier pass when the list cannot be had.
+    TPassData failed = chartPass();
+    failed.SkillsRead = false;
+    failed.SkillStats[0].setIdleAgents(0);
+    failed.SysInfoRead = false;
+    failed.SysInfo.clear();
+    w->Refresh()->DeliverData(failed);
+    for (int x : {22, 23}) {
+        EXPECT_EQ(series("SeriesOpe")->point(x).value, 3) << x;
+        EXPECT_EQ(series("SeriesCus")->point(x).value, 11) << x;
+    }
+    EXPECT_EQ(w->ChartCusStatus->title(), QStringLiteral("客户排队数 ( 11 人 )"));
+
+    TPassData later = chartPass();
+    later.SysInfo.setQueuedCalls(4);
+    w->Refresh()->DeliverData(later);
+    EXPECT_EQ(series("SeriesCus")->point(23).value, 4);
 }
 
 TEST_F(ChartsWindowTest, HotlineQueryFillsTheCallChartAndThenWaitsFourMinutes)

@@ -8,9 +8,12 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
 
 #include <unistd.h>
 
@@ -145,6 +148,27 @@ TEST_F(EditModeTest, CommandsCarryTheirCaptionsAndAreOfferedInTheOptionsMenu)
     EXPECT_TRUE(w->actEditMode->isVisible());
 }
 
+// The hint of "编辑" shows where the supervisor sees it: over the item of the open options menu.
+TEST_F(EditModeTest, EditHintShowsOverTheOpenMenuItem)
+{
+    TfrmAgentFigure* w = open();
+    ASSERT_TRUE(w);
+    w->show();
+    for (const char16_t* hint : {u"进入编辑态", u"退出编辑态"}) {
+        w->pmOptions->popup(w->mapToGlobal(QPoint(10, 10)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w->pmOptions));
+        const QPoint at = w->pmOptions->actionGeometry(w->actEditMode).center();
+        QHelpEvent help(QEvent::ToolTip, at, w->pmOptions->mapToGlobal(at));
+        QCoreApplication::sendEvent(w->pmOptions, &help);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), QString::fromUtf16(hint));
+        QToolTip::hideText();
+        w->pmOptions->hide();
+        w->actEditMode->trigger();
+    }
+    EXPECT_FALSE(w->Editing());
+}
+
 TEST_F(EditModeTest, EditingStopsTheRefreshAndShowsDescriptionsLeavingBringsTheStyleBack)
 {
     TfrmAgentFigure* w = open();
@@ -244,7 +268,57 @@ TEST_F(EditModeTest, LeavingWithChangesAsksAndSubmitsDiscardsOrStays)
     EXPECT_FALSE(w->Editing());
     EXPECT_FALSE(ConfigFile()->Changed);
     EXPECT_FALSE(ConfigFile()->LastError.isEmpty());
+    EXPECT_EQ(m_dialogs->texts(), QStringList{ConfigFile()->LastError}) << "the supervisor learns why";
     EXPECT_EQ(cachedFirstOfficeName(), QStringLiteral("改名一")) << "the failed load leaves the cache alone";
+}
+
+// Database options whose sizes are no numbers: discarding shows the reason and logs it instead of
+// letting the conversion error end the process; the map stays as it was.
+TEST_F(EditModeTest, DiscardingWithOptionsThatAreNoNumbersShowsWhyAndKeepsTheMap)
+{
+    TfrmAgentFigure* w = open();
+    ASSERT_TRUE(w);
+    EXPECT_CALL(*m_backend, openBySql(_, _, _, _)).Times(AnyNumber());
+    ON_CALL(*m_backend, openBySql(_, QString("select Options from Evaluat_AgentFigureControl"), _, _))
+        .WillByDefault([](const QString&, const QString&, const QVariantList&, platform::DataPacket& out) {
+            out.fieldNames = QStringList{"Options"};
+            out.rows = {{QStringLiteral("1x,48,")}};
+            return true;
+        });
+    const QString reason = QStringLiteral("从数据库读取选项信息失败。'1x' is not a valid integer value");
+    EXPECT_CALL(*m_backend, writeLog(_, _)).Times(AnyNumber());
+    EXPECT_CALL(*m_backend, writeLog(reason, _)).Times(1);
+    const int offices = ConfigFile()->OfficeCount();
+    const int listed = w->cbOffices->count();
+    w->actEditMode->trigger();
+    renameFirstOffice(QStringLiteral("改名"));
+    m_answer = TLeaveEditAnswer::No;
+    w->actEditMode->trigger();
+    EXPECT_FALSE(w->Editing());
+    EXPECT_EQ(m_dialogs->texts(), QStringList{reason});
+    EXPECT_EQ(ConfigFile()->OfficeCount(), offices);
+    EXPECT_EQ(w->cbOffices->count(), listed) << "the combos keep the map";
+}
+
+// Closing while editing stores the label style the supervisor chose, not the forced descriptions.
+TEST_F(EditModeTest, ClosingWhileEditingKeepsTheChosenLabelStyle)
+{
+    const struct
+    {
+        TLabelStyle chosen;
+        bool editing;
+    } cases[] = {{lsWorkNo, true}, {lsName, true}, {lsIPAddress, true}, {lsWorkNo, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.chosen));
+        TfrmAgentFigure* w = open();
+        ASSERT_TRUE(w);
+        w->SetSeatLabelStyle(c.chosen);
+        if (c.editing)
+            w->actEditMode->trigger();
+        ASSERT_EQ(w->Editing(), c.editing);
+        closeWindow();
+        EXPECT_EQ(readOptions().readInteger("OPTIONS", "AGENT_LABEL", -1), int(c.chosen));
+    }
 }
 
 TEST_F(EditModeTest, SaveReplacesTheCacheWholeAndItReloadsIdentically)

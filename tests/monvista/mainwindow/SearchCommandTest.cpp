@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -48,7 +49,6 @@ TEST_F(SearchCommandTest, CommandPreparesTheDialogAndItsDoubleClickLocates)
 {
     TfrmAgentFigure* w = open();
     ASSERT_TRUE(w);
-    EXPECT_FALSE(TfrmAgentFigure::isLaterCommand(w->actSearchAgent));
     EXPECT_TRUE(w->actSearchAgent->isEnabled());
     w->show();
     TfrmSearchAgent* dialog = w->SearchAgent();
@@ -56,11 +56,16 @@ TEST_F(SearchCommandTest, CommandPreparesTheDialogAndItsDoubleClickLocates)
     dialog->cbSearchAll->setEnabled(false);
     dialog->cbSearchAll->setChecked(false);
 
+    // The first pass opens the start-up site; a pass arriving after the locate would clear the
+    // selection (the scripted host knows no agent at that seat), so it comes first.
+    for (int i = 0; i < 500 && !w->OfficeMap(1); ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(w->OfficeMap(1));
     bool ran = false;
     QTimer::singleShot(0, dialog, [&] {
         ran = true;
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(dialog->OfficeID, w->CurOfficeMap() ? w->CurOfficeMap()->Office().ID : 0);
+        EXPECT_EQ(dialog->OfficeID, 1);
         EXPECT_EQ(dialog->StatusData, w->Refresh());
         EXPECT_TRUE(dialog->cbSearchAll->isEnabled());
         EXPECT_TRUE(dialog->cbSearchAll->isChecked());

@@ -62,3 +62,36 @@ TEST_F(OfficeMapTest, PictureLegendDrawsExistingPicturesStretchedAndLeavesMissin
     EXPECT_TRUE(map->LegendImages()[1]->isHidden());
     EXPECT_FALSE(map->LegendShapes()[1]->isHidden());
 }
+
+// The role icons explain the figure shapes: the triangle, circle and square of role images 0, 1, 2.
+TEST_F(OfficeMapTest, RoleLegendDrawsEachRoleInItsFigureShape)
+{
+    struct Case
+    {
+        const char* caption;
+        bool cornerInked; // (1, 1): only the square reaches the corner
+        bool apexInked;   // (8, 1)
+        bool baseInked;   // (1, 14): the triangle's base and the square
+    };
+    const Case cases[] = {
+        {"班长", false, true, true}, {"前台", false, true, false}, {"后台", true, true, true}};
+    map->show();
+    for (int i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        auto* icon = map->findChild<QLabel*>(QStringLiteral("imgRole%1").arg(i));
+        auto* caption = map->findChild<QLabel*>(QStringLiteral("lblRole%1").arg(i));
+        ASSERT_TRUE(icon && caption) << i;
+        EXPECT_EQ(caption->text(), QString::fromUtf8(c.caption));
+        EXPECT_TRUE(icon->isVisible()) << c.caption;
+        EXPECT_LT(icon->geometry().right(), caption->geometry().left())
+            << "the icon stands before its caption";
+        const QImage image = icon->pixmap().toImage();
+        ASSERT_FALSE(image.isNull()) << c.caption;
+        auto inked = [&image](int x, int y) { return qAlpha(image.pixel(x, y)) != 0; };
+        EXPECT_EQ(inked(1, 1), c.cornerInked) << c.caption;
+        EXPECT_EQ(inked(8, 1), c.apexInked) << c.caption;
+        EXPECT_EQ(inked(1, 14), c.baseInked) << c.caption;
+        EXPECT_EQ(image.pixelColor(8, 10), QColor(Qt::white)) << c.caption << ": filled inside";
+        EXPECT_EQ(image.pixelColor(8, 15), QColor(Qt::black)) << c.caption << ": outlined at the bottom";
+    }
+}

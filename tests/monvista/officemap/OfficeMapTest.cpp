@@ -334,7 +334,8 @@ TEST_F(OfficeMapTest, FigureSettingsReachEveryFigure)
     EXPECT_EQ(figure(2)->ALabel()->Caption(), QStringLiteral("0.2"));
 }
 
-TEST_F(OfficeMapTest, LaterCommandsStandDisabledInTheirMenus)
+// The items' enabled state is what the menu's popup decides (OperationsTest, QcDispatchTest).
+TEST_F(OfficeMapTest, FigureMenuListsItsCommandsInOrder)
 {
     QStringList agentItems;
     for (QAction* a : map->popAgent()->actions())
@@ -343,14 +344,6 @@ TEST_F(OfficeMapTest, LaterCommandsStandDisabledInTheirMenus)
     EXPECT_EQ(agentItems, QStringList({"人工实时考评", "质检考评(&C)", "撤销", "监听(&L)", "监视(&M)", "插入",
                                        "拦截", "挂机释放", "强制示闲", "强制示忙", "强制签出", "内部呼叫",
                                        "发送通知", "相关工单"}));
-    for (QMenu* menu : {map->popAgent(), map->PmAutoQE()})
-        for (QAction* a : menu->actions())
-            if (a->objectName() != u"pmiOfficeStatus" && // built: ChartStatusTest
-                a->objectName() != u"NCurBill_old" &&    // built: BrowseBillTest
-                !QStringList({"pmiFullListen_old", "pmiCancelManual_old", "pmiCancel", "pmiCancelAll"})
-                     .contains(a->objectName())) { // built: QcDispatchTest
-                EXPECT_TRUE(a->isSeparator() || !a->isEnabled()) << a->text().toStdString();
-            }
     EXPECT_EQ(map->MapHost()->PopupMenu(), map->PmAutoQE());
 }
 

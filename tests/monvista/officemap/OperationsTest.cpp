@@ -105,13 +105,14 @@ const QStringList kRightItems = {"插入",     "拦截",     "挂机释放", "�
 TEST_P(RightTest, ARefusedRightDisablesOnlyItsItem)
 {
     const QString refused = QString::fromUtf16(GetParam().caption);
+    map->UseType = QStringLiteral("0"); // the QC desktop, which shows the QC items
     grantRights({QString::fromLatin1(GetParam().right)});
     openAgentMenu();
     for (const QString& caption : kRightItems)
         EXPECT_EQ(item(caption)->isEnabled(), caption != refused) << caption.toStdString();
     EXPECT_TRUE(item("发送通知")->isEnabled());
     // "即时考评" follows "拦截".
-    EXPECT_EQ(QcItemWanted(item("即时考评")), refused != u"拦截");
+    EXPECT_EQ(item("即时考评")->isEnabled(), refused != u"拦截");
 
     grantRights({});
     openAgentMenu();
@@ -145,11 +146,12 @@ TEST_F(OperationsTest, CallTypeBit20RulesOnTheAutomaticCheck)
         qint32 callType;
         bool wanted;
     } cases[] = {{0, true}, {0x00100000, false}, {0x00300001, false}, {0x00200001, true}};
+    map->UseType = QStringLiteral("0"); // the QC desktop, which shows the item
     for (QMenu* menu : {map->popAgent(), map->PmAutoQE()})
         for (const auto& c : cases) {
             ON_CALL(*m_backend, getCallType()).WillByDefault(Return(c.callType));
             Q_EMIT menu->aboutToShow();
-            EXPECT_EQ(QcItemWanted(item("自动实时考评")), c.wanted) << c.callType;
+            EXPECT_EQ(item("自动实时考评")->isEnabled(), c.wanted) << c.callType;
         }
 }
 

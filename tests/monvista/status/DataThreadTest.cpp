@@ -131,6 +131,8 @@ TEST_F(DataThreadTest, PassQueriesInBatchesAndDelivers)
     m_missing = {1003, 1201};
     start(workNos(250));
     ASSERT_TRUE(waitRefreshes(1));
+    EXPECT_TRUE(m_refresh.SysInfoRead());
+    EXPECT_TRUE(m_refresh.SkillsRead());
     EXPECT_EQ(batches(), (std::vector<int>{100, 100, 50}));
     ASSERT_EQ(m_refresh.Count(), 250);
     TAgentStatusRec rec;
@@ -239,7 +241,9 @@ TEST_F(DataThreadTest, FailingHostGivesZeroedPass)
     EXPECT_EQ(rec, TAgentStatusRec());
     EXPECT_EQ(m_refresh.GetIPByWorkNo(1000), kInvalidIP);
     EXPECT_EQ(m_refresh.SysInfo(), TDBCCC_SYSTEM_INFO());
+    EXPECT_FALSE(m_refresh.SysInfoRead()) << "a zeroed record is no status of the system";
     EXPECT_EQ(m_refresh.SkillCount(), 0);
+    EXPECT_FALSE(m_refresh.SkillsRead());
 }
 
 // Signed out at start: the thread ends at once and is forgotten; a later list starts a new one.

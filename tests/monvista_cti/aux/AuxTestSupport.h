@@ -3,11 +3,11 @@
 // Break datagrams built byte by byte, and a window on a test host with its log and message boxes
 // recorded.
 
-#include "host/ctihost/AdoConnection.h"
 #include "monvista_cti/aux/FrmAux.h"
 #include "monvista_cti/entry/module1/Module1.h"
 #include "platform/controls/OcxView.h"
 #include "platform/core/Ansi.h"
+#include "platform/sql/AdoConnection.h"
 #include "tests/monvista_cti/entry/CtiTestHost.h"
 #include "tests/support/DatagramBuilder.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -83,7 +83,7 @@ inline QStringList rowsOf(const platform::OcxView* grid, int lastCol)
 }
 
 // The host database with the tables the window reads and writes.
-inline void createAuxTables(host::AdoConnection& db)
+inline void createAuxTables(platform::AdoConnection& db)
 {
     for (const char* sql :
          {"CREATE TABLE IF NOT EXISTS RoleGroup (RoleGroup_ID VARCHAR(20), "
@@ -124,7 +124,7 @@ protected:
     }
     void TearDown() override { Module1::setUiLanguage(std::nullopt); }
 
-    host::AdoConnection& db() { return *host.hostInterface().HostDatabase()->GetConnection(); }
+    platform::AdoConnection& db() { return *host.hostInterface().HostDatabase()->GetConnection(); }
     void deliver(const Datagram& d) { deliver(d.bytes()); }
     void deliver(const QByteArray& bytes)
     {

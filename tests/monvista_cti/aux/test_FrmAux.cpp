@@ -4,9 +4,11 @@
 #include "platform/core/WindowHandle.h"
 #include "tests/monvista_cti/aux/AuxTestSupport.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 
 using namespace auxtest;
 
@@ -156,6 +158,38 @@ TEST_F(AuxWindowTest, AnswerRemovesTheRequestOfTheStaffIdAtOffset35)
     EXPECT_FALSE(window.isVisible());
 }
 
+// Another supervisor's answer clears the detail; a click on the row still current fills it again,
+// whichever request the answer removed.
+TEST_F(AuxWindowTest, AClickOnTheCurrentRowFillsTheDetailAfterAnAnswerClearedIt)
+{
+    const struct
+    {
+        const char* answered;
+        const char* left;
+    } cases[] = {
+        {"S1002", "1001|张三|8001|售后组|头疼|S1001|RG1|P01"}, // another row went
+        {"S1001", "1002|李四|8002|投诉组|头疼|S1002|RG2|P02"}, // the current row went
+    };
+    for (const auto& c : cases) {
+        requests()->setRows(1);
+        deliver(request(kZhang));
+        deliver(request(kLi));
+        requests()->setRow(1);
+        deliver(answer(QString::fromLatin1(c.answered)));
+        ASSERT_EQ(requests()->Rows(), 2) << c.answered;
+        ASSERT_EQ(detail(), QStringLiteral("|||||||")) << c.answered;
+        ASSERT_EQ(requests()->Row(), 1) << c.answered << ": the remaining row is current";
+
+        window.show();
+        QTableWidgetItem* cell = requests()->item(0, FrmAux::ColAgentId);
+        ASSERT_NE(cell, nullptr);
+        QTest::mouseClick(requests()->viewport(), Qt::LeftButton, {},
+                          requests()->visualItemRect(cell).center());
+        EXPECT_EQ(detail(), QString::fromUtf8(c.left)) << c.answered;
+        EXPECT_EQ(requests()->Tag(), QStringLiteral("1")) << c.answered;
+    }
+}
+
 TEST_F(AuxWindowTest, LastAnswerKeepsTheWindowWhileTimeoutsAreListed)
 {
     deliver(request(kZhang));
@@ -169,6 +203,63 @@ TEST_F(AuxWindowTest, LastAnswerKeepsTheWindowWhileTimeoutsAreListed)
     timeouts()->setRows(1);
     deliver(answer(QStringLiteral("S7777")));
     EXPECT_FALSE(window.isVisible()) << "both lists empty";
+}
+
+// A flood of new staff IDs keeps both lists at their bounds: the oldest rows go, and the log counts
+// them at 1, 10, 100... drops rather than once per datagram.
+TEST_F(AuxWindowTest, FullListsDropTheirOldestRowsAndCountThemInTheLog)
+{
+    window.setListLimits(3, 2);
+    const struct
+    {
+        const char* list;
+        bool requests;
+        int limit;
+    } cases[] = {{"request", true, 3}, {"time-out", false, 2}};
+    for (const auto& c : cases) {
+        lines.clear();
+        for (int i = 1; i <= 14; ++i) {
+            Party p;
+            p.staffId = QStringLiteral("S%1").arg(i);
+            deliver(c.requests ? request(p) : timeout(p));
+        }
+        platform::OcxView* grid = c.requests ? requests() : timeouts();
+        QStringList staffIds;
+        for (int row = 1; row < grid->Rows(); ++row)
+            staffIds << grid->TextMatrix(row, FrmAux::ColStaffId);
+        QStringList newest;
+        for (int i = 14 - c.limit + 1; i <= 14; ++i)
+            newest << QStringLiteral("S%1").arg(i);
+        EXPECT_EQ(staffIds, newest) << c.list;
+        EXPECT_EQ(c.requests ? window.droppedRequestCount() : window.droppedTimeoutCount(), 14 - c.limit);
+        const QString head =
+            QStringLiteral("Aux %1 list full (%2 rows): ").arg(QLatin1String(c.list)).arg(c.limit);
+        EXPECT_EQ(lines.filter(QStringLiteral("list full")),
+                  (QStringList{head + QStringLiteral("1 oldest dropped"),
+                               head + QStringLiteral("10 oldest dropped")}))
+            << c.list;
+    }
+    // The detail follows the current request, not a dropped one.
+    requests()->setRow(1);
+    Party next;
+    next.staffId = QStringLiteral("S15");
+    deliver(request(next));
+    EXPECT_EQ(tag("TxtAgentID"), requests()->TextMatrix(requests()->Row(), FrmAux::ColStaffId));
+}
+
+// A reason with line breaks stays inside its own log line in the host's log file.
+TEST_F(AuxWindowTest, AReasonWithLineBreaksForgesNoLogLine)
+{
+    deliver(request(kZhang, QStringLiteral("tired\r\nInit Succ\n[message 0] x")));
+    QFile file(host.hostInterface().HostLogger()->fileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList logged = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_FALSE(logged.contains(QStringLiteral("Init Succ")));
+    EXPECT_TRUE(logged.filter(QStringLiteral("[message 0]")).filter(QStringLiteral("mNotes:")).size() == 1)
+        << logged.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(requests()->TextMatrix(1, FrmAux::ColReason),
+              QStringLiteral("tired\r\nInit Succ\n[message 0] x"))
+        << "the list keeps the text";
 }
 
 TEST_F(AuxWindowTest, TimeoutsAreListedAsReadAndBringTheWindowUp)

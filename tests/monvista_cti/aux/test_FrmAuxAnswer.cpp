@@ -16,7 +16,7 @@ namespace {
 const QString kInsertPrefix = QStringLiteral("Insert into T_AuxLog (AuxLog_GUID,AgentID,StaffID,RoleGroup,");
 
 // One T_AuxLog row as "column=value" texts, in table order.
-QStringList auxLogRow(host::AdoConnection& db, const QString& processBy)
+QStringList auxLogRow(platform::AdoConnection& db, const QString& processBy)
 {
     auto rs =
         db.Execute(QStringLiteral("SELECT AuxLog_GUID, AgentID, StaffID, RoleGroup, Extension, PositionID, "
@@ -157,7 +157,7 @@ TEST(AuxLogPostgresTest, AnswerRowOnPostgres)
     host::CtiHostInterface hostInterface(settings);
     QString error;
     ASSERT_TRUE(hostInterface.start(&error)) << error.toStdString();
-    host::AdoConnection& db = *hostInterface.HostDatabase()->GetConnection();
+    platform::AdoConnection& db = *hostInterface.HostDatabase()->GetConnection();
     createAuxTables(db);
 
     auto& g = Module1::globals();

@@ -11,9 +11,13 @@
 #include "tests/monvista_cti/entry/CtiTestHost.h"
 #include "tests/support/MessageBoxRecorder.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -126,6 +130,35 @@ TEST_F(FrmMainTest, LoadFillsTheAgentGridAndStartsEveryPart)
     EXPECT_EQ(form.stepMarker(), FrmMain::kMarkerLayout);
     EXPECT_EQ(m_component.GetFormHwnd(), platform::handleOf(&form));
 }
+
+// The controls' headers, menu and status line follow the interface language of the resource texts.
+class FrmMainLanguageTest : public FrmMainTest, public ::testing::WithParamInterface<Module1::UiLanguage>
+{
+};
+
+TEST_P(FrmMainLanguageTest, ControlsShowTheInterfaceLanguageOnly)
+{
+    const bool chinese = GetParam() == Module1::UiLanguage::Chinese;
+    Module1::setUiLanguage(GetParam());
+    FrmMain& form = start();
+    QStringList texts{form.windowTitle(),
+                      form.state().OcxMain1->findChild<QLabel*>(QStringLiteral("StatusLine"))->text()};
+    for (QTableWidget* table : form.findChildren<QTableWidget*>()) {
+        for (int col = 0; col < table->columnCount(); ++col)
+            texts << table->horizontalHeaderItem(col)->text();
+    }
+    for (QAction* action : form.state().OcxMain1->contextMenu()->actions()) {
+        if (!action->isSeparator())
+            texts << action->text();
+    }
+    ASSERT_GE(texts.size(), 2 + 9 + 3 + 12);
+    static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    for (const QString& text : texts)
+        EXPECT_EQ(text.contains(han), chinese) << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, FrmMainLanguageTest,
+                         ::testing::Values(Module1::UiLanguage::Chinese, Module1::UiLanguage::English));
 
 TEST_F(FrmMainTest, QueueHeightFromQuehei)
 {

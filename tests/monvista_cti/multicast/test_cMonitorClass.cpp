@@ -1,16 +1,25 @@
 #include "monvista_cti/multicast/cMonitorClass.h"
 
+#include "monvista_cti/texts/ResourceTexts.h"
 #include "platform/multicast/MulticastSender.h"
 #include "tests/platform/multicast/MulticastProbe.h"
 #include "tests/support/DatagramBuilder.h"
+#include "tests/support/MessageBoxRecorder.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <random>
+#include <thread>
 
 namespace {
 
@@ -135,9 +144,10 @@ std::vector<DecodeCase> decodeCases()
         {"kind14 numbers only", kind14().cut(22).bytes(), QStringLiteral("Record||-1|7||||")},
         {"kind14 cut in the GUID", kind14().cut(110).bytes(),
          QStringLiteral("Record|1002|-1|7|8002|02188888888|95566|6F9619FF")},
+        // The half character left at the cut reads as U+FFFD, as every undecodable byte does.
         {"kind12 cut inside a double-byte character",
          kind12().field(70, 16, QStringLiteral("张三")).cut(73).bytes(),
-         QStringLiteral("Change|1001|8001|张||5")},
+         QStringLiteral("Change|1001|8001|张\uFFFD||5")},
     };
 }
 
@@ -222,6 +232,8 @@ TEST(cMonitorClassLog, WritesOneLineBeforeEachEventOnlyWhileSwitchedOn)
 TEST(cMonitorClassSenders, AnAllowListDropsAndCountsOtherSenders)
 {
     cMonitorClass monitor;
+    QStringList told;
+    monitor.setHostMessage([&](const QString& text, int) { told << text; });
     EventLog events(monitor);
     monitor.handleDatagram(kind49().bytes(), QStringLiteral("10.1.2.3"));
     EXPECT_EQ(events.lines.size(), 1) << "no list: every sender is heard";
@@ -237,6 +249,9 @@ TEST(cMonitorClassSenders, AnAllowListDropsAndCountsOtherSenders)
     monitor.handleDatagram(kind49().bytes(), QStringLiteral("::ffff:127.0.0.2"));
     EXPECT_EQ(events.lines.size(), 3);
     EXPECT_EQ(monitor.droppedSenderCount(), 3);
+    EXPECT_EQ(told,
+              QStringList{"[Monvista]-[MultiCast]:datagrams from 10.1.2.3 ignored: not an allowed sender; "
+                          "further ones are only counted"});
 }
 
 TEST(cMonitorClassInit, AFailedStartShowsText102AndStaysIdle)
@@ -248,6 +263,26 @@ TEST(cMonitorClassInit, AFailedStartShowsText102AndStaysIdle)
     monitor.InitMultiCastAgent(QStringLiteral("127.0.0.1"), 40000);
     EXPECT_EQ(shown, (QList<int>{102, 102}));
     EXPECT_FALSE(monitor.receiver().isReceiving());
+}
+
+// Without a callback the box still goes through the replaceable layer, in the interface language.
+TEST(cMonitorClassInit, WithoutACallbackText102IsShownThroughTheMessageBoxLayer)
+{
+    const std::pair<Module1::UiLanguage, const char*> cases[] = {
+        {Module1::UiLanguage::Chinese, "监控初始化失败"},
+        {Module1::UiLanguage::English, "Monitor initial error"},
+    };
+    for (const auto& [language, text] : cases) {
+        Module1::setUiLanguage(language);
+        support::MessageBoxRecorder boxes;
+        cMonitorClass monitor;
+        monitor.InitMultiCastAgent(QString(), 0);
+        ASSERT_EQ(boxes.boxes().size(), 1u) << text;
+        EXPECT_EQ(boxes.boxes().front().text, QString::fromUtf8(text));
+        EXPECT_EQ(boxes.boxes().front().title, QString());
+        EXPECT_EQ(boxes.boxes().front().icon, platform::MsgIcon::Information);
+    }
+    Module1::setUiLanguage(std::nullopt);
 }
 
 TEST(cMonitorClassMulticast, NotificationsArriveOverLoopbackMulticast)
@@ -278,6 +313,72 @@ TEST(cMonitorClassMulticast, NotificationsArriveOverLoopbackMulticast)
     EXPECT_EQ(timedOut.at(0).at(1).toInt(), -1);
     EXPECT_EQ(monitor.droppedDatagramCount(), 1);
     EXPECT_EQ(monitor.droppedSenderCount(), 0);
+}
+
+// 50,000 datagrams of garbage a second on the group: counted, told once, and the genuine
+// notifications that follow still arrive.
+TEST(cMonitorClassMulticast, AFloodOfGarbageIsCountedAndToldOnce)
+{
+    const QString problem = multicast_test::loopbackMulticastProblem();
+    if (!problem.isEmpty())
+        GTEST_SKIP() << "loopback multicast unavailable: " << problem.toStdString();
+    const quint16 port = multicast_test::freeUdpPort();
+    cMonitorClass monitor;
+    QStringList told;
+    monitor.setHostMessage([&](const QString& text, int) { told << text; });
+    monitor.InitMultiCastAgent(multicast_test::kGroup, port);
+    ASSERT_TRUE(monitor.receiver().isReceiving()) << monitor.receiver().lastError().toStdString();
+
+    constexpr int kGarbage = 50000;
+    std::atomic<int> sent{0};
+    std::thread flood([&] {
+        platform::MulticastSender sender; // 127.0.0.1, TTL 0
+        if (!sender.StartSend(multicast_test::kGroup, port, 0))
+            return;
+        std::mt19937 random(17);
+        const QByteArray good = kind12().bytes();
+        for (int batch = 0; batch < kGarbage / 500; ++batch) {
+            for (int i = 0; i < 500; ++i) {
+                QByteArray junk(int(random() % 1400), '\0');
+                for (char& c : junk)
+                    c = char(random());
+                if (i % 3 == 0 && junk.size() >= 8) { // the right magic, then a wrong kind or a short body
+                    junk[0] = good[0];
+                    junk[1] = good[1];
+                    junk[6] = char(random() % 2 ? 12 : 77);
+                    junk[7] = '\0';
+                    if (junk[6] == 12)
+                        junk.truncate(std::min<qsizetype>(junk.size(), 40));
+                }
+                sent += sender.send(junk) ? 1 : 0;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    // Some garbage decodes as a notice of someone (magic and kind right, the rest read as it goes).
+    bool genuineHeard = false;
+    QObject::connect(&monitor, &cMonitorClass::ChangeAgentID, &monitor,
+                     [&](const QString& agentId, const QString& extension) {
+                         genuineHeard = genuineHeard || (agentId == "1001" && extension == "8001");
+                     });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (sent.load() < kGarbage && elapsed.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    flood.join();
+    ASSERT_EQ(sent.load(), kGarbage);
+    // Genuine notifications after the flood: the first that gets through shows the window listens.
+    platform::MulticastSender sender;
+    ASSERT_TRUE(sender.StartSend(multicast_test::kGroup, port, 0));
+    genuineHeard = false;
+    for (int i = 0; i < 100 && !genuineHeard; ++i) {
+        ASSERT_TRUE(sender.send(kind12().bytes()));
+        QTest::qWait(50);
+    }
+    EXPECT_TRUE(genuineHeard) << "no notification heard after the flood";
+    EXPECT_GT(monitor.droppedDatagramCount(), kGarbage / 10);
+    ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+    EXPECT_TRUE(told[0].endsWith(QStringLiteral("not an agent notification; further ones are only counted")));
 }
 
 } // namespace

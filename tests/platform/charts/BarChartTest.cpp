@@ -525,3 +525,63 @@ TEST_F(BarChartTest, SeriesAreFoundByIndexAndName)
 }
 
 } // namespace
+
+namespace {
+
+// The hotline chart of the demo: two lines' calls and lost calls by hour, side by side in 3D.
+void fillHotlines(BarChart& chart)
+{
+    const std::vector<std::vector<int>> values = {
+        {351,  279,  192,  206,  245,  459,  944,  1816, 2647, 2913, 2798, 2511,
+         2344, 2690, 2774, 2830, 2427, 2185, 1904, 1644, 40,   0,    0,    0},
+        {25,  23,  16,  20,  22,  38,  71,  126, 170, 171, 225, 152,
+         169, 212, 196, 133, 111, 138, 150, 94,  0,   0,   0,   0},
+        {370,  247,  229,  185,  241,  478,  985,  1775, 2614, 2935, 2850, 2448,
+         2346, 2647, 2794, 2801, 2524, 2176, 1984, 1623, 47,   0,    0,    0},
+        {21,  21,  16,  10,  13,  27,  42, 143, 164, 188, 240, 134,
+         131, 187, 135, 211, 235, 171, 96, 141, 0,   0,   0,   0},
+    };
+    chart.setTitle(QStringLiteral("中心呼叫量统计图"));
+    chart.setBottomAxisFixed(0, 23, 1);
+    chart.setDepthPercent(10);
+    chart.setLegendVisible(false);
+    for (size_t s = 0; s < values.size(); ++s) {
+        BarSeries* series = chart.addSeries(QString::number(s), QColor::fromHsv(int(s) * 80, 200, 200));
+        for (int hour = 0; hour < 24; ++hour)
+            series->addXY(hour, values[s][size_t(hour)], QString::number(hour));
+    }
+}
+
+} // namespace
+
+// Neighbouring bars of like values ("29" under "2935"): their marks never overlap, never leave the
+// chart, and at the size of the full-width chart every one of them is shown.
+TEST(BarChartMarks, MarksOfACrowdedChartNeitherOverlapNorLeaveTheChart)
+{
+    const struct
+    {
+        QSize size;
+        bool everyMark;
+    } cases[] = {{QSize(1276, 327), true}, {QSize(296, 327), false}};
+    for (const auto& c : cases) {
+        BarChart chart;
+        chart.resize(c.size);
+        fillHotlines(chart);
+        const std::vector<QRect> marks = chart.markRects();
+        if (c.everyMark)
+            EXPECT_EQ(marks.size(), 96u) << c.size.width();
+        else
+            EXPECT_GT(marks.size(), 24u) << c.size.width();
+        for (size_t i = 0; i < marks.size(); ++i) {
+            EXPECT_TRUE(chart.rect().contains(marks[i])) << c.size.width() << " mark " << i;
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(marks[i].intersects(marks[j])) << c.size.width() << " marks " << j << ", " << i;
+        }
+        // What is listed is what is drawn: each box framed and filled.
+        const QImage image = renderChart(chart);
+        for (const QRect& m : marks) {
+            EXPECT_EQ(image.pixelColor(m.topLeft()), QColor(Qt::black));
+            EXPECT_EQ(image.pixelColor(m.left() + 1, m.bottom() - 1), kMarkFill);
+        }
+    }
+}

@@ -2,6 +2,12 @@
 
 #include "tests/support/MessageBoxRecorder.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -27,6 +33,48 @@ TEST(MessageBoxesTest, RecorderAnswersFromItsScriptAndRestoresTheDefault)
         EXPECT_EQ(boxes.fileFilters(), QStringList{"VoiceFile (*.*)|*.*"});
     }
     EXPECT_EQ(&MessageBoxes::current(), before);
+}
+
+// The default provider names its buttons in the language set; the box answers as before.
+TEST(MessageBoxesTest, DefaultBoxesNameTheirButtonsInTheLanguageSet)
+{
+    const struct
+    {
+        ControlLanguage language;
+        QStringList buttons;
+        const char* input;
+    } cases[] = {
+        {ControlLanguage::Chinese, {"是", "否"}, "确定|取消"},
+        {ControlLanguage::English, {"Yes", "No"}, "OK|Cancel"},
+    };
+    for (const auto& c : cases) {
+        setMessageBoxLanguage(c.language);
+        QStringList shown;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton* button : box->buttons())
+                shown << button->text();
+            box->button(QMessageBox::No)->click();
+        });
+        EXPECT_EQ(msgBox("?", MsgButtons::YesNo, MsgIcon::Question), MsgAnswer::No);
+        shown.sort();
+        QStringList expected = c.buttons;
+        expected.sort();
+        EXPECT_EQ(shown, expected);
+
+        QString inputButtons;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            inputButtons = dialog->okButtonText() + "|" + dialog->cancelButtonText();
+            dialog->setTextValue("95555");
+            dialog->accept();
+        });
+        EXPECT_EQ(MessageBoxes::current().askText(nullptr, "t", "n", {}), std::optional<QString>("95555"));
+        EXPECT_EQ(inputButtons, c.input);
+    }
+    setMessageBoxLanguage(std::nullopt);
 }
 
 TEST(MessageBoxesTest, FileFiltersBecomeQtFilters)

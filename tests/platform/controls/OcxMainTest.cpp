@@ -1,7 +1,7 @@
 #include "platform/controls/OcxMain.h"
 
-#include "host/ctihost/AdoConnection.h"
 #include "platform/component/LateBinding.h"
+#include "platform/sql/AdoConnection.h"
 #include "tests/support/MessageBoxRecorder.h"
 
 #include <QAction>
@@ -71,7 +71,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    host::AdoConnection m_db;
+    platform::AdoConnection m_db;
     OcxMain m_control;
     QObject m_context;
     std::vector<Event> m_events;
@@ -86,7 +86,7 @@ TEST_F(OcxMainTest, StartMonitorShowsOnlineStaffOneRowPerExtension)
     EXPECT_EQ(m_control.userKey(), "S0042");
 
     OcxMain noTable;
-    host::AdoConnection empty;
+    platform::AdoConnection empty;
     ASSERT_TRUE(empty.Open(":memory:"));
     EXPECT_EQ(noTable.StartMonitor(&empty, "k"), -1);
     EXPECT_FALSE(noTable.lastError().isEmpty());
@@ -117,6 +117,71 @@ TEST_F(OcxMainTest, NotificationsUpdateTheirRows)
     EXPECT_TRUE(m_control.cellText(0, OcxMain::ColRecording).isEmpty());
     m_control.RecordAgent("nobody", 1, "1", "", "", "");
     EXPECT_EQ(rowsOf(OcxMain::ColRecording).join(""), "");
+}
+
+TEST_F(OcxMainTest, StatusColumnShowsTheStatusByName)
+{
+    const struct
+    {
+        int report;
+        const char* status;
+    } cases[] = {{0, "未签入"}, {1, "空闲"}, {5, "通话"},  {6, "整理"}, {7, "示忙"},
+                 {10, "调整"},  {11, "11"},  {100, "100"}, {-1, "-1"}};
+    for (const auto& c : cases) {
+        m_control.ChangeAgent("8004", "", c.report, "1004", "", "");
+        EXPECT_EQ(m_control.cellText(1, OcxMain::ColReport), QString::number(c.report));
+        EXPECT_EQ(m_control.cellText(1, OcxMain::ColStatus), c.status) << c.report;
+    }
+}
+
+// Rows sorted or removed on the grid itself: lookups still find what a scan from the top finds.
+TEST_F(OcxMainTest, LookupsFollowRowsMovedOrRemovedOnTheGrid)
+{
+    auto* grid = m_control.findChild<QTableWidget*>("AgentGrid");
+    m_control.ChangeAgent("8009", "", 1, "1009", "", "");
+    grid->sortItems(OcxMain::ColExtension, Qt::DescendingOrder);
+    ASSERT_EQ(rowsOf(OcxMain::ColExtension), (QStringList{"8009", "8004", "8001"}));
+    EXPECT_EQ(m_control.rowOfExtension("8001"), 2);
+    EXPECT_EQ(m_control.rowOfAgent("1004"), 1);
+
+    grid->removeRow(0);
+    EXPECT_EQ(m_control.rowOfExtension("8009"), -1);
+    EXPECT_EQ(m_control.rowOfAgent("1009"), -1);
+    EXPECT_EQ(m_control.rowOfExtension("8001"), 1);
+
+    // One agent on two rows: the upper one is found, the lower one once the upper changes hands.
+    m_control.ChangeAgent("8001", "", 1, "1004", "", "");
+    EXPECT_EQ(m_control.rowOfAgent("1004"), 0);
+    EXPECT_EQ(m_control.rowOfAgent("1001"), -1);
+    m_control.ChangeAgent("8004", "", 1, "2000", "", "");
+    EXPECT_EQ(m_control.rowOfAgent("1004"), 1);
+    EXPECT_EQ(m_control.rowOfAgent("2000"), 0);
+    m_control.AgentTimeout(" 1004 ", 8);
+    EXPECT_EQ(m_control.cellText(1, OcxMain::ColTimeout), "超时(8)");
+
+    // A new extension after all this still gets its own row at the end.
+    m_control.ChangeAgent("8010", "", 1, "1010", "", "");
+    EXPECT_EQ(m_control.rowOfExtension("8010"), 2);
+    EXPECT_EQ(m_control.rowOfAgent("1010"), 2);
+}
+
+// A flood of made-up extensions stops at the cap; the staff's extensions keep working.
+TEST_F(OcxMainTest, RowsForUnknownExtensionsAreCapped)
+{
+    const int extra = OcxMain::kMaxUnknownExtensions + 5;
+    for (int i = 0; i < extra; ++i)
+        m_control.ChangeAgent(QString::number(900000 + i), "", 1, QString::number(i), "", "");
+    const auto* grid = m_control.findChild<QTableWidget*>("AgentGrid");
+    EXPECT_EQ(grid->rowCount(), 2 + OcxMain::kMaxUnknownExtensions);
+    EXPECT_EQ(m_control.droppedNotifications(), 5);
+    EXPECT_EQ(m_control.rowOfExtension(QString::number(900000 + extra - 1)), -1);
+    m_control.ChangeAgent("8004", "", 7, "1004", "", "");
+    EXPECT_EQ(m_control.cellText(1, OcxMain::ColStatus), "示忙");
+    // A new start counts again from the staff list.
+    ASSERT_EQ(m_control.StartMonitor(&m_db, "S0042"), 1);
+    EXPECT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(m_control.droppedNotifications(), 0);
+    EXPECT_EQ(m_control.rowOfAgent("1004"), 1);
 }
 
 TEST_F(OcxMainTest, LocateAndDisplayOption)
@@ -215,6 +280,28 @@ TEST_F(OcxMainTest, MakeCallAsksForTheNumber)
     ASSERT_EQ(m_events.size(), 1u);
     EXPECT_EQ(m_events[0].name, "MakeCallRequest");
     EXPECT_EQ(m_events[0].args, QVariantList{"95555"});
+}
+
+// The texts the control writes later (register entry, status line, cells) follow the language set.
+TEST_F(OcxMainTest, LanguageSetLaterAppliesToTheTextsWrittenAfterwards)
+{
+    m_control.setLanguage(platform::ControlLanguage::English);
+    m_control.SetTelephonyReady(true);
+    EXPECT_EQ(m_control.findChild<QAction*>("actRegisterRequest")->text(), "Unregister CTI");
+    EXPECT_EQ(m_control.findChild<QAction*>("actListenRequest")->text(), "Listen");
+    EXPECT_EQ(m_control.findChild<QLabel*>("StatusLine")->text(), "Registered  S0042");
+    m_control.AgentTimeout("1004", 3);
+    EXPECT_EQ(m_control.cellText(1, OcxMain::ColTimeout), "Timeout(3)");
+    m_control.RecordAgent("1001", 1, "7", "", "", "");
+    EXPECT_EQ(m_control.cellText(0, OcxMain::ColRecording), "Recording(7)");
+    m_control.ChangeAgent("8004", "", 7, "1004", "", "");
+    EXPECT_EQ(m_control.cellText(1, OcxMain::ColStatus), "Busy");
+
+    m_control.setLanguage(platform::ControlLanguage::Chinese);
+    EXPECT_EQ(m_control.findChild<QAction*>("actRegisterRequest")->text(), "注销CTI");
+    EXPECT_EQ(m_control.findChild<QAction*>("actListenRequest")->text(), "监听");
+    m_control.ChangeAgent("8004", "", 1, "1004", "", "");
+    EXPECT_EQ(m_control.cellText(1, OcxMain::ColStatus), "空闲");
 }
 
 } // namespace

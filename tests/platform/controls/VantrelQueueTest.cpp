@@ -1,5 +1,6 @@
 #include "platform/controls/VantrelQueue.h"
 
+#include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -32,6 +33,28 @@ TEST(VantrelQueueTest, QueueListAndNotShowPrefix)
 
     EXPECT_EQ(control.StartQueue("", "", 0, "0", "", 0), -1);
     EXPECT_EQ(control.StartQueue("#NOTSHOW#", "", 0, "0", "", 0), -1);
+}
+
+TEST(VantrelQueueTest, GridRowsFollowTheFigures)
+{
+    VantrelQueue control;
+    const auto* grid = control.findChild<QTableWidget*>("QueueGrid");
+    const auto row = [grid](int r) {
+        return QStringList{grid->item(r, 0)->text(), grid->item(r, 1)->text(), grid->item(r, 2)->text()};
+    };
+    control.StartQueue("#NOTSHOW#Q1,Q2,Q3", "", 0, "0", "", 0);
+    control.updateQueue("Q3", 2, 30);
+    control.updateQueue("Q1", 1, 5);
+    ASSERT_EQ(control.shownQueues(), (QStringList{"Q1", "Q3"}));
+    control.updateQueue("Q3", 4, 31);
+    EXPECT_EQ(row(1), (QStringList{"Q3", "4", "31"}));
+    control.updateQueue("Q2", 1, 2);
+    EXPECT_EQ(control.shownQueues(), (QStringList{"Q1", "Q2", "Q3"}));
+    control.updateQueue("Q1", 0, 0);
+    control.updateQueue("Q3", 5, 40);
+    ASSERT_EQ(control.shownQueues(), (QStringList{"Q2", "Q3"}));
+    EXPECT_EQ(row(0), (QStringList{"Q2", "1", "2"}));
+    EXPECT_EQ(row(1), (QStringList{"Q3", "5", "40"}));
 }
 
 TEST(VantrelQueueTest, BeepsWhenAQueueStartsToHoldCalls)

@@ -22,14 +22,27 @@ TEST(Ansi, EncodesAndDecodesCodePage936)
     EXPECT_EQ(Ansi::encode(QString::fromUtf8("\xF0\x9F\x98\x80")), QByteArray("?"));
 }
 
-TEST(Ansi, InvalidBytesDecodeAsFarAsTheyGo)
+TEST(Ansi, EachByteThatStartsNoCharacterDecodesAsReplacement)
 {
-    // 0x81 followed by a space is no character; a lone lead byte at the end neither.
-    const QString text = Ansi::decode(QByteArray("A\x81 B\xBF", 5));
-    ASSERT_GE(text.size(), 3);
-    EXPECT_EQ(text.front(), u'A');
-    EXPECT_TRUE(text.contains(QChar(QChar::ReplacementCharacter)));
-    EXPECT_TRUE(text.contains(u'B'));
+    const QString r(QChar::ReplacementCharacter);
+    struct Case
+    {
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {QByteArray("A\x81 B", 4), u"A" + r + u" B"},                 // lead byte, unfit second byte
+        {QByteArray("A\xBF", 2), u"A" + r},                           // lead byte at the very end
+        {QByteArray("\xBF", 1), r},                                   // nothing but a lead byte
+        {QByteArray("\xBF\xD5\xCF", 3), QString::fromUtf8("空") + r}, // a character, then a lead byte
+        {QByteArray("\x81\x30\xBF\xD5", 4), r + u"0" + QString::fromUtf8("空")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Ansi::decode(c.bytes), c.text) << c.bytes.toHex().constData();
+        EXPECT_EQ(Ansi::withReplacementCharacters(Ansi::decodeKeepingBytes(c.bytes)), c.text);
+        EXPECT_EQ(Ansi::encodeKeepingBytes(Ansi::decodeKeepingBytes(c.bytes)), c.bytes)
+            << "the bytes come back as they were: " << c.bytes.toHex().constData();
+    }
 }
 
 TEST(Ansi, LeftBytesNeverSplitsACharacter)

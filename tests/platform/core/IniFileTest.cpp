@@ -67,9 +67,8 @@ TEST_F(IniFileTest, ReadsAnAnsiFileWithWindowsRules)
     EXPECT_EQ(ini.readString("NoSection", "Name", "def"), "def");
     EXPECT_FALSE(ini.hasKey(city, "a line without equals sign"));
     EXPECT_FALSE(ini.hasKey(city, "orphan"));
-    const QString bad = ini.readString("Seat_1", "Bad");
-    EXPECT_TRUE(bad.contains(QChar(QChar::ReplacementCharacter))) << "invalid bytes decode as far as they go";
-    EXPECT_TRUE(bad.endsWith(u'x'));
+    EXPECT_EQ(ini.readString("Seat_1", "Bad"), QString::fromUtf16(u"\uFFFD x"))
+        << "a byte of no character reads as U+FFFD";
 }
 
 TEST_F(IniFileTest, MissingEmptyBomAndLfFiles)
@@ -86,26 +85,31 @@ TEST_F(IniFileTest, MissingEmptyBomAndLfFiles)
     ini.loadFromData("\xEF\xBB\xBF[Opt]\nKey=\xE7\xA9\xBA\xE9\x97\xB2\n");
     EXPECT_EQ(ini.readString("opt", "key"), QString::fromUtf8("空闲"));
 
-    ini.loadFromData("[A]\nx=1\n[a]\nx=2\ny=3");
-    EXPECT_EQ(ini.sections(), QStringList{"A"}) << "a repeated section continues the first";
+    ini.loadFromData("[A]\nx=1\n[a]\nx=2\ny=3\n[B]\nz=4");
+    EXPECT_EQ(ini.sections(), (QStringList{"A", "B"}));
     EXPECT_EQ(ini.readInteger("A", "x"), 1);
-    EXPECT_EQ(ini.readInteger("A", "y"), 3) << "the last line needs no line break";
+    EXPECT_FALSE(ini.hasKey("A", "y")) << "only the first of two sections of one name counts";
+    EXPECT_EQ(ini.readInteger("B", "z"), 4) << "the last line needs no line break";
 }
 
 TEST_F(IniFileTest, IntegersAndBooleans)
 {
     IniFile ini;
-    ini.loadFromData("[N]\nzero=0\none=1\nneg=-12\nhex=$10\ntext=abc\nmixed=12ab\nbig=99999999999\n"
-                     "yes=7\nblank=\n");
+    ini.loadFromData("[N]\nzero=0\none=1\nneg=-12\nhex=$10\nhexC=0x1f\nhexUpper=0XFF\nallOnes=$FFFFFFFF\n"
+                     "hexLong=$100000000\nhexBad=0x1g\ndollar=$\nquoted=\"42\"\ntext=abc\nmixed=12ab\n"
+                     "big=99999999999\nyes=7\nblank=\n");
     struct Case
     {
         const char* key;
         int integer;
         bool boolean;
     };
-    const Case cases[] = {{"zero", 0, false},  {"one", 1, true},     {"neg", -12, true}, {"hex", -5, true},
-                          {"text", -5, true},  {"mixed", -5, true},  {"big", -5, true},  {"yes", 7, true},
-                          {"blank", -5, true}, {"missing", -5, true}};
+    const Case cases[] = {{"zero", 0, false},    {"one", 1, true},      {"neg", -12, true},
+                          {"hex", 16, true},     {"hexC", 31, true},    {"hexUpper", 255, true},
+                          {"allOnes", -1, true}, {"hexLong", -5, true}, {"hexBad", -5, true},
+                          {"dollar", -5, true},  {"quoted", 42, true},  {"text", -5, true},
+                          {"mixed", -5, true},   {"big", -5, true},     {"yes", 7, true},
+                          {"blank", -5, true},   {"missing", -5, true}};
     for (const Case& c : cases) {
         EXPECT_EQ(ini.readInteger("N", c.key, -5), c.integer) << c.key;
         EXPECT_EQ(ini.readBool("N", c.key, true), c.boolean) << c.key;
@@ -141,6 +145,105 @@ TEST_F(IniFileTest, ALineBreakInAValueCannotAddKeys)
     back.loadFromData(ini.toData());
     EXPECT_FALSE(back.hasSection("VERSION"));
     EXPECT_EQ(back.readString("SEAT", "DESC"), "desk  [VERSION]  VERSION=999");
+}
+
+TEST_F(IniFileTest, QuotedValuesReadWithoutTheirQuotes)
+{
+    IniFile ini;
+    ini.loadFromData("[Q]\ndouble=\"a b\"\nsingle='x'\nmixed=\"x'\nempty=\"\"\nlone=\"\ninner=a \"b\" c\n");
+    struct Case
+    {
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {{"double", "a b"}, {"single", "x"}, {"mixed", "\"x'"},
+                          {"empty", ""},     {"lone", "\""},  {"inner", "a \"b\" c"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ini.readString("Q", c.key), QString::fromUtf8(c.value)) << c.key;
+
+    // What is written reads back as written, quotes of its own included.
+    for (const char* value : {"\"quoted\"", "'single'", "\"", "plain"}) {
+        IniFile out;
+        out.writeString("Q", "K", value);
+        IniFile back;
+        back.loadFromData(out.toData());
+        EXPECT_EQ(back.readString("Q", "K"), QString::fromUtf8(value));
+    }
+}
+
+TEST_F(IniFileTest, NamesThatWouldReadBackAsSomethingElseAreRefused)
+{
+    struct Case
+    {
+        QString section;
+        QString key;
+    };
+    const Case cases[] = {
+        {"S", "[VERSION]"},                            // a section header
+        {"S", QString::fromUtf16(u"\uFEFF[VERSION]")}, // the code page drops the mark
+        {"S", "; note"},                               // a comment line
+        {"S", "a=b"},                                  // reads as key "a"
+        {"S", "  "},                                   // no key at all
+        {"A]B", "K"},                                  // reads as section "A"
+        {"", "K"},                                     // no section
+    };
+    for (const Case& c : cases) {
+        IniFile ini;
+        EXPECT_FALSE(ini.writeString(c.section, c.key, "1"))
+            << c.section.toStdString() << "/" << c.key.toStdString();
+        EXPECT_TRUE(ini.toData().isEmpty());
+    }
+    IniFile ini;
+    EXPECT_TRUE(ini.writeString(QString::fromUtf8("城市"), QString::fromUtf8("名[1]"), "v"));
+    IniFile back;
+    back.loadFromData(ini.toData());
+    EXPECT_EQ(back.readString(QString::fromUtf8("城市"), QString::fromUtf8("名[1]")), "v");
+}
+
+TEST_F(IniFileTest, SavingAnEditedFileKeepsWhatTheReadPassedOver)
+{
+    // Notes, blank lines, a repeated section and key, a stray line and a byte of no character.
+    const QByteArray edited = "; thresholds, in seconds\r\n"
+                              "\r\n"
+                              "[DefaultValue]\r\n"
+                              "; idle agents\r\n"
+                              "\xBF\xD5\xCF\xD0=100\r\n"
+                              "\r\n"
+                              "Busy=200\r\n"
+                              "busy=999\r\n"
+                              "stray line\r\n"
+                              "Raw=a\x81 b\r\n"
+                              "\r\n"
+                              "\r\n"
+                              "[Other]\r\n"
+                              "k=1\r\n"
+                              "[defaultvalue]\r\n"
+                              "Busy=0\r\n";
+    IniFile ini;
+    ini.loadFromData(edited);
+    EXPECT_EQ(ini.readInteger("DefaultValue", "busy"), 200);
+    EXPECT_EQ(ini.readString("DefaultValue", "Raw"), QString::fromUtf16(u"a\uFFFD b"));
+    EXPECT_EQ(ini.toData(), edited) << "read and written unchanged, byte for byte";
+
+    ini.writeInteger("DefaultValue", "Busy", 300);
+    ini.writeInteger("DefaultValue", "Rest", 50);
+    ini.eraseKey("DefaultValue", QString::fromUtf8("空闲"));
+    EXPECT_EQ(ini.toData(), QByteArray("; thresholds, in seconds\r\n"
+                                       "\r\n"
+                                       "[DefaultValue]\r\n"
+                                       "; idle agents\r\n"
+                                       "\r\n"
+                                       "Busy=300\r\n"
+                                       "busy=999\r\n"
+                                       "stray line\r\n"
+                                       "Raw=a\x81 b\r\n"
+                                       "Rest=50\r\n"
+                                       "\r\n"
+                                       "\r\n"
+                                       "[Other]\r\n"
+                                       "k=1\r\n"
+                                       "[defaultvalue]\r\n"
+                                       "Busy=0\r\n"));
 }
 
 TEST_F(IniFileTest, EraseKeysAndSections)

@@ -99,6 +99,46 @@ TEST(LogFile, MapsWindowsNamesIntoTheLogFolder)
     EXPECT_FALSE(appendLogLine({}, "x"));
 }
 
+TEST(LogFile, ControlCharactersAreEscapedAndBackslashesKept)
+{
+    const struct
+    {
+        QString text;
+        QString logged;
+    } cases[] = {
+        {"plain 中文 C:\\MonitorDebug.txt", "plain 中文 C:\\MonitorDebug.txt"},
+        {"a\r\nInit Succ", "a\\x0D\\x0AInit Succ"},
+        {QString("tab\there\x1b[2J"), "tab\\x09here\\x1B[2J"},
+        {QString::fromUtf16(u"nul\u0000del\u007fnel\u0085ls\u2028ps\u2029", 18),
+         "nul\\x00del\\x7Fnel\\u0085ls\\u2028ps\\u2029"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(escapeLogText(c.text).toStdString(), c.logged.toStdString());
+
+    TempProgramDir dir;
+    ASSERT_TRUE(appendLogLine("trace.txt", "-Ope Error：x\n-Cus Error：forged"));
+    EXPECT_EQ(readBytes(dir.file("trace.txt")),
+              QString::fromUtf8("-Ope Error：x\\x0A-Cus Error：forged\n").toUtf8());
+}
+
+TEST(LogFile, AFullFileIsRotatedIntoOneOlderFile)
+{
+    TempProgramDir dir;
+    setLogFileLimit(64);
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(appendLogLine("C:\\MonitorDebug.txt", QString("line %1").arg(i, 2, 10, QChar('0'))));
+    setLogFileLimit(0);
+    EXPECT_EQ(logFileLimit(), kDefaultLogFileLimit);
+    const QByteArray newest = readBytes(dir.file("log/MonitorDebug.txt"));
+    const QByteArray older = readBytes(dir.file("log/MonitorDebug.txt.1"));
+    EXPECT_LE(newest.size(), 64);
+    EXPECT_LE(older.size(), 64);
+    EXPECT_TRUE(newest.endsWith("line 39\n")) << newest.constData();
+    EXPECT_FALSE(QFileInfo::exists(dir.file("log/MonitorDebug.txt.2")));
+    EXPECT_EQ(QByteArray(older + newest).count('\n'), (older.size() + newest.size()) / 8)
+        << "whole lines only";
+}
+
 TEST(LogFile, LinesFromManyThreadsStayWhole)
 {
     TempProgramDir dir;

@@ -6,11 +6,15 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
+#include <limits>
 #include <memory>
+#include <thread>
 
 using platform::CtiError;
 using platform::ECTIApp;
@@ -215,6 +219,73 @@ TEST_F(CtiSession, ADnObjectKeepsItsConnectionAfterTheAppGoes)
     m_app.reset();
     EXPECT_TRUE(dn->Listen(QStringLiteral("8002")));
     EXPECT_EQ(m_server.ops().last(), QStringLiteral("Listen"));
+}
+
+// A server that answers with one endless line (or one of 100 MB) on 127.0.0.1; counts what it got
+// out before the client hung up.
+class FloodingServer final
+{
+public:
+    explicit FloodingServer(qint64 lineBytes)
+    {
+        std::promise<quint16> port;
+        std::future<quint16> bound = port.get_future();
+        m_thread = std::thread([this, lineBytes, port = std::move(port)]() mutable { run(lineBytes, port); });
+        m_port = bound.get();
+    }
+    ~FloodingServer()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    quint16 port() const { return m_port; }
+    // Once the client has hung up (or the line is out): how many bytes were sent.
+    qint64 sent()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_sent;
+    }
+
+private:
+    void run(qint64 lineBytes, std::promise<quint16>& port)
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        port.set_value(server.serverPort());
+        if (!server.waitForNewConnection(5000))
+            return;
+        QTcpSocket* socket = server.nextPendingConnection();
+        socket->waitForReadyRead(5000);
+        const QByteArray chunk(64 * 1024, 'x');
+        while (m_sent < lineBytes && socket->state() == QAbstractSocket::ConnectedState) {
+            m_sent += socket->write(chunk);
+            while (socket->bytesToWrite() > 0 && socket->state() == QAbstractSocket::ConnectedState)
+                socket->waitForBytesWritten(1000);
+        }
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        socket->write("\n{\"id\":1,\"result\":1}\n");
+        socket->waitForBytesWritten(1000);
+    }
+
+    std::thread m_thread;
+    quint16 m_port = 0;
+    qint64 m_sent = 0;
+};
+
+TEST(CtiServerLine, TooLongOrEndlessEndsTheConnectionAfterTheLimit)
+{
+    for (const qint64 lineBytes : {qint64(100) * 1024 * 1024, std::numeric_limits<qint64>::max()}) {
+        FloodingServer server(lineBytes);
+        ECTIApp app;
+        app.setTimeout(20000);
+        EXPECT_FALSE(
+            app.OpenCTIServer(QStringLiteral("127.0.0.1"), QString::number(server.port()), {}, {}, {}, 0));
+        EXPECT_EQ(app.lastError(), QStringLiteral("line from the CTI server too long"));
+        // What the kernel buffers hold on top of one line; the rest the server never got out.
+        EXPECT_LT(server.sent(), 32 * 1024 * 1024) << lineBytes;
+    }
 }
 
 } // namespace

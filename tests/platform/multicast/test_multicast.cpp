@@ -148,4 +148,27 @@ TEST_F(MulticastRoundTrip, DeliversTheDatagramWithItsSender)
     EXPECT_FALSE(arrived.wait(300));
 }
 
+// A flood is handed on in bounded batches: what was queued meanwhile runs in between.
+TEST_F(MulticastRoundTrip, AFloodLetsTheEventLoopRunBetweenBatches)
+{
+    NotifyObject receiver;
+    ASSERT_TRUE(receiver.StartReceive(multicast_test::kGroup, m_port)) << receiver.lastError().toStdString();
+    MulticastSender sender;
+    ASSERT_TRUE(sender.StartSend(multicast_test::kGroup, m_port, 0)) << sender.lastError().toStdString();
+    int arrived = 0;
+    int arrivedWhenQueuedCallRan = -1;
+    QObject::connect(&receiver, &NotifyObject::OnDataArrive, &receiver, [&](const QByteArray& data) {
+        EXPECT_EQ(data, QByteArray::number(arrived));
+        if (arrived++ == 0)
+            QMetaObject::invokeMethod(
+                &receiver, [&] { arrivedWhenQueuedCallRan = arrived; }, Qt::QueuedConnection);
+    });
+    constexpr int kBurst = 4 * NotifyObject::kMaxDatagramsPerTurn;
+    for (int i = 0; i < kBurst; ++i)
+        ASSERT_TRUE(sender.send(QByteArray::number(i)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived == kBurst; }, 5000)) << arrived;
+    EXPECT_GE(arrivedWhenQueuedCallRan, 1);
+    EXPECT_LE(arrivedWhenQueuedCallRan, NotifyObject::kMaxDatagramsPerTurn);
+}
+
 } // namespace

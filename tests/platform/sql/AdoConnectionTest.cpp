@@ -1,11 +1,11 @@
-#include "host/ctihost/AdoConnection.h"
+#include "platform/sql/AdoConnection.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-using host::AdoConnection;
-using host::AdoRecordset;
+using platform::AdoConnection;
+using platform::AdoRecordset;
 using Cursor = AdoRecordset::CursorType;
 
 namespace {

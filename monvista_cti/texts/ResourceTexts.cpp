@@ -1,4 +1,4 @@
-#include "monvista_cti/entry/module1/ResourceTexts.h"
+#include "monvista_cti/texts/ResourceTexts.h"
 
 #include <QLocale>
 

@@ -4,8 +4,8 @@
 // only as bound parameters ("?" placeholders, bound in order). Failures are returned, never
 // thrown: the record set and LastError() carry the driver's message.
 
-#include "host/ctihost/AdoRecordset.h"
-#include "host/ctihost/CtiHostExport.h"
+#include "platform/sql/AdoRecordset.h"
+#include "platform/sql/SqlExport.h"
 
 #include <QList>
 #include <QObject>
@@ -15,9 +15,9 @@
 
 #include <memory>
 
-namespace host {
+namespace platform {
 
-class HOST_CTIHOST_EXPORT AdoConnection final : public QObject
+class PLATFORM_SQL_EXPORT AdoConnection final : public QObject
 {
     Q_OBJECT
 public:
@@ -37,8 +37,8 @@ public:
     std::unique_ptr<AdoRecordset> Execute(const QString& sql, const QVariantList& params = {},
                                           CursorType cursor = CursorType::ForwardOnly);
     // The same for late-bound callers; the set is owned by the caller.
-    Q_INVOKABLE host::AdoRecordset* ExecuteQuery(const QString& sql, const QVariantList& params = {},
-                                                 bool staticCursor = false);
+    Q_INVOKABLE platform::AdoRecordset* ExecuteQuery(const QString& sql, const QVariantList& params = {},
+                                                     bool staticCursor = false);
 
     Q_INVOKABLE bool BeginTrans();
     Q_INVOKABLE bool CommitTrans();
@@ -59,4 +59,4 @@ private:
     QList<QPointer<AdoRecordset>> m_recordsets;
 };
 
-} // namespace host
+} // namespace platform

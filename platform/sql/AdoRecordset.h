@@ -3,7 +3,7 @@
 // A read-only result of AdoConnection::Execute. Forward-only sets step through the rows as the
 // driver delivers them; static sets hold every row, so they know their count and can rewind.
 
-#include "host/ctihost/CtiHostExport.h"
+#include "platform/sql/SqlExport.h"
 
 #include <QObject>
 #include <QSqlQuery>
@@ -13,9 +13,9 @@
 
 #include <optional>
 
-namespace host {
+namespace platform {
 
-class HOST_CTIHOST_EXPORT AdoRecordset final : public QObject
+class PLATFORM_SQL_EXPORT AdoRecordset final : public QObject
 {
     Q_OBJECT
 public:
@@ -66,4 +66,4 @@ private:
     QString m_error;
 };
 
-} // namespace host
+} // namespace platform

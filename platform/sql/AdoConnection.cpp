@@ -1,4 +1,4 @@
-#include "host/ctihost/AdoConnection.h"
+#include "platform/sql/AdoConnection.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -7,7 +7,7 @@
 #include <QUrlQuery>
 #include <QUuid>
 
-namespace host {
+namespace platform {
 
 namespace {
 
@@ -183,4 +183,4 @@ void AdoConnection::closeRecordsets()
     m_recordsets.clear();
 }
 
-} // namespace host
+} // namespace platform

@@ -1,8 +1,8 @@
-#include "host/ctihost/AdoRecordset.h"
+#include "platform/sql/AdoRecordset.h"
 
 #include <QSqlRecord>
 
-namespace host {
+namespace platform {
 
 AdoRecordset::AdoRecordset(QString error, int recordsAffected, QObject* parent)
     : QObject(parent), m_recordsAffected(recordsAffected), m_error(std::move(error))
@@ -104,4 +104,4 @@ void AdoRecordset::Close()
     m_query = QSqlQuery();
 }
 
-} // namespace host
+} // namespace platform

@@ -1,0 +1,180 @@
+// Opening 25 sites of a 10,000-agent simulated centre in the monitor window, one after the other
+// as a supervisor does: the longest the user-interface thread is kept busy by one step (opening a
+// site, or any later event-loop turn until every map has its floor plan and is painted), and the
+// resident memory with all 25 open and after closing them. Beside them: decoding one floor plan on
+// this thread, and the resident memory before the first site opened.
+
+#include "bench/common/BenchReport.h"
+#include "host/orvclient/Untorvclientctrl.h"
+#include "monvista/graphics/UnitTShapeEx.h"
+#include "monvista/host/HostLink.h"
+#include "monvista/mainwindow/UnitAgentFigure.h"
+#include "monvista/officemap/UnitOfficeMap.h"
+#include "platform/core/ProgramDir.h"
+#include "sim/SimOrvBackend.h"
+#include "sim/SimPictures.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kAgents = 10000;
+constexpr int kSites = 25;
+
+double residentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() < 2 ? 0 : double(fields[1].toLongLong()) * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+struct Figures
+{
+    double longestStepMs = 0;
+    double openMb = 0;
+    double closedMb = 0;
+    double trimmedMb = 0;
+    double beforeMb = 0;
+    double decodeOneMs = 0;
+};
+Figures g_figures;
+
+// The longest single event-loop turn while the maps settle: each map's floor plan in and painted.
+double settle(TfrmAgentFigure& window, const std::vector<quint16>& offices)
+{
+    double longest = 0;
+    QElapsedTimer all;
+    all.start();
+    QElapsedTimer quiet;
+    quiet.start();
+    while (all.elapsed() < 20000 && quiet.elapsed() < 300) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double ms = double(turn.nsecsElapsed()) / 1e6;
+        longest = std::max(longest, ms);
+        if (ms > 1.0)
+            quiet.restart();
+        const bool loaded = std::all_of(offices.begin(), offices.end(), [&](quint16 id) {
+            TfrmOfficeMap* map = window.OfficeMap(id);
+            return map && !map->MapHost()->MapFile().isEmpty() && !map->MapHost()->MapBitmap().isNull();
+        });
+        if (!loaded)
+            quiet.restart();
+    }
+    return longest;
+}
+
+void BM_OpenTwentyFiveSites(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        platform::setProgramDir(dir.path());
+        sim::SimBackendOptions options;
+        options.config.agents = kAgents;
+        options.programDir = dir.path();
+        auto backend = std::make_shared<sim::SimOrvBackend>(options);
+        if (!backend->isReady()) {
+            state.SkipWithError("the simulated centre did not start");
+            return;
+        }
+        std::vector<quint16> offices;
+        QString firstPlan;
+        backend->withModel([&](sim::CallCentreModel& m) {
+            for (const sim::SimOffice& o : m.topology().offices) {
+                if (int(offices.size()) < kSites)
+                    offices.push_back(o.id);
+            }
+            firstPlan = sim::storedNameToPath(m.topology().offices.first().mapFile, dir.path());
+            return 0;
+        });
+        host::setOrvBackend(backend);
+        {
+            TOrvClient client;
+            host::setOrvClient(&client);
+            auto window = std::make_unique<TfrmAgentFigure>(nullptr);
+            window->sUseType = QStringLiteral("1");
+            window->InitMonitor();
+            window->resize(1280, 900);
+            window->show();
+            settle(*window, {});
+            QElapsedTimer decode;
+            decode.start();
+            QImage plan(firstPlan);
+            g_figures.decodeOneMs = double(decode.nsecsElapsed()) / 1e6;
+            plan = QImage();
+            g_figures.beforeMb = residentMb();
+
+            double longest = 0;
+            for (const quint16 id : offices) {
+                QElapsedTimer step;
+                step.start();
+                window->ShowOfficeMap(id);
+                longest = std::max(longest, double(step.nsecsElapsed()) / 1e6);
+                QElapsedTimer turn;
+                turn.start();
+                QCoreApplication::processEvents();
+                longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
+            }
+            longest = std::max(longest, settle(*window, offices));
+            int shown = 0;
+            for (const quint16 id : offices)
+                shown +=
+                    window->OfficeMap(id) && !window->OfficeMap(id)->MapHost()->MapBitmap().isNull() ? 1 : 0;
+            if (shown != kSites) {
+                state.SkipWithError("not every site shows its floor plan");
+                return;
+            }
+            g_figures.longestStepMs = longest;
+            g_figures.openMb = residentMb();
+            for (const quint16 id : offices)
+                window->OfficeMap(id)->close();
+            settle(*window, {});
+            g_figures.closedMb = residentMb();
+            malloc_trim(0); // what the allocator kept for later, handed back
+            g_figures.trimmedMb = residentMb();
+            window.reset();
+            host::setOrvClient(nullptr);
+        }
+        host::setOrvBackend(nullptr);
+        state.counters["longest_step_ms"] = g_figures.longestStepMs;
+        state.counters["open_MB"] = g_figures.openMb;
+        state.counters["closed_MB"] = g_figures.closedMb;
+    }
+}
+BENCHMARK(BM_OpenTwentyFiveSites)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bench::useOffscreenUnlessSet();
+    QApplication app(argc, argv);
+    return bench::runAndReport(argc, argv, [](const bench::BenchRecorder&) {
+        const Figures& f = g_figures;
+        bench::printRatio("longest user-interface step while opening 25 sites", f.longestStepMs,
+                          "decoding one floor plan on this thread", f.decodeOneMs,
+                          f.longestStepMs <= 50 ? "at most 50 ms: met" : "at most 50 ms: MISSED");
+        const char* memoryTarget = f.openMb <= 150 ? "within 150 MB: met" : "within 150 MB: MISSED";
+        std::printf("resident with 25 sites open: %.1f MB | reference before the first site: %.1f MB | "
+                    "ratio %.3g | target %s\n",
+                    f.openMb, f.beforeMb, f.beforeMb > 0 ? f.openMb / f.beforeMb : 0.0, memoryTarget);
+        std::printf("resident after closing them: %.1f MB (%.1f MB of the %.1f MB they took given back)\n",
+                    f.closedMb, f.openMb - f.closedMb, f.openMb - f.beforeMb);
+        std::printf("resident after closing them and trimming the heap: %.1f MB\n", f.trimmedMb);
+    });
+}

@@ -1,0 +1,135 @@
+// The host programs themselves, started as a user would: their answers to --help, --version and
+// a wrong option without any display, and a first start into folders that do not exist yet.
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Program
+{
+    const char* name;
+    QString path;
+    QStringList runOptions; // what a short run needs besides the folders
+    const char* ownFile;    // a file it writes into its program folder
+};
+
+const Program kPrograms[] = {
+    {"monvista-host", QStringLiteral(MONVISTA_HOST_PROGRAM), {"--agents", "20"}, "Image/AgentStatus1.bmp"},
+    {"monvista-cti-host",
+     QStringLiteral(MONVISTA_CTI_HOST_PROGRAM),
+     {"--agents", "20", "--cti-port", "0"},
+     "SystemDB.ini"},
+};
+
+struct Outcome
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// Any display is taken away and the toolkit is told to use X11: a program that made its
+// application object before reading its options would abort.
+Outcome runWithoutDisplay(const QString& program, const QStringList& arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, arguments);
+    Outcome o;
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished();
+        return o;
+    }
+    o.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    o.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    o.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return o;
+}
+
+TEST(HostPrograms, HelpVersionAndAWrongOptionNeedNoDisplay)
+{
+    struct Case
+    {
+        QStringList arguments;
+        int status;
+        bool toStdout;    // the answer's stream; the other stays empty
+        QString expected; // the answer starts with it; %1 is the program
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, true, "Usage: %1 [options]\n"},
+        {{"-h"}, 0, true, "Usage: %1 [options]\n"},
+        {{"--version"}, 0, true, "%1 0."},
+        {{"--no-such-option"}, 2, false, "%1: Unknown option 'no-such-option'.\n\nUsage: %1 [options]\n"},
+        {{"--agents"}, 2, false, "%1: Missing value after '--agents'."},
+        {{"--agents", "0"}, 2, false, "%1: --agents takes 1 to 10000"},
+    };
+    for (const Program& program : kPrograms) {
+        for (const Case& c : cases) {
+            const std::string what = std::string(program.name) + " " + c.arguments.join(' ').toStdString();
+            const Outcome o = runWithoutDisplay(program.path, c.arguments);
+            EXPECT_EQ(o.status, c.status) << what << "\n" << o.err.toStdString();
+            const QString& answer = c.toStdout ? o.out : o.err;
+            const QString& other = c.toStdout ? o.err : o.out;
+            EXPECT_TRUE(answer.startsWith(c.expected.arg(QString::fromLatin1(program.name))))
+                << what << "\n"
+                << answer.toStdString();
+            EXPECT_TRUE(other.isEmpty()) << what << "\n" << other.toStdString();
+        }
+    }
+}
+
+TEST(HostPrograms, TheCtiDesktopsOwnOptionsAreCheckedBeforeItStarts)
+{
+    struct Case
+    {
+        QStringList arguments;
+        QString complaint;
+    };
+    const Case cases[] = {
+        {{"--cti-port", "65536"}, "monvista-cti-host: --cti-port takes 0 to 65535\n"},
+        {{"--cti-port", "x"}, "monvista-cti-host: --cti-port takes 0 to 65535\n"},
+        {{"--breaks-per-agent-hour", "-1"},
+         "monvista-cti-host: --breaks-per-agent-hour takes a number of 0 or more\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = runWithoutDisplay(kPrograms[1].path, c.arguments);
+        EXPECT_EQ(o.status, 2) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(o.err, c.complaint);
+    }
+}
+
+TEST(HostPrograms, FoldersThatDoNotExistAreCreatedFromTheWorkingFolder)
+{
+    for (const Program& program : kPrograms) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start(program.path,
+                QStringList{"--program-dir", "new/prog", "--log-dir", "new/logs", "--quit-after", "0.5"} +
+                    program.runOptions);
+        ASSERT_TRUE(p.waitForFinished(60000)) << program.name;
+        EXPECT_EQ(p.exitCode(), 0) << program.name << "\n" << p.readAllStandardError().toStdString();
+        // The database and the logs are where the relative names point from the working folder.
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath("new/prog/monvista-sim.db"))) << program.name;
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath("new/prog/") + program.ownFile)) << program.name;
+        EXPECT_FALSE(QDir(dir.filePath("new/logs")).isEmpty()) << program.name;
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("new/prog/log")))
+            << program.name << ": logs went elsewhere";
+    }
+}
+
+} // namespace
