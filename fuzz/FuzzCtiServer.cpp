@@ -2,10 +2,10 @@
 // input goes over a new loopback connection, followed by one request of ours whose reply shows
 // that every line before it was read. The server must neither hang nor fall silent. The server
 // and its centre live for the whole run (a server per input would cost its 20 ms stop check), so
-// the extensions earlier inputs registered stay registered.
+// the extensions earlier inputs registered stay registered. A failed sign-in is slowed by 1 ms
+// instead of a second, so the delay is exercised without holding up the run.
 
 #include "fuzz/common/FuzzSupport.h"
-#include "platform/cti/CtiProtocol.h"
 #include "sim/CallCentreModel.h"
 #include "sim/SimCtiServer.h"
 
@@ -46,12 +46,19 @@ class Centre final
 public:
     Centre()
         : m_model(config(), 0), m_server(std::make_shared<sim::SimCtiSwitch>(
-                                    access(), QStringLiteral("monvista"), QStringLiteral("seed-pw")))
+                                             access(), QStringLiteral("monvista"), QStringLiteral("seed-pw")),
+                                         limits())
     {
         fuzz::check(m_server.listen(QHostAddress::LocalHost, 0), "the CTI server does not listen",
                     m_server.errorText());
     }
     quint16 port() const { return m_server.port(); }
+    static sim::SimCtiServerLimits limits()
+    {
+        sim::SimCtiServerLimits l;
+        l.failedSignInDelayMs = 1;
+        return l;
+    }
 
 private:
     static sim::SimConfig config()
@@ -83,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(socket.waitForConnected(5000), "no connection to the CTI server", socket.errorString());
     socket.write(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)) + '\n' + kLastRequest);
     const bool answered = lastReplyArrives(socket);
-    fuzz::check(answered || size > std::size_t(platform::CtiProtocol::kMaxLineBytes),
+    fuzz::check(answered || size > std::size_t(Centre::limits().maxRequestBytes),
                 "the CTI server closed on a short input");
     socket.abort();
     return 0;
