@@ -161,6 +161,8 @@ void fileAndPacketSeeds(const Corpus& corpus, const QString& dir)
     host::setOrvBackend(nullptr);
 
     const QString profile = QStringLiteral("profile");
+    corpus.write(QStringLiteral("seat_map_cache"), QStringLiteral("AgentFigure.ini"),
+                 fileBytes(dir + QStringLiteral("/CFG/AgentFigure.ini")));
     corpus.write(profile, QStringLiteral("AgentFigure.ini"),
                  '\0' + fileBytes(dir + QStringLiteral("/CFG/AgentFigure.ini")));
     TAlarmThresholds thresholds{};
