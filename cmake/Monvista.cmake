@@ -1,6 +1,7 @@
 # Shared build rules: warnings, sanitizers, and the helpers every folder uses.
 
-set(MONVISTA_SANITIZER "" CACHE STRING "Sanitizer build: empty, 'address' (with undefined) or 'thread'")
+set(MONVISTA_SANITIZER "" CACHE STRING
+    "Sanitizer build: empty, 'address' (with undefined), 'thread' or 'fuzzer' (address and undefined, clang)")
 
 add_library(monvista_options INTERFACE)
 target_compile_options(monvista_options INTERFACE -Wall -Wextra)
@@ -8,6 +9,11 @@ target_compile_definitions(monvista_options INTERFACE QT_NO_KEYWORDS QT_USE_QSTR
 if(MONVISTA_SANITIZER STREQUAL "address")
   target_compile_options(monvista_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                     -fno-sanitize-recover=undefined)
+  target_link_options(monvista_options INTERFACE -fsanitize=address,undefined)
+elseif(MONVISTA_SANITIZER STREQUAL "fuzzer")
+  # Everything is instrumented for coverage; only the fuzz programs link libFuzzer's main.
+  target_compile_options(monvista_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                                                    -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(monvista_options INTERFACE -fsanitize=address,undefined)
 elseif(MONVISTA_SANITIZER STREQUAL "thread")
   target_compile_options(monvista_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)

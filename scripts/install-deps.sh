@@ -10,6 +10,7 @@ packages=(
   fonts-wqy-microhei xvfb xauth
   postgresql
   dpkg-dev file
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

@@ -16,6 +16,10 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <atomic>
+#include <memory>
+#include <mutex>
+
 using ::testing::_;
 using ::testing::AnyNumber;
 using ::testing::Return;
@@ -440,14 +444,34 @@ TEST_F(MonitorTest, RefreshDoneRefreshesEveryOpenOfficeMap)
 
 TEST_F(MonitorTest, RefreshTimerAsksForAPassOnlyWhileSignedIn)
 {
+    // The data thread calls the backend meanwhile, so the mock's actions are all set before the
+    // window opens; the test then changes only what they read, under their own guards.
+    struct Desk
+    {
+        std::atomic<bool> signedIn{true};
+        std::mutex lock;
+        QStringList traceLines;
+    };
+    const auto desk = std::make_shared<Desk>(); // shared: the data thread may outlive this scope
+    const QString trace = QStringLiteral("C:\\MonitorDebug.txt");
+    ON_CALL(*m_backend, getIsSignin()).WillByDefault([desk] { return desk->signedIn.load(); });
+    ON_CALL(*m_backend, writeLog(_, trace)).WillByDefault([desk](const QString& text, const QString&) {
+        const std::lock_guard guard(desk->lock);
+        desk->traceLines << text;
+    });
     TfrmAgentFigure* w = open();
     for (bool signedIn : {false, true}) {
-        ON_CALL(*m_backend, getIsSignin()).WillByDefault(Return(signedIn));
-        EXPECT_CALL(*m_backend, writeLog(signedIn ? QString("-RefreshTimer Doing & SignIn ------------->>>")
-                                                  : QString("-RefreshTimer Time & SignOut-"),
-                                         QString("C:\\MonitorDebug.txt")));
+        desk->signedIn = signedIn;
+        {
+            const std::lock_guard guard(desk->lock);
+            desk->traceLines.clear();
+        }
         w->RefreshTimerTimer();
         EXPECT_TRUE(w->RefreshTimer->isActive());
-        ::testing::Mock::VerifyAndClearExpectations(&*m_backend);
+        const std::lock_guard guard(desk->lock);
+        EXPECT_EQ(desk->traceLines.count(signedIn ? QString("-RefreshTimer Doing & SignIn ------------->>>")
+                                                  : QString("-RefreshTimer Time & SignOut-")),
+                  1)
+            << desk->traceLines.join(u'\n').toStdString();
     }
 }
