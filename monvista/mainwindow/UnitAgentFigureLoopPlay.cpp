@@ -55,7 +55,7 @@ void TAgentFigureLoopPlay::bindDoubleClicks()
         {m_w.ChartTeamCusStatus, &Self::ChartTeamCusStatusDblClick},
     };
     for (const auto& [chart, handler] : charts)
-        connect(chart, &platform::BarChart::doubleClicked, this, [this, handler] { (this->*handler)(); });
+        connect(chart, &platform::BarChart::doubleClicked, this, [this, h = handler] { (this->*h)(); });
     platform::BarChart* team = m_w.ChartTeamStatus;
     connect(team, &platform::BarChart::doubleClicked, this, [this, team] { ChartStatusDblClick(team); });
     if (m_w.PanelMid)
