@@ -1,9 +1,7 @@
 // The seat-map cache through the store's own load: the input is the cache file. The store's save
 // drops what it cannot place (offices of unknown cities, seats of unknown offices) and keeps its
 // own order, so the first save may change the map; from then on a save and a load must give
-// back the same cities, offices and seats. Maps with two cities or two offices of one ID are
-// left out: their offices and seats multiply on every save and load, a known fault of the store
-// (fuzz/crashes/seat_map_cache/duplicate-office-id.ini) that the store's owner mends.
+// back the same cities, offices and seats, also when two cities or two offices share an ID.
 
 #include "fuzz/common/FuzzSupport.h"
 #include "monvista/config/UnitConfigFile.h"
@@ -12,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSet>
 
 #include <optional>
 
@@ -55,22 +52,11 @@ void writeCache(const std::uint8_t* data, std::size_t size)
         fuzz::fail("cannot write the cache file", file.errorString());
 }
 
-bool uniqueIds(const TConfigFile& store)
-{
-    QSet<int> cities;
-    QSet<int> offices;
-    for (const AF_City& c : store.Cities())
-        cities.insert(c.ID);
-    for (const AF_Office& o : store.Offices())
-        offices.insert(o.ID);
-    return cities.size() == store.CityCount() && offices.size() == store.OfficeCount();
-}
-
 // Loads the cache, then saves it; the map as loaded, or nothing when the load failed.
 std::optional<QString> loadAndSave()
 {
     TConfigFile store; // no database: the file decides
-    if (!store.LoadConfig() || !uniqueIds(store))
+    if (!store.LoadConfig())
         return std::nullopt;
     fuzz::check(store.SaveToIni(), "the store could not rewrite its cache", store.LastError);
     return describe(store);

@@ -7,6 +7,7 @@
 #include "platform/core/ProgramDir.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <stdexcept>
 #include <unordered_map>
@@ -289,8 +290,13 @@ bool TConfigFile::readCities(const platform::IniFile& ini, qsizetype& budget)
 
 bool TConfigFile::readOffices(const platform::IniFile& ini, qsizetype& budget)
 {
+    // A city ID listed twice names one section: read once, or every load and save doubles it.
+    QSet<int> read;
     for (std::size_t c = 0; c < m_cities.size(); ++c) {
         const int cityId = m_cities[c].ID;
+        if (read.contains(cityId))
+            continue;
+        read.insert(cityId);
         int m = 0;
         if (!takeCount(ini, cityOfficeSection(cityId), budget, m))
             return false;
@@ -312,8 +318,13 @@ bool TConfigFile::readOffices(const platform::IniFile& ini, qsizetype& budget)
 
 bool TConfigFile::readSeats(const platform::IniFile& ini, qsizetype& budget)
 {
+    // As for cities: the seats of an office ID listed twice are read once.
+    QSet<int> read;
     for (std::size_t o = 0; o < m_offices.size(); ++o) {
         const int officeId = m_offices[o].ID;
+        if (read.contains(officeId))
+            continue;
+        read.insert(officeId);
         int m = 0;
         if (!takeCount(ini, officeSeatSection(officeId), budget, m))
             return false;

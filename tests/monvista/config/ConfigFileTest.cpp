@@ -375,6 +375,44 @@ TEST_F(ConfigFileTest, WindowsWrittenCacheLoads)
     EXPECT_EQ(seat.PosX, 7);
 }
 
+// An ID listed twice (two offices of one ID, two cities of one ID) names one section of
+// seats or offices: loading and saving again keeps their number instead of doubling it.
+TEST_F(ConfigFileTest, RepeatedIdsDoNotMultiplyOverSaves)
+{
+    const struct
+    {
+        const char* what;
+        const char* text;
+        int offices;
+    } cases[] = {
+        {"two offices of one ID",
+         "[VERSION]\r\nVERSION=4\r\n[CITY_DEFINES]\r\nNUM=1\r\n[CITY_1]\r\nCITY_ID=1\r\n"
+         "[CITY_1_OFFICE]\r\nNUM=2\r\n[CITY_1_OFFICE_1]\r\nOFFICE_ID=7\r\nCITY_ID=1\r\n"
+         "[CITY_1_OFFICE_2]\r\nOFFICE_ID=7\r\nCITY_ID=1\r\n[OFFICE_7_SEAT]\r\nNUM=1\r\n"
+         "[OFFICE_7_SEAT_1]\r\nOFFICE_ID=7\r\nSEAT_IP=10.0.0.1\r\n",
+         2},
+        {"two cities of one ID",
+         "[VERSION]\r\nVERSION=4\r\n[CITY_DEFINES]\r\nNUM=2\r\n[CITY_1]\r\nCITY_ID=1\r\n"
+         "[CITY_2]\r\nCITY_ID=1\r\n[CITY_1_OFFICE]\r\nNUM=1\r\n[CITY_1_OFFICE_1]\r\nOFFICE_ID=7\r\n"
+         "CITY_ID=1\r\n[OFFICE_7_SEAT]\r\nNUM=1\r\n[OFFICE_7_SEAT_1]\r\nOFFICE_ID=7\r\n"
+         "SEAT_IP=10.0.0.1\r\n",
+         1},
+    };
+    for (const auto& c : cases) {
+        QFile f(iniPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.text);
+        f.close();
+        for (int round = 0; round < 3; ++round) {
+            TConfigFile store;
+            ASSERT_TRUE(store.LoadConfig()) << c.what;
+            EXPECT_EQ(store.OfficeCount(), c.offices) << c.what << ", round " << round;
+            EXPECT_EQ(store.SeatCount(), 1) << c.what << ", round " << round;
+            ASSERT_TRUE(store.SaveToIni()) << c.what;
+        }
+    }
+}
+
 // What we save reads back identically, and saving what was read gives the same bytes.
 TEST_F(ConfigFileTest, SavedCacheRoundTrips)
 {
