@@ -174,6 +174,8 @@ public:
 class TScrollBoxEx final : public QWidget
 {
     Q_OBJECT
+    // Readable by name, for a host that measures when the floor plan is first on screen.
+    Q_PROPERTY(bool MapLoading READ MapLoading)
 
 public:
     using TFigureList = QList<TAgentImage*>;
