@@ -20,6 +20,10 @@ PackedPicture::PackedPicture(const QImage& picture)
     m_dotsPerMeterY = picture.dotsPerMeterY();
     m_colours = picture.colorTable();
     m_bits = qCompress(picture.constBits(), int(picture.sizeInBytes()), kLevel);
+    if (m_bits.size() > picture.sizeInBytes() / 2) {
+        m_bits.clear(); // a photograph-like picture: unpacking would cost more than it saves
+        return;
+    }
     m_bits.squeeze(); // the packing's buffer is as large as the picture
 }
 

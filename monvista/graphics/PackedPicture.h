@@ -10,7 +10,7 @@ class PackedPicture final
 {
 public:
     PackedPicture() = default;
-    // A null picture packs to an empty one.
+    // A null picture packs to an empty one, and so does one that would not pack to half its size.
     explicit PackedPicture(const QImage& picture);
 
     bool isEmpty() const { return m_bits.isEmpty(); }

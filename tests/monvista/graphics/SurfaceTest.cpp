@@ -261,6 +261,30 @@ TEST_F(SurfaceTest, PictureArrivingAtAParkedMapStaysPacked)
     EXPECT_FALSE(surface->HasMap());
 }
 
+// A picture that does not pack stays whole while parked; only the back buffer goes.
+TEST_F(SurfaceTest, ParkedMapKeepsAPictureThatDoesNotPack)
+{
+    QTemporaryDir dir;
+    const QString plan = dir.filePath(u"photo.bmp"_qs);
+    QImage photo(200, 150, QImage::Format_RGB32);
+    quint32 state = 7;
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            photo.setPixel(x, y, state | 0xFF000000u);
+        }
+    ASSERT_TRUE(photo.save(plan, "BMP"));
+    surface->LoadMap(plan);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !surface->MapLoading(); }, 5000));
+    surface->PaintMap();
+    const QImage before = surface->Buffer().copy();
+    surface->Park();
+    EXPECT_TRUE(surface->Buffer().isNull());
+    EXPECT_EQ(surface->MapBitmap(), photo);
+    surface->PaintMap();
+    EXPECT_EQ(surface->Buffer(), before);
+}
+
 TEST_F(SurfaceTest, MissingOrForeignMapShowsWhite)
 {
     // A pipe named as the map is no picture: it is never opened (a read would wait for ever).
