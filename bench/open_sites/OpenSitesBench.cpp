@@ -177,6 +177,8 @@ BENCHMARK(BM_OpenTwentyFiveSites)
 
 void printRun(const char* name, const Figures& f)
 {
+    if (f.openMb <= 0)
+        return; // not run (filtered out, or skipped with its error)
     std::printf("-- %s\n", name);
     bench::printRatio("longest user-interface step while opening 25 sites", f.longestStepMs,
                       "decoding one floor plan on this thread", f.decodeOneMs,
