@@ -134,9 +134,10 @@ int main(int argc, char** argv)
                                     platform::logDir() + QStringLiteral("monvista-host.log"));
         }
 
-        // The first office map painted: the seats a supervisor came for.
+        // The first office map painted with its floor plan: the seats a supervisor came for.
         host::installFirstPaintProbe(&window, [](QWidget* w) {
-            return w->objectName() == QLatin1String("MapHost") && !w->size().isEmpty();
+            return w->objectName() == QLatin1String("MapHost") && !w->size().isEmpty() &&
+                   !w->property("MapLoading").toBool();
         });
         window.show();
         QTimer::singleShot(0, &window, [&window] { window.openMonitor(); });

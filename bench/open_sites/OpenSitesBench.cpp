@@ -1,8 +1,10 @@
 // Opening 25 sites of a 10,000-agent simulated centre in the monitor window, one after the other
 // as a supervisor does: the longest the user-interface thread is kept busy by one step (opening a
 // site, or any later event-loop turn until every map has its floor plan and is painted), and the
-// resident memory with all 25 open and after closing them. Beside them: decoding one floor plan on
-// this thread, and the resident memory before the first site opened.
+// resident memory with all 25 open and after closing them. Run twice: with covered maps parked
+// (packed picture, no back buffer) and with every map held whole, the way it was before. Beside
+// them: decoding one floor plan on this thread, the resident memory before the first site opened,
+// and switching back to a parked map.
 
 #include "bench/common/BenchReport.h"
 #include "host/orvclient/Untorvclientctrl.h"
@@ -10,6 +12,7 @@
 #include "monvista/host/HostLink.h"
 #include "monvista/mainwindow/UnitAgentFigure.h"
 #include "monvista/officemap/UnitOfficeMap.h"
+#include "platform/core/MemoryRelease.h"
 #include "platform/core/ProgramDir.h"
 #include "sim/SimOrvBackend.h"
 #include "sim/SimPictures.h"
@@ -19,9 +22,6 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
-
-#include <malloc.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -35,11 +35,7 @@ constexpr int kSites = 25;
 
 double residentMb()
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() < 2 ? 0 : double(fields[1].toLongLong()) * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
+    return double(platform::residentBytes()) / 1048576.0;
 }
 
 struct Figures
@@ -50,8 +46,10 @@ struct Figures
     double trimmedMb = 0;
     double beforeMb = 0;
     double decodeOneMs = 0;
+    double switchBackMs = 0;
 };
-Figures g_figures;
+// By run: 0 every map held whole, 1 covered maps parked.
+Figures g_figures[2];
 
 // The longest single event-loop turn while the maps settle: each map's floor plan in and painted.
 double settle(TfrmAgentFigure& window, const std::vector<quint16>& offices)
@@ -71,7 +69,7 @@ double settle(TfrmAgentFigure& window, const std::vector<quint16>& offices)
             quiet.restart();
         const bool loaded = std::all_of(offices.begin(), offices.end(), [&](quint16 id) {
             TfrmOfficeMap* map = window.OfficeMap(id);
-            return map && !map->MapHost()->MapFile().isEmpty() && !map->MapHost()->MapBitmap().isNull();
+            return map && !map->MapHost()->MapFile().isEmpty() && map->MapHost()->HasMap();
         });
         if (!loaded)
             quiet.restart();
@@ -79,8 +77,20 @@ double settle(TfrmAgentFigure& window, const std::vector<quint16>& offices)
     return longest;
 }
 
+// Raising the first site again, as a supervisor switching back to it: that step and its paint.
+double switchBack(TfrmAgentFigure& window, quint16 office)
+{
+    QElapsedTimer step;
+    step.start();
+    window.ShowOfficeMap(office);
+    QCoreApplication::processEvents();
+    return double(step.nsecsElapsed()) / 1e6;
+}
+
 void BM_OpenTwentyFiveSites(benchmark::State& state)
 {
+    const bool park = state.range(0) != 0;
+    Figures& figures = g_figures[park ? 1 : 0];
     for (auto _ : state) {
         QTemporaryDir dir;
         platform::setProgramDir(dir.path());
@@ -108,6 +118,7 @@ void BM_OpenTwentyFiveSites(benchmark::State& state)
             host::setOrvClient(&client);
             auto window = std::make_unique<TfrmAgentFigure>(nullptr);
             window->sUseType = QStringLiteral("1");
+            window->ParkCoveredMaps = park;
             window->InitMonitor();
             window->resize(1280, 900);
             window->show();
@@ -115,9 +126,9 @@ void BM_OpenTwentyFiveSites(benchmark::State& state)
             QElapsedTimer decode;
             decode.start();
             QImage plan(firstPlan);
-            g_figures.decodeOneMs = double(decode.nsecsElapsed()) / 1e6;
+            figures.decodeOneMs = double(decode.nsecsElapsed()) / 1e6;
             plan = QImage();
-            g_figures.beforeMb = residentMb();
+            figures.beforeMb = residentMb();
 
             double longest = 0;
             for (const quint16 id : offices) {
@@ -133,30 +144,56 @@ void BM_OpenTwentyFiveSites(benchmark::State& state)
             longest = std::max(longest, settle(*window, offices));
             int shown = 0;
             for (const quint16 id : offices)
-                shown +=
-                    window->OfficeMap(id) && !window->OfficeMap(id)->MapHost()->MapBitmap().isNull() ? 1 : 0;
+                shown += window->OfficeMap(id) && window->OfficeMap(id)->MapHost()->HasMap() ? 1 : 0;
             if (shown != kSites) {
                 state.SkipWithError("not every site shows its floor plan");
                 return;
             }
-            g_figures.longestStepMs = longest;
-            g_figures.openMb = residentMb();
+            figures.longestStepMs = longest;
+            figures.openMb = residentMb();
+            figures.switchBackMs = switchBack(*window, offices.front());
             for (const quint16 id : offices)
                 window->OfficeMap(id)->close();
             settle(*window, {});
-            g_figures.closedMb = residentMb();
-            malloc_trim(0); // what the allocator kept for later, handed back
-            g_figures.trimmedMb = residentMb();
+            figures.closedMb = residentMb();
+            platform::releaseFreedMemory(); // what the allocator kept for later, handed back
+            figures.trimmedMb = residentMb();
             window.reset();
             host::setOrvClient(nullptr);
         }
         host::setOrvBackend(nullptr);
-        state.counters["longest_step_ms"] = g_figures.longestStepMs;
-        state.counters["open_MB"] = g_figures.openMb;
-        state.counters["closed_MB"] = g_figures.closedMb;
+        state.counters["longest_step_ms"] = figures.longestStepMs;
+        state.counters["switch_back_ms"] = figures.switchBackMs;
+        state.counters["open_MB"] = figures.openMb;
+        state.counters["closed_MB"] = figures.closedMb;
     }
 }
-BENCHMARK(BM_OpenTwentyFiveSites)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenTwentyFiveSites)
+    ->ArgName("park")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void printRun(const char* name, const Figures& f)
+{
+    if (f.openMb <= 0)
+        return; // not run (filtered out, or skipped with its error)
+    std::printf("-- %s\n", name);
+    bench::printRatio("longest user-interface step while opening 25 sites", f.longestStepMs,
+                      "decoding one floor plan on this thread", f.decodeOneMs,
+                      f.longestStepMs <= 50 ? "at most 50 ms: met" : "at most 50 ms: MISSED");
+    bench::printRatio("switching back to the first site, with its paint", f.switchBackMs,
+                      "decoding one floor plan on this thread", f.decodeOneMs,
+                      f.switchBackMs <= 50 ? "at most 50 ms: met" : "at most 50 ms: MISSED");
+    const char* memoryTarget = f.openMb <= 150 ? "within 150 MB: met" : "within 150 MB: MISSED";
+    std::printf("resident with 25 sites open: %.1f MB | reference before the first site: %.1f MB | "
+                "ratio %.3g | target %s\n",
+                f.openMb, f.beforeMb, f.beforeMb > 0 ? f.openMb / f.beforeMb : 0.0, memoryTarget);
+    std::printf("resident after closing them: %.1f MB (%.1f MB of the %.1f MB they took given back)\n",
+                f.closedMb, f.openMb - f.closedMb, f.openMb - f.beforeMb);
+    std::printf("resident after closing them and trimming the heap: %.1f MB\n", f.trimmedMb);
+}
 
 } // namespace
 
@@ -165,16 +202,16 @@ int main(int argc, char** argv)
     bench::useOffscreenUnlessSet();
     QApplication app(argc, argv);
     return bench::runAndReport(argc, argv, [](const bench::BenchRecorder&) {
-        const Figures& f = g_figures;
-        bench::printRatio("longest user-interface step while opening 25 sites", f.longestStepMs,
-                          "decoding one floor plan on this thread", f.decodeOneMs,
-                          f.longestStepMs <= 50 ? "at most 50 ms: met" : "at most 50 ms: MISSED");
-        const char* memoryTarget = f.openMb <= 150 ? "within 150 MB: met" : "within 150 MB: MISSED";
-        std::printf("resident with 25 sites open: %.1f MB | reference before the first site: %.1f MB | "
-                    "ratio %.3g | target %s\n",
-                    f.openMb, f.beforeMb, f.beforeMb > 0 ? f.openMb / f.beforeMb : 0.0, memoryTarget);
-        std::printf("resident after closing them: %.1f MB (%.1f MB of the %.1f MB they took given back)\n",
-                    f.closedMb, f.openMb - f.closedMb, f.openMb - f.beforeMb);
-        std::printf("resident after closing them and trimming the heap: %.1f MB\n", f.trimmedMb);
+        const Figures& whole = g_figures[0];
+        const Figures& parked = g_figures[1];
+        printRun("every map held whole", whole);
+        printRun("covered maps parked", parked);
+        const double parkedGrowth = parked.openMb - parked.beforeMb;
+        const double wholeGrowth = whole.openMb - whole.beforeMb;
+        if (parkedGrowth > 0 && wholeGrowth > 0)
+            std::printf(
+                "growth of resident memory by opening 25 sites, parked / held whole: %.1f / %.1f MB | "
+                "ratio %.3g\n",
+                parkedGrowth, wholeGrowth, parkedGrowth / wholeGrowth);
     });
 }

@@ -20,18 +20,18 @@ struct FloorPlanLoader::Shared
     std::condition_variable finished;
     QObject* receiver = nullptr; // null once the owner let go
     bool done = false;
-    std::optional<QImage> picture;
+    std::optional<FloorPlan> plan;
 };
 
-FloorPlanLoader::FloorPlanLoader(QObject* receiver, std::function<QImage()> decode)
+FloorPlanLoader::FloorPlanLoader(QObject* receiver, std::function<FloorPlan()> decode)
     : m_shared(std::make_shared<Shared>())
 {
     m_shared->receiver = receiver;
     m_thread = std::thread([shared = m_shared, decode = std::move(decode)] {
-        QImage picture = decode();
+        FloorPlan plan = decode();
         {
             const std::lock_guard lk(shared->lock);
-            shared->picture = std::move(picture);
+            shared->plan = std::move(plan);
             shared->done = true;
             if (shared->receiver)
                 QMetaObject::invokeMethod(shared->receiver, "floorPlanReady", Qt::QueuedConnection);
@@ -52,10 +52,10 @@ FloorPlanLoader::~FloorPlanLoader()
         m_thread.detach(); // finishes on its own with the data it owns
 }
 
-std::optional<QImage> FloorPlanLoader::take()
+std::optional<FloorPlan> FloorPlanLoader::take()
 {
     const std::lock_guard lk(m_shared->lock);
-    std::optional<QImage> picture = std::move(m_shared->picture);
-    m_shared->picture.reset();
-    return picture;
+    std::optional<FloorPlan> plan = std::move(m_shared->plan);
+    m_shared->plan.reset();
+    return plan;
 }

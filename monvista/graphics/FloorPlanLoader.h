@@ -6,6 +6,8 @@
 // "floorPlanReady", which carries no data. Dropping the loader drops the picture: a thread still
 // decoding finishes on its own with what it owns.
 
+#include "monvista/graphics/PackedPicture.h"
+
 #include <QImage>
 
 #include <functional>
@@ -15,17 +17,24 @@
 
 class QObject;
 
+// A decoded floor plan and its packed form, made on the same thread while the picture is at hand.
+struct FloorPlan
+{
+    QImage picture;
+    PackedPicture packed;
+};
+
 class FloorPlanLoader final
 {
 public:
-    FloorPlanLoader(QObject* receiver, std::function<QImage()> decode);
+    FloorPlanLoader(QObject* receiver, std::function<FloorPlan()> decode);
     ~FloorPlanLoader();
     FloorPlanLoader(const FloorPlanLoader&) = delete;
     FloorPlanLoader& operator=(const FloorPlanLoader&) = delete;
 
-    // The picture once decoded (a null image when it could not be read), handed out once; nothing
+    // The plan once decoded (a null picture when it could not be read), handed out once; nothing
     // while the thread is still at work.
-    std::optional<QImage> take();
+    std::optional<FloorPlan> take();
 
 private:
     struct Shared;

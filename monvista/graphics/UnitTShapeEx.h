@@ -4,6 +4,7 @@
 
 #include "monvista/config/UnitConfigFile.h"
 #include "monvista/graphics/FloorPlanLoader.h"
+#include "monvista/graphics/PackedPicture.h"
 #include "monvista/status/Misc.h"
 
 #include <QColor>
@@ -173,6 +174,8 @@ public:
 class TScrollBoxEx final : public QWidget
 {
     Q_OBJECT
+    // Readable by name, for a host that measures when the floor plan is first on screen.
+    Q_PROPERTY(bool MapLoading READ MapLoading)
 
 public:
     using TFigureList = QList<TAgentImage*>;
@@ -184,10 +187,17 @@ public:
     // in, the map shows without it. MapLoaded follows once it is.
     void LoadMap(const QString& fileName);
     const QString& MapFile() const { return m_mapFile; }
+    // Null while the map is parked (see Park) as well as before its picture is in.
     const QImage& MapBitmap() const { return m_map; }
+    // The picture is in, in either form.
+    bool HasMap() const { return !m_map.isNull() || !m_packedMap.isEmpty(); }
     bool MapLoading() const { return m_loader != nullptr; }
     // A closed map gives its picture and back buffer back; the next LoadMap reads the picture again.
     void ReleaseMemory();
+    // A map another one covers drops its back buffer and sprites, and keeps its picture packed.
+    // The next full pass, which showing it again brings, restores them.
+    void Park();
+    bool Parked() const { return m_parked; }
 
     // The list stays the caller's (not owned, not copied).
     void SetFigures(const TFigureList* list);
@@ -254,6 +264,8 @@ private:
     void WMRedrawLabel(TLabelEx* label);
     void startMapLoad(const QString& jpegPath, const QString& path);
     void cancelMapLoad();
+    void dropUnpackedMap();
+    void unpark();
     QImage backgroundImage() const;
     QSize extent() const;
     void fillBackground(QPainter& painter, const QRect& area) const;
@@ -272,6 +284,8 @@ private:
     QString m_mapFile;
     std::unique_ptr<FloorPlanLoader> m_loader; // the picture being decoded
     QImage m_map;
+    PackedPicture m_packedMap; // the picture packed, for when the map is parked
+    bool m_parked = false;
     QImage m_background;
     QImage m_buffer;
     QRegion m_partial; // buffer areas redrawn by messages, still to be shown

@@ -3,6 +3,7 @@
 #include "monvista/graphics/UnitTShapeEx.h"
 
 #include "monvista/graphics/UnitBaseImage.h"
+#include "platform/core/MemoryRelease.h"
 #include "platform/core/ProgramDir.h"
 #include "platform/core/SaveFile.h"
 #include "platform/core/WindowMessage.h"
@@ -64,9 +65,9 @@ bool convertJpegToBmp(const QString& jpgPath, const QString& bmpPath)
     return platform::saveFileAtomically(bmpPath, bytes);
 }
 
-// On the loader's thread: the JPEG's conversion (one at a time, as maps may share a picture) and
-// the bitmap's decoding.
-QImage decodeFloorPlan(const QString& jpegPath, const QString& path)
+// On the loader's thread: the JPEG's conversion (one at a time, as maps may share a picture), the
+// bitmap's decoding and its packing.
+FloorPlan decodeFloorPlan(const QString& jpegPath, const QString& path)
 {
     if (!jpegPath.isEmpty()) {
         static std::mutex conversions;
@@ -76,7 +77,8 @@ QImage decodeFloorPlan(const QString& jpegPath, const QString& path)
     QImage picture;
     if (QFileInfo(path).isFile()) // a pipe or device would never end loading
         picture.load(path);
-    return picture;
+    PackedPicture packed(picture);
+    return FloorPlan{std::move(picture), std::move(packed)};
 }
 
 // A copy that shares no data with the text it was made from, for another thread.
@@ -148,6 +150,7 @@ void TScrollBoxEx::LoadMap(const QString& fileName)
     }
     cancelMapLoad();
     m_map = QImage();
+    m_packedMap = PackedPicture();
     if (!m_mapFile.isEmpty())
         startMapLoad(jpegPath, platform::resolvePath(m_mapFile));
     update();
@@ -168,11 +171,14 @@ void TScrollBoxEx::cancelMapLoad()
 void TScrollBoxEx::floorPlanReady()
 {
     // A call from a loader dropped meanwhile finds the new one still at work, or nothing.
-    std::optional<QImage> picture = m_loader ? m_loader->take() : std::nullopt;
-    if (!picture)
+    std::optional<FloorPlan> plan = m_loader ? m_loader->take() : std::nullopt;
+    if (!plan)
         return;
     m_loader.reset();
-    m_map = std::move(*picture);
+    m_map = std::move(plan->picture);
+    m_packedMap = std::move(plan->packed);
+    if (m_parked)
+        dropUnpackedMap();
     update();
     Q_EMIT MapLoaded();
 }
@@ -182,12 +188,46 @@ void TScrollBoxEx::ReleaseMemory()
     cancelMapLoad();
     m_mapFile.clear();
     m_map = QImage();
+    m_packedMap = PackedPicture();
+    m_parked = false;
     m_background = QImage();
     m_buffer = QImage();
     m_partial = QRegion();
     m_sprites.clear();
-    m_drawn.clear();
+    std::vector<DrawnCaption>().swap(m_drawn);
     m_labelIndex.clear();
+    platform::releaseFreedMemorySoon();
+}
+
+void TScrollBoxEx::Park()
+{
+    if (m_parked)
+        return;
+    m_parked = true;
+    m_background = QImage();
+    m_buffer = QImage();
+    m_partial = QRegion();
+    m_sprites.clear();
+    std::vector<DrawnCaption>().swap(m_drawn);
+    m_labelIndex.clear();
+    dropUnpackedMap();
+    platform::releaseFreedMemorySoon();
+}
+
+// The picture never changes once in, so its packed form stays valid and need not be made again.
+void TScrollBoxEx::dropUnpackedMap()
+{
+    if (!m_packedMap.isEmpty())
+        m_map = QImage();
+}
+
+void TScrollBoxEx::unpark()
+{
+    if (!m_parked)
+        return;
+    m_parked = false;
+    if (m_map.isNull() && !m_packedMap.isEmpty())
+        m_map = m_packedMap.unpack();
 }
 
 void TScrollBoxEx::SetFigures(const TFigureList* list)
@@ -330,6 +370,7 @@ void TScrollBoxEx::PaintMap()
 {
     if (m_paintSuppressed)
         return;
+    unpark();
     ++m_fullPasses;
     // The extent first, so that a map without a picture is white as far as the surface reaches.
     const QSize ext = extent();

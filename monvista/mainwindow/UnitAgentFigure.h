@@ -68,6 +68,9 @@ public:
     ~TfrmAgentFigure() override;
 
     QString sUseType;
+    // Maps covered by the one shown give up their back buffers and keep their pictures packed.
+    // Switchable so that holding every map whole can still be measured beside it.
+    bool ParkCoveredMaps = true;
 
     // 0 = normal top-level window, 1 = MDI child in the host frame's MDI area.
     int FormStyle() const { return m_formStyle; }
@@ -238,6 +241,7 @@ private:
     void fillCombos();
     void preselect();
     void forEachOfficeMap(const char* stage, const std::function<void(TfrmOfficeMap*)>& f);
+    void parkCoveredMaps(const TfrmOfficeMap* shown);
 
     // options file (UnitAgentFigureOptions.cpp)
     QString optionsPath() const;

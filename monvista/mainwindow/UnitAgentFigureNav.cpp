@@ -224,6 +224,16 @@ void TfrmAgentFigure::ShowOfficeMap(quint16 officeId)
     map->setGeometry(m_vesselClient->rect());
     map->show();
     map->raise();
+    if (ParkCoveredMaps)
+        parkCoveredMaps(map);
+}
+
+// Every map fills the client area, so the one raised covers all the others.
+void TfrmAgentFigure::parkCoveredMaps(const TfrmOfficeMap* shown)
+{
+    for (const auto& [id, other] : FOfficeMaps)
+        if (other && other != shown)
+            other->MapHost()->Park();
 }
 
 void TfrmAgentFigure::ShowCityOffices(quint8 cityId)

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -180,6 +181,108 @@ TEST_F(SurfaceTest, MapPictureArrivesLaterAndIsGivenBackWhenReleased)
     surface->LoadMap(green);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !surface->MapLoading(); }, 5000));
     EXPECT_EQ(surface->MapBitmap().size(), QSize(50, 20));
+}
+
+namespace {
+
+// A floor plan with soft edges, as the centre's drawings are: far more than 256 colours.
+QImage softDrawing(QSize size)
+{
+    QImage image = solid(size, QColor(0xE8, 0xE4, 0xDA));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x55, 0x55, 0x55), 5));
+    p.setBrush(QColor(0x6A, 0x9F, 0xD8));
+    p.drawEllipse(QRect(30, 20, size.width() - 60, size.height() - 40));
+    return image;
+}
+
+} // namespace
+
+// A covered map keeps neither its back buffer nor its picture unpacked; the next full pass paints
+// exactly what it showed before, captions and status changes made meanwhile included.
+TEST_F(SurfaceTest, ParkedMapPaintsTheSamePixelsWhenShownAgain)
+{
+    QTemporaryDir dir;
+    const QString plan = dir.filePath(u"plan.bmp"_qs);
+    ASSERT_TRUE(softDrawing(QSize(700, 500)).save(plan, "BMP"));
+    TAgentImage* moving = addFigure(100, 100, 1, 1023, u"AB"_qs);
+    addFigure(300, 200, 5, 1024, u"CD"_qs);
+    for (TAgentImage* f : figures) {
+        f->SetLabelStyle(lsWorkNoAndName);
+        f->SetLabelPosition(3);
+    }
+    surface->LoadMap(plan);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !surface->MapLoading(); }, 5000));
+    surface->PaintMap();
+    deliver();
+    const QImage before = surface->Buffer().copy();
+    const int passes = surface->FullPassCount();
+
+    surface->Park();
+    EXPECT_TRUE(surface->Parked());
+    EXPECT_TRUE(surface->Buffer().isNull());
+    EXPECT_TRUE(surface->MapBitmap().isNull());
+    EXPECT_TRUE(surface->HasMap());
+    surface->PaintMap();
+    EXPECT_FALSE(surface->Parked());
+    EXPECT_EQ(surface->FullPassCount(), passes + 1);
+    EXPECT_EQ(surface->Buffer(), before);
+
+    surface->Park();
+    moving->SetStatus(record(5, 1023, u"AB"_qs)); // its message finds no buffer to draw in
+    deliver();
+    EXPECT_TRUE(surface->Buffer().isNull());
+    surface->PaintMap();
+    EXPECT_EQ(pixel(108, 108), statusRgb(5));
+    EXPECT_EQ(pixel(308, 208), before.pixel(308, 208) & 0xFFFFFF) << "the other seat as it was";
+    EXPECT_EQ(pixel(50, 400), before.pixel(50, 400) & 0xFFFFFF) << "the floor plan as it was";
+}
+
+// Parked before its picture came in: the picture is kept packed until the map is shown.
+TEST_F(SurfaceTest, PictureArrivingAtAParkedMapStaysPacked)
+{
+    QTemporaryDir dir;
+    const QString plan = dir.filePath(u"plan.bmp"_qs);
+    const QImage drawn = softDrawing(QSize(300, 200));
+    ASSERT_TRUE(drawn.save(plan, "BMP"));
+    surface->LoadMap(plan);
+    surface->Park();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !surface->MapLoading(); }, 5000));
+    EXPECT_TRUE(surface->MapBitmap().isNull());
+    EXPECT_TRUE(surface->HasMap());
+    surface->PaintMap();
+    EXPECT_EQ(surface->MapBitmap(), drawn);
+    EXPECT_EQ(pixel(150, 100), drawn.pixel(150, 100) & 0xFFFFFF);
+
+    surface->Park();
+    surface->ReleaseMemory();
+    EXPECT_FALSE(surface->Parked());
+    EXPECT_FALSE(surface->HasMap());
+}
+
+// A picture that does not pack stays whole while parked; only the back buffer goes.
+TEST_F(SurfaceTest, ParkedMapKeepsAPictureThatDoesNotPack)
+{
+    QTemporaryDir dir;
+    const QString plan = dir.filePath(u"photo.bmp"_qs);
+    QImage photo(200, 150, QImage::Format_RGB32);
+    quint32 state = 7;
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            photo.setPixel(x, y, state | 0xFF000000u);
+        }
+    ASSERT_TRUE(photo.save(plan, "BMP"));
+    surface->LoadMap(plan);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !surface->MapLoading(); }, 5000));
+    surface->PaintMap();
+    const QImage before = surface->Buffer().copy();
+    surface->Park();
+    EXPECT_TRUE(surface->Buffer().isNull());
+    EXPECT_EQ(surface->MapBitmap(), photo);
+    surface->PaintMap();
+    EXPECT_EQ(surface->Buffer(), before);
 }
 
 TEST_F(SurfaceTest, MissingOrForeignMapShowsWhite)
