@@ -2,10 +2,8 @@
 
 #include "platform/multicast/MulticastInterface.h"
 
-#include <QMetaObject>
 #include <QNetworkDatagram>
 #include <QNetworkProxy>
-#include <QTimer>
 #include <QUdpSocket>
 #include <QVariant>
 
@@ -73,28 +71,16 @@ void NotifyObject::StopReceive()
     socket->deleteLater();
 }
 
-// The rest of a flood waits behind whatever else the event loop has queued meanwhile. A zero
-// timer, not a posted call: a posted call that posts the next one kept the socket's own read
-// notifications waiting under load, so a flood left the receiver deaf to what followed.
-void NotifyObject::readLater()
-{
-    if (m_readLater)
-        return;
-    m_readLater = true;
-    QTimer::singleShot(0, this, [this] {
-        m_readLater = false;
-        readPending();
-    });
-}
-
 void NotifyObject::readPending()
 {
     // A handler may stop reception; re-check the socket before each datagram.
     for (int handled = 0; m_socket && m_socket->hasPendingDatagrams(); ++handled) {
-        if (handled == kMaxDatagramsPerTurn) {
-            readLater();
+        // The rest waits for the next turn: each read re-arms the socket's own read notification,
+        // which fires again while datagrams are queued. Reading them from anywhere else would let
+        // a notification already due find the queue empty; a readyRead answered without a read
+        // leaves that notification off, and the receiver deaf.
+        if (handled == kMaxDatagramsPerTurn)
             return;
-        }
         const QNetworkDatagram datagram = m_socket->receiveDatagram();
         if (!datagram.isValid())
             break;

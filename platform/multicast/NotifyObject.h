@@ -43,7 +43,6 @@ Q_SIGNALS:
 
 private:
     void readPending();
-    void readLater();
     bool fail(const QString& reason);
 
     QHostAddress m_interface;
@@ -51,7 +50,6 @@ private:
     QNetworkInterface m_joinedInterface;
     QUdpSocket* m_socket = nullptr;
     QString m_lastError;
-    bool m_readLater = false;
 };
 
 } // namespace platform

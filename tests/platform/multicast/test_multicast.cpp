@@ -199,4 +199,29 @@ TEST_F(MulticastRoundTrip, AFloodLetsTheEventLoopRunBetweenBatches)
     EXPECT_LE(arrivedWhenQueuedCallRan, NotifyObject::kMaxDatagramsPerTurn);
 }
 
+// However a flood ends, mid-batch or on a batch boundary, the receiver goes on hearing the group.
+TEST_F(MulticastRoundTrip, AFloodNeverLeavesTheReceiverDeaf)
+{
+    NotifyObject receiver;
+    ASSERT_TRUE(receiver.StartReceive(multicast_test::kGroup, m_port)) << receiver.lastError().toStdString();
+    MulticastSender sender;
+    ASSERT_TRUE(sender.StartSend(multicast_test::kGroup, m_port, 0)) << sender.lastError().toStdString();
+    int arrived = 0;
+    QObject::connect(&receiver, &NotifyObject::OnDataArrive, &receiver, [&] { ++arrived; });
+    constexpr int kTurn = NotifyObject::kMaxDatagramsPerTurn;
+    int expected = 0;
+    for (const int burst : {kTurn + 1, 3 * kTurn + 17, 2 * kTurn, kTurn - 1}) {
+        // Queued whole before the receiver gets a turn, so it must split the burst.
+        for (int i = 0; i < burst; ++i)
+            ASSERT_TRUE(sender.send(QByteArray::number(i)));
+        expected += burst;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return arrived == expected; }, 5000))
+            << "burst of " << burst << ": " << arrived - (expected - burst) << " arrived";
+        ASSERT_TRUE(sender.send("after"));
+        ++expected;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return arrived == expected; }, 3000))
+            << "deaf after a burst of " << burst;
+    }
+}
+
 } // namespace
