@@ -269,8 +269,11 @@ bool SimOrvBackend::readOnlySelect(const QString& sql, const QVariantList& param
 {
     QSqlDatabase db = database();
     const bool postgres = db.driverName() == QLatin1String("QPSQL");
-    if (!db.transaction())
+    if (!db.transaction()) {
+        // A connection the server cut fails here first: said, and opened afresh on the next call.
+        statementFailed(db.lastError().text());
         return false;
+    }
     QSqlQuery guard(db);
     const bool guarded = guard.exec(postgres ? QStringLiteral("SET TRANSACTION READ ONLY")
                                              : QStringLiteral("PRAGMA query_only = 1"));
