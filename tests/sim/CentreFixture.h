@@ -86,6 +86,8 @@ protected:
         o.centre.auxPort = multicastPort(1);
         o.listenPort = port;
         o.signInTimeoutMs = m_signInTimeoutMs;
+        o.stallTimeoutMs = m_stallTimeoutMs;
+        o.maxUnreadBytes = m_maxUnreadBytes;
         return o;
     }
 
@@ -197,6 +199,8 @@ protected:
     sim::SimCentreService* m_service = nullptr; // lives on m_serverThread
     quint16 m_port = 0;
     int m_signInTimeoutMs = 5000;
+    int m_stallTimeoutMs = 3000;
+    qint64 m_maxUnreadBytes = 8 * 1024 * 1024;
     std::list<Heard> m_heards;
     std::vector<std::unique_ptr<host::RemoteOrvBackend>> m_desks;
 };

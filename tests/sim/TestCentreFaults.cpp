@@ -56,6 +56,14 @@ public:
         return out;
     }
     CentreSessionReplica& replica() { return *m_replica; }
+    // Bytes of its own on the session's connection.
+    void sendRaw(const QByteArray& bytes)
+    {
+        run([this, bytes] {
+            m_socket->write(bytes);
+            m_socket->waitForBytesWritten(3000);
+        });
+    }
     // Asks and is gone before the answer comes.
     void vanishMidCall()
     {
@@ -151,6 +159,56 @@ TEST_F(CentreFaultTest, GarbageOnTheWireDropsOnlyThatConnection)
         EXPECT_TRUE(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(1000));
     }
     EXPECT_TRUE(stillServes(desk));
+}
+
+QByteArray noise(int size, quint32 seed)
+{
+    QByteArray bytes(size, '\0');
+    QRandomGenerator rng(seed);
+    for (char& c : bytes)
+        c = char(rng.bounded(256));
+    return bytes;
+}
+
+// After the sign-in the sign-in timer no longer helps: the watch on unread bytes must drop it.
+TEST_F(CentreFaultTest, GarbageFromASignedInDesktopDropsOnlyThatDesktop)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        int stallMs;
+        qint64 budget;
+    };
+    const QByteArray hugeHeader = QByteArray::fromHex("7fffffff00010000");
+    const Case cases[] = {
+        {"random bytes, then silence", noise(8192, 11), 300, 8 << 20},
+        {"a huge announced message, then silence", hugeHeader + noise(512, 12), 300, 8 << 20},
+        {"a stream past the unread budget", hugeHeader + noise(2 << 20, 13), 60000, 1 << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_desks.clear();
+        stopService();
+        m_stallTimeoutMs = c.stallMs;
+        m_maxUnreadBytes = c.budget;
+        startService(0);
+        auto& desk = this->desk(1000);
+        RawDesk raw(m_port);
+        ASSERT_TRUE(raw.answer<QVariantMap>([this](CentreSessionReplica& r) {
+                           return r.signIn(QStringLiteral("1004"), password());
+                       })
+                        .toMap()
+                        .value(QStringLiteral("ok"))
+                        .toBool());
+        ASSERT_TRUE(eventually([&] { return m_service->server().signedInCount() == 2; }));
+        raw.sendRaw(c.bytes);
+        EXPECT_TRUE(eventually([&] { return m_service->server().signedInCount() == 1; }, 4000))
+            << "its supervisor is signed out";
+        EXPECT_TRUE(eventually([&] { return connections() == 1; }));
+        EXPECT_TRUE(stillServes(desk));
+        EXPECT_TRUE(model([](CallCentreModel& m) { return !m.hasSupervisor(1004); }));
+    }
 }
 
 TEST_F(CentreFaultTest, ADesktopThatVanishesMidCallIsDropped)
