@@ -1,5 +1,5 @@
 // A shared centre under misbehaving desktops, and desktops whose centre goes away.
-#include "CentreFixture.h"
+#include "tests/support/CentreFixture.h"
 
 #include "rep_CentreSession_replica.h"
 

@@ -1,4 +1,4 @@
-#include "CentreFixture.h"
+#include "tests/support/CentreFixture.h"
 
 #include "host/orvclient/RoleImageBatch.h"
 #include "host/orvclient/Unttypdef.h"
