@@ -49,16 +49,14 @@ RemoteOrvBackend::RemoteOrvBackend(RemoteCentreOptions options) : m_options(std:
 
 RemoteOrvBackend::~RemoteOrvBackend()
 {
-    QMetaObject::invokeMethod(
-        m_link, [link = m_link] { link->close(); }, Qt::BlockingQueuedConnection);
+    m_link->jobs().run([link = m_link] { link->close(); });
     m_thread.quit();
     m_thread.wait();
 }
 
 bool RemoteOrvBackend::start(int timeoutMs, QString* error)
 {
-    QMetaObject::invokeMethod(
-        m_link, [link = m_link] { link->open(); }, Qt::QueuedConnection);
+    m_link->jobs().post([link = m_link] { link->open(); });
     return m_link->waitUp(timeoutMs, error);
 }
 
@@ -89,8 +87,7 @@ void RemoteOrvBackend::setEventObserver(EventObserver observer)
 
 void RemoteOrvBackend::signOut()
 {
-    QMetaObject::invokeMethod(
-        m_link, [link = m_link] { link->close(); }, Qt::BlockingQueuedConnection);
+    m_link->jobs().run([link = m_link] { link->close(); });
 }
 
 bool RemoteOrvBackend::syncFiles(const QString& folder, QString* error)

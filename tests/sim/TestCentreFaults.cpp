@@ -17,8 +17,8 @@ class RawDesk final
 public:
     explicit RawDesk(quint16 port)
     {
-        m_thread.start();
         m_context.moveToThread(&m_thread);
+        m_thread.start();
         run([this, port] {
             m_socket = new QTcpSocket;
             m_socket->connectToHost(QHostAddress::LocalHost, port);
@@ -39,10 +39,7 @@ public:
         m_thread.quit();
         m_thread.wait();
     }
-    void run(const std::function<void()>& f)
-    {
-        QMetaObject::invokeMethod(&m_context, f, Qt::BlockingQueuedConnection);
-    }
+    void run(const std::function<void()>& f) { m_context.run(f); }
     // Waits for the answer on the desk's thread.
     template <typename T>
     QVariant answer(const std::function<QRemoteObjectPendingReply<T>(CentreSessionReplica&)>& call)
@@ -76,7 +73,7 @@ public:
 
 private:
     QThread m_thread;
-    QObject m_context;
+    platform::JobQueue m_context;
     QTcpSocket* m_socket = nullptr;
     QRemoteObjectNode* m_node = nullptr;
     CentreSessionReplica* m_replica = nullptr;
@@ -201,10 +198,9 @@ TEST_F(CentreFaultTest, GarbageFromASignedInDesktopDropsOnlyThatDesktop)
                         .toMap()
                         .value(QStringLiteral("ok"))
                         .toBool());
-        ASSERT_TRUE(eventually([&] { return m_service->server().signedInCount() == 2; }));
+        ASSERT_TRUE(eventually([&] { return signedInCount() == 2; }));
         raw.sendRaw(c.bytes);
-        EXPECT_TRUE(eventually([&] { return m_service->server().signedInCount() == 1; }, 4000))
-            << "its supervisor is signed out";
+        EXPECT_TRUE(eventually([&] { return signedInCount() == 1; }, 4000)) << "its supervisor is signed out";
         EXPECT_TRUE(eventually([&] { return connections() == 1; }));
         EXPECT_TRUE(stillServes(desk));
         EXPECT_TRUE(model([](CallCentreModel& m) { return !m.hasSupervisor(1004); }));
@@ -221,10 +217,9 @@ TEST_F(CentreFaultTest, ADesktopThatVanishesMidCallIsDropped)
                                       })
                                        .toMap();
         ASSERT_TRUE(answer.value(QStringLiteral("ok")).toBool());
-        EXPECT_TRUE(eventually([&] { return m_service->server().signedInCount() == 2; }));
+        EXPECT_TRUE(eventually([&] { return signedInCount() == 2; }));
         raw.vanishMidCall();
-        EXPECT_TRUE(eventually([&] { return m_service->server().signedInCount() == 1; }))
-            << "its supervisor is signed out";
+        EXPECT_TRUE(eventually([&] { return signedInCount() == 1; })) << "its supervisor is signed out";
         EXPECT_TRUE(eventually([&] { return connections() == 1; }));
     }
     EXPECT_TRUE(stillServes(desk));

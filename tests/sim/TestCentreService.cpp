@@ -273,7 +273,7 @@ TEST_F(CentreTest, SigningOneSupervisorOutLeavesTheOthersWorking)
     })) << "the line went with the desk";
     EXPECT_TRUE(b.getIsSignin());
     EXPECT_EQ(statusSeen(b, talking), StatusTalking);
-    EXPECT_TRUE(eventually([&] { return m_service->server().signedInCount() == 1; }));
+    EXPECT_TRUE(eventually([&] { return signedInCount() == 1; }));
 
     auto& again = desk(1000, &heard());
     EXPECT_TRUE(again.getIsSignin()) << "the work number is free again";
