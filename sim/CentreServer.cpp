@@ -99,12 +99,6 @@ bool CentreServer::listen(const QHostAddress& address, quint16 port)
     return m_server.listen(address, port);
 }
 
-void CentreServer::setPackSnapshots(bool pack)
-{
-    m_cache->packStatuses = pack;
-    m_cache->stamp = {-1, 0};
-}
-
 QList<SharedFile> CentreServer::collectSharedFiles(const QString& programDir)
 {
     QList<SharedFile> files;

@@ -83,8 +83,6 @@ public:
     quint16 port() const { return m_server.serverPort(); }
     int connectionCount() const { return m_connections; }
     int signedInCount() const { return int(m_signedIn->size()); }
-    // Whether pass snapshots carry their status records compressed (the default).
-    void setPackSnapshots(bool pack);
 
     // The files desktops copy, read from the program folder (Image/ and SHOULI/).
     static QList<SharedFile> collectSharedFiles(const QString& programDir);

@@ -332,14 +332,10 @@ QVariantMap CentreSession::passSnapshot()
     }
     m_cache->stamp = now;
     m_cache->snapshot = {{QStringLiteral("workNos"), workNoBytes(workNos)},
+                         {QStringLiteral("statuses"), host::wire::recordsToBytes(statuses)},
                          {QStringLiteral("sys"), querySysStatus()},
                          {QStringLiteral("calls"), queryCallStatisticsInfo()},
                          {QStringLiteral("skills"), skills}};
-    const QByteArray records = host::wire::recordsToBytes(statuses);
-    if (m_cache->packStatuses)
-        m_cache->snapshot.insert(QStringLiteral("statusesPacked"), qCompress(records, 1));
-    else
-        m_cache->snapshot.insert(QStringLiteral("statuses"), records);
     return m_cache->snapshot;
 }
 

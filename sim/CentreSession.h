@@ -42,8 +42,6 @@ using SignedInSet = std::shared_ptr<QSet<quint16>>;
 // moment of the model (all sessions run on the server's thread).
 struct SnapshotCache
 {
-    // The status records compressed: most of each record is the same from pass to pass.
-    bool packStatuses = true;
     SimOrvBackend::Stamp stamp{-1, 0};
     QVariantMap snapshot;
     SimOrvBackend::Stamp addressStamp{-1, 0};

@@ -125,10 +125,6 @@ public:
         onServer([&] { ms = threadCpuMs(); });
         return ms;
     }
-    void packSnapshots(bool pack)
-    {
-        onServer([&] { m_service->server().setPackSnapshots(pack); });
-    }
     bool ok() const { return m_ok; }
     quint16 port() const { return m_service->port(); }
     std::shared_ptr<sim::SimOrvBackend> backend() const { return m_service->backend(); }
@@ -166,14 +162,7 @@ struct Figures
     double medianMs = 0, p99Ms = 0, serverCpuPerSecond = 0;
     int passes = 0, failed = 0;
 };
-struct Setup
-{
-    int desktops = 0;
-    bool snapshots = true;
-    bool packed = true;
-    auto operator<=>(const Setup&) const = default;
-};
-std::map<Setup, Figures> g_figures;
+std::map<std::pair<int, bool>, Figures> g_figures; // desktops, snapshots
 Figures g_inProcess;
 
 double percentile(std::vector<double> v, double p)
@@ -209,14 +198,11 @@ void BM_InProcessPass(benchmark::State& state)
 
 // N desktops, each signed in as its own supervisor, start spread over one cycle. Argument 2: 1 =
 // each pass reads one snapshot of the centre (the remote backend's default), 0 = every query is
-// its own remote call (the straightforward backend, measured for the ratio). Argument 3: 1 = the
-// snapshot's status records travel compressed (the default), 0 = as they are.
+// its own remote call (the straightforward backend, measured for the ratio).
 void BM_SharedCentrePass(benchmark::State& state)
 {
     const int n = int(state.range(0));
     const bool snapshots = state.range(1) != 0;
-    const bool packed = state.range(2) != 0;
-    centre().packSnapshots(packed);
     const int cycleMs = envInt("MONVISTA_BENCH_CYCLE_MS", 12000);
     const int passes = envInt("MONVISTA_BENCH_PASSES", kAddressEvery);
     const QList<quint16> workNos = allWorkNos();
@@ -268,7 +254,7 @@ void BM_SharedCentrePass(benchmark::State& state)
         std::vector<double> all;
         for (const auto& v : times)
             all.insert(all.end(), v.begin(), v.end());
-        Figures& f = g_figures[{n, snapshots, packed}];
+        Figures& f = g_figures[{n, snapshots}];
         f.medianMs = percentile(all, 0.5);
         f.p99Ms = percentile(all, 0.99);
         f.serverCpuPerSecond = cpu / 1e3 / seconds;
@@ -303,19 +289,17 @@ void clientCounts(benchmark::internal::Benchmark* b)
         bool ok = false;
         const int n = item.trimmed().toInt(&ok);
         if (ok && n > 0) {
-            b->Args({n, 1, 1});
+            b->Args({n, 1});
             any = true;
         }
     }
     if (!any) {
         for (int n : {1, 10, 100, 200})
-            b->Args({n, 1, 1});
+            b->Args({n, 1});
     }
-    // The same without compressed records, for the ratio.
-    b->Args({200, 1, 0});
     // Call by call only with few desktops: with many the address passes alone take minutes.
     for (int n : {1, 10})
-        b->Args({n, 0, 1});
+        b->Args({n, 0});
 }
 BENCHMARK(BM_SharedCentrePass)
     ->Apply(clientCounts)
@@ -334,28 +318,17 @@ int main(int argc, char** argv)
                     bench::formatMs(g_inProcess.medianMs).c_str(),
                     bench::formatMs(g_inProcess.p99Ms).c_str());
         for (const auto& [key, f] : g_figures) {
-            const std::string how = std::to_string(key.desktops) + " desktops" +
-                                    (key.snapshots ? "" : ", call by call") +
-                                    (key.packed ? "" : ", records uncompressed");
+            const auto [n, snapshots] = key;
+            const std::string how = std::to_string(n) + (snapshots ? " desktops" : " desktops, call by call");
             bench::printRatio((how + ", pass p99").c_str(), f.p99Ms, "in-process p99", g_inProcess.p99Ms,
                               "ratio <= 5 at 200 desktops");
             bench::printRatio((how + ", pass median").c_str(), f.medianMs, "in-process median",
                               g_inProcess.medianMs);
             std::printf("%s: %d passes, %d incomplete, centre CPU %.3f s per second (target < 1)\n",
                         how.c_str(), f.passes, f.failed, f.serverCpuPerSecond);
-            if (!key.packed)
-                continue;
-            if (const auto before = g_figures.find({key.desktops, false, true});
-                key.snapshots && before != g_figures.end())
+            if (const auto before = g_figures.find({n, false}); snapshots && before != g_figures.end())
                 bench::printRatio((how + ", p99 with pass snapshots").c_str(), f.p99Ms, "call by call",
                                   before->second.p99Ms);
-            if (const auto before = g_figures.find({key.desktops, key.snapshots, false});
-                before != g_figures.end()) {
-                bench::printRatio((how + ", p99 with compressed records").c_str(), f.p99Ms, "uncompressed",
-                                  before->second.p99Ms);
-                std::printf("%s: centre CPU with compressed records %.3f s per second, uncompressed %.3f\n",
-                            how.c_str(), f.serverCpuPerSecond, before->second.serverCpuPerSecond);
-            }
         }
     });
     g_centre.reset();

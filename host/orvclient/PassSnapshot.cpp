@@ -22,30 +22,14 @@ std::optional<QList<quint16>> workNosFrom(const QVariant& value)
     return out;
 }
 
-// The records as sent, or compressed; a compressed block announces its length in its first four
-// bytes (big-endian), checked before anything is unpacked.
-QByteArray statusBytes(const QVariantMap& map, qsizetype expected)
-{
-    const auto packed = map.constFind(QStringLiteral("statusesPacked"));
-    if (packed == map.constEnd())
-        return map.value(QStringLiteral("statuses")).toByteArray();
-    const QByteArray bytes = packed->toByteArray();
-    if (bytes.size() < 4 || qFromBigEndian<quint32>(bytes.constData()) != quint64(expected))
-        return {};
-    return qUncompress(bytes);
-}
-
 } // namespace
 
 std::optional<PassSnapshot> PassSnapshot::fromWire(const QVariantMap& map)
 {
     const auto workNos = workNosFrom(map.value(QStringLiteral("workNos")));
     // The records stay in the answer's bytes; a batch copies out only what it asks for.
-    if (!workNos)
-        return std::nullopt;
-    const qsizetype expected = workNos->size() * qsizetype(TAgentStatusRec::Size);
-    const QByteArray statuses = statusBytes(map, expected);
-    if (statuses.size() != expected)
+    const QByteArray statuses = map.value(QStringLiteral("statuses")).toByteArray();
+    if (!workNos || statuses.size() != workNos->size() * qsizetype(TAgentStatusRec::Size))
         return std::nullopt;
     PassSnapshot s;
     s.m_statuses = statuses;

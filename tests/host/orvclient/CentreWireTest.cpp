@@ -94,33 +94,6 @@ TEST(PassSnapshot, AnswersBatchesAsTheBackendDoes)
     EXPECT_FALSE(s->skillInfo(101, info));
 }
 
-QVariantMap packed(QVariantMap snapshot, const QByteArray& block)
-{
-    snapshot.remove(QStringLiteral("statuses"));
-    snapshot.insert(QStringLiteral("statusesPacked"), block);
-    return snapshot;
-}
-
-TEST(PassSnapshot, CompressedRecordsAreUnpackedOnlyWhenTheirLengthAddsUp)
-{
-    const std::vector<TAgentStatusRec> recs{record(1001, 1), record(1002, 7)};
-    const QByteArray bytes = wire::recordsToBytes(recs);
-    const QVariantMap plain = snapshotOf(workNos({1001, 1002}), QByteArray());
-    const auto s = PassSnapshot::fromWire(packed(plain, qCompress(bytes, 1)));
-    ASSERT_TRUE(s);
-    std::vector<TAgentStatusRec> out;
-    s->statuses({1002}, out);
-    ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0].status(), 7);
-
-    QByteArray wrongLength = qCompress(bytes, 1);
-    qToBigEndian(quint32(0x7fffffff), wrongLength.data()); // would be unpacked into 2 GB
-    const QByteArray cases[] = {qCompress(bytes.left(bytes.size() - 1), 1), wrongLength, QByteArray("xy"),
-                                QByteArray(12, '\x01')};
-    for (const QByteArray& c : cases)
-        EXPECT_FALSE(PassSnapshot::fromWire(packed(plain, c)));
-}
-
 TEST(PassSnapshot, RefusesWhatDoesNotAddUp)
 {
     const QByteArray one = wire::recordsToBytes(std::vector<TAgentStatusRec>{record(1, 1)});
