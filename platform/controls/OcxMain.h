@@ -45,6 +45,7 @@ public:
     static constexpr int kMaxUnknownExtensions = 1000;
 
     explicit OcxMain(QWidget* parent = nullptr);
+    ~OcxMain() override;
 
     int DisplayOption() const { return m_displayOption; }
     void setDisplayOption(int option);
