@@ -8,6 +8,14 @@ JobQueue::JobQueue(QObject* parent) : QObject(parent)
 {
 }
 
+// Often ended on another thread than its own, after that thread stopped: the lock orders the
+// last drain before the end for the race checker too.
+JobQueue::~JobQueue()
+{
+    std::lock_guard guard(m_lock);
+    m_jobs.clear();
+}
+
 void JobQueue::post(std::function<void()> job)
 {
     // Posted by name, so the posted call carries nothing of ours; under the lock, so that what

@@ -20,6 +20,8 @@ class JobQueue final : public QObject
 
 public:
     explicit JobQueue(QObject* parent = nullptr);
+    // Jobs not run yet are dropped.
+    ~JobQueue() override;
 
     // From any thread; the job runs later on this object's thread.
     void post(std::function<void()> job);
