@@ -39,6 +39,43 @@ bool CentreConnection::serve()
     return m_node->enableRemoting(m_session);
 }
 
+UnreadWatch::UnreadWatch(QTcpSocket* socket, int stallTimeoutMs, qint64 maxUnreadBytes,
+                         std::function<void()> fault, QObject* parent)
+    : QObject(parent), m_socket(socket), m_maxUnread(maxUnreadBytes), m_fault(std::move(fault)),
+      m_stall(new QTimer(this))
+{
+    m_stall->setSingleShot(true);
+    m_stall->setInterval(stallTimeoutMs);
+    connect(m_stall, &QTimer::timeout, this, &UnreadWatch::onStall);
+    // Connected after the layer's own reader, so this sees what that reader left.
+    connect(m_socket, &QTcpSocket::readyRead, this, &UnreadWatch::onArrival);
+}
+
+void UnreadWatch::onArrival()
+{
+    const qint64 unread = m_socket->bytesAvailable();
+    if (unread > m_maxUnread)
+        fail();
+    else if (unread > 0)
+        m_stall->start();
+    else
+        m_stall->stop();
+}
+
+void UnreadWatch::onStall()
+{
+    if (m_socket->bytesAvailable() > 0)
+        fail();
+}
+
+void UnreadWatch::fail()
+{
+    m_stall->stop();
+    m_socket->disconnect(this);
+    if (auto fault = std::exchange(m_fault, nullptr))
+        fault();
+}
+
 CentreServer::CentreServer(std::shared_ptr<SimOrvBackend> backend, CentreServerOptions options,
                            QObject* parent)
     : QObject(parent), m_backend(std::move(backend)), m_options(std::move(options)),
@@ -103,6 +140,9 @@ void CentreServer::onNewConnection()
         }
         connect(socket, &QTcpSocket::disconnected, connection, [this, connection] { drop(connection); });
         connect(socket, &QTcpSocket::errorOccurred, connection, [this, connection] { drop(connection); });
+        new UnreadWatch(
+            socket, m_options.stallTimeoutMs, m_options.maxUnreadBytes,
+            [this, connection] { drop(connection); }, connection);
         QTimer::singleShot(m_options.signInTimeoutMs, connection, [this, connection] {
             if (connection->session()->workNo() == 0)
                 drop(connection);

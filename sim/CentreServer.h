@@ -13,7 +13,9 @@
 
 class QRemoteObjectHost;
 class QTcpSocket;
+class QTimer;
 
+#include <functional>
 #include <memory>
 
 namespace sim {
@@ -25,6 +27,29 @@ struct CentreServerOptions
     QString programDir; // the shared pictures come from here; empty: none
     int maxConnections = 512;
     int signInTimeoutMs = 5000; // a connection that has not signed in by then is closed
+    // The remote-objects layer waits for the rest of a message it cannot read yet. A connection
+    // whose unread bytes see nothing new for this long, or outgrow the budget, is closed.
+    int stallTimeoutMs = 3000;
+    qint64 maxUnreadBytes = 8 * 1024 * 1024;
+};
+
+// Watches what a connection has sent but the layer above has not read: each new arrival restarts
+// the stall timer while unread bytes remain; the fault hook runs once on a stall or on too much.
+class UnreadWatch final : public QObject
+{
+public:
+    UnreadWatch(QTcpSocket* socket, int stallTimeoutMs, qint64 maxUnreadBytes, std::function<void()> fault,
+                QObject* parent);
+
+private:
+    void onArrival();
+    void onStall();
+    void fail();
+
+    QTcpSocket* m_socket;
+    qint64 m_maxUnread;
+    std::function<void()> m_fault;
+    QTimer* m_stall;
 };
 
 class CentreConnection final : public QObject

@@ -1,6 +1,7 @@
 #include "sim/CentreSession.h"
 
 #include "host/orvclient/CentreWire.h"
+#include "host/orvclient/RoleImageBatch.h"
 #include "platform/core/VariantArray.h"
 
 #include <QCryptographicHash>
@@ -169,6 +170,25 @@ QVariant CentreSession::openByServerFlag(const QString& serverFlag, const QStrin
 bool CentreSession::commonMultiSql(const QString&, const QVariantList&, bool)
 {
     return false;
+}
+
+// No right names the role pictures: any signed-in supervisor may set them, with values bound and
+// sized to the table's columns.
+bool CentreSession::saveRoleImages(const QVariantList& entries)
+{
+    if (!signedIn() || entries.size() > host::kMaxRoleImages)
+        return false;
+    QList<host::RoleImageEntry> pairs;
+    pairs.reserve(entries.size());
+    for (const QVariant& v : entries) {
+        const QVariantList pair = v.toList();
+        if (pair.size() != 2 || pair[0].typeId() != QMetaType::QString ||
+            pair[1].typeId() != QMetaType::QString)
+            return false;
+        pairs.append({pair[0].toString(), pair[1].toString()});
+    }
+    return host::roleImagesFit(pairs) &&
+           m_backend->commonMultiSql(QStringLiteral("ORVSC_SELFSQL"), host::roleImageBatch(pairs), true);
 }
 
 // Both procedures take the supervisor's own worker number: another's list is not this desk's.

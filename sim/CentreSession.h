@@ -72,6 +72,7 @@ public:
     QVariant openByServerFlag(const QString& serverFlag, const QString& paramText) override;
     bool commonMultiSql(const QString& serverFlag, const QVariantList& statements,
                         bool inTransaction) override;
+    bool saveRoleImages(const QVariantList& entries) override;
     QVariant storeProcedure(const QString& name, const QString& paramText) override;
     QVariant callDll(const QString& libraryName, const QVariant& in, bool flag) override;
     QString getSysParam(const QString& paramClass, const QString& paramId) override;

@@ -64,6 +64,8 @@ bool SimCentreService::start()
     server.programDir = c.backend.programDir;
     server.maxConnections = m_options.maxConnections;
     server.signInTimeoutMs = m_options.signInTimeoutMs;
+    server.stallTimeoutMs = m_options.stallTimeoutMs;
+    server.maxUnreadBytes = m_options.maxUnreadBytes;
     m_server = std::make_unique<CentreServer>(m_centre->backend(), server);
     if (!m_server->listen(m_options.listenAddress, m_options.listenPort)) {
         m_error = QStringLiteral("centre service on %1:%2: %3")

@@ -24,6 +24,8 @@ struct SimCentreServiceOptions
     quint16 listenPort = 0;
     int maxConnections = 512;
     int signInTimeoutMs = 5000;
+    int stallTimeoutMs = 3000;
+    qint64 maxUnreadBytes = 8 * 1024 * 1024;
 };
 
 constexpr quint16 kDefaultCentrePort = 18120;

@@ -266,8 +266,7 @@ std::optional<QVariant> CentreLink::call(const MakeCall& make)
     if (!isUp())
         return std::nullopt;
     auto pending = std::make_shared<Pending>();
-    QMetaObject::invokeMethod(
-        this, [this, make, pending] { issue(make, pending); }, Qt::QueuedConnection);
+    m_jobs->post([this, make, pending] { issue(make, pending); });
     std::unique_lock guard(pending->lock);
     pending->done.wait_for(guard, std::chrono::milliseconds(m_options.callTimeoutMs),
                            [&pending] { return pending->finished; });

@@ -6,6 +6,7 @@
 // time-out.
 
 #include "host/orvclient/RemoteOrvBackend.h"
+#include "platform/core/JobQueue.h"
 
 #include <QObject>
 #include <QPointer>
@@ -48,9 +49,11 @@ public:
     void setStatusHook(std::function<void(bool, const QString&)> hook);
     void setEventObserver(EventObserver observer);
 
-    // On the link's thread (queue them there).
+    // On the link's thread (queue them there, through jobs()).
     void open();
     void close();
+    // Runs work on the link's thread; it moves there with the link.
+    platform::JobQueue& jobs() { return *m_jobs; }
 
 private:
     struct Pending
@@ -74,6 +77,7 @@ private:
     QString where() const;
 
     RemoteCentreOptions m_options;
+    platform::JobQueue* m_jobs = new platform::JobQueue(this);
     QTcpSocket* m_socket = nullptr;
     QRemoteObjectNode* m_node = nullptr;
     CentreSessionReplica* m_replica = nullptr;

@@ -49,16 +49,14 @@ RemoteOrvBackend::RemoteOrvBackend(RemoteCentreOptions options) : m_options(std:
 
 RemoteOrvBackend::~RemoteOrvBackend()
 {
-    QMetaObject::invokeMethod(
-        m_link, [link = m_link] { link->close(); }, Qt::BlockingQueuedConnection);
+    m_link->jobs().run([link = m_link] { link->close(); });
     m_thread.quit();
     m_thread.wait();
 }
 
 bool RemoteOrvBackend::start(int timeoutMs, QString* error)
 {
-    QMetaObject::invokeMethod(
-        m_link, [link = m_link] { link->open(); }, Qt::QueuedConnection);
+    m_link->jobs().post([link = m_link] { link->open(); });
     return m_link->waitUp(timeoutMs, error);
 }
 
@@ -89,8 +87,7 @@ void RemoteOrvBackend::setEventObserver(EventObserver observer)
 
 void RemoteOrvBackend::signOut()
 {
-    QMetaObject::invokeMethod(
-        m_link, [link = m_link] { link->close(); }, Qt::BlockingQueuedConnection);
+    m_link->jobs().run([link = m_link] { link->close(); });
 }
 
 bool RemoteOrvBackend::syncFiles(const QString& folder, QString* error)
@@ -211,11 +208,26 @@ bool RemoteOrvBackend::openByServerFlag(const QString& serverFlag, const QString
     return packet.has_value();
 }
 
+// The centre runs no writing SQL from a desktop; the role-picture save goes as its own request.
 bool RemoteOrvBackend::commonMultiSql(const QString& serverFlag, const QList<SqlStatement>& statements,
                                       bool inTransaction)
 {
+    if (QList<RoleImageEntry> entries;
+        serverFlag == QLatin1String("ORVSC_SELFSQL") && roleImagesOfBatch(statements, entries))
+        return saveRoleImages(entries);
     const QVariantList w = wire::statementsToWire(statements);
     const auto v = m_link->call([=](Replica& r) { return r.commonMultiSql(serverFlag, w, inTransaction); });
+    return v && v->toBool();
+}
+
+bool RemoteOrvBackend::saveRoleImages(const QList<RoleImageEntry>& entries)
+{
+    QVariantList w;
+    w.reserve(entries.size());
+    for (const RoleImageEntry& e : entries)
+        w.append(QVariant(QVariantList{e.first, e.second}));
+    const auto v = m_link->call([=](Replica& r) { return r.saveRoleImages(w); });
+    invalidate();
     return v && v->toBool();
 }
 

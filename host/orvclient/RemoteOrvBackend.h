@@ -8,6 +8,7 @@
 
 #include "host/orvclient/OrvBackend.h"
 #include "host/orvclient/PassSnapshot.h"
+#include "host/orvclient/RoleImageBatch.h"
 
 #include <QHash>
 #include <QString>
@@ -142,6 +143,8 @@ public:
 
 private:
     // A value fetched from the centre, kept while it is fresh.
+    bool saveRoleImages(const QList<RoleImageEntry>& entries);
+
     template <typename T>
     struct Fresh
     {

@@ -1,5 +1,6 @@
 #include "monvista/dialogs/untSetSeatImg.h"
 
+#include "host/orvclient/RoleImageBatch.h"
 #include "host/orvclient/Untorvclientctrl.h"
 
 #include <QComboBox>
@@ -221,12 +222,11 @@ void TfrmSetRoleImage::btnOKClick()
 
 QList<host::SqlStatement> RoleImageStatements(const platform::NameValueList& rolePictures)
 {
-    QList<host::SqlStatement> batch;
-    batch.append({QStringLiteral("DELETE FROM EVALUAT_ROLEIMAGE"), {}});
+    QList<host::RoleImageEntry> entries;
+    entries.reserve(rolePictures.count());
     for (qsizetype i = 0; i < rolePictures.count(); ++i)
-        batch.append({QStringLiteral("INSERT INTO EVALUAT_ROLEIMAGE (ROLEID,IMAGENAME) VALUES (?,?)"),
-                      {rolePictures.nameAt(i), rolePictures.valueAt(i)}});
-    return batch;
+        entries.append({rolePictures.nameAt(i), rolePictures.valueAt(i)});
+    return host::roleImageBatch(entries);
 }
 
 bool SaveRoleImages(TOrvClient* client, const platform::NameValueList& rolePictures)

@@ -6,6 +6,7 @@
 #include "monvista_cti/entry/FrmMain.h"
 #include "monvista_cti/entry/module1/Module1.h"
 #include "platform/controls/OcxView.h"
+#include "platform/core/JobQueue.h"
 #include "sim/SimCentreService.h"
 #include "sim/SimDatabase.h"
 #include "tests/apps/CtiDesktopFixture.h"
@@ -42,17 +43,14 @@ protected:
         CtiDesktopTest::TearDown();
     }
 
-    void onServer(const std::function<void()>& f)
-    {
-        QMetaObject::invokeMethod(m_context, f, Qt::BlockingQueuedConnection);
-    }
+    void onServer(const std::function<void()>& f) { m_context->run(f); }
 
     // The centre on a thread of its own: the desktops block on their sign-in.
     void startCentre()
     {
-        m_serverThread.start();
-        m_context = new QObject;
+        m_context = new platform::JobQueue;
         m_context->moveToThread(&m_serverThread);
+        m_serverThread.start();
         bool started = false;
         onServer([&] {
             sim::SimCentreServiceOptions o;
@@ -141,7 +139,7 @@ protected:
     }
 
     QThread m_serverThread;
-    QObject* m_context = nullptr;
+    platform::JobQueue* m_context = nullptr;
     std::unique_ptr<sim::SimCentreService> m_service; // lives on m_serverThread
     std::unique_ptr<host::RemoteOrvBackend> m_remote;
     QProcess m_other;

@@ -1,5 +1,5 @@
 // A shared centre under misbehaving desktops, and desktops whose centre goes away.
-#include "CentreFixture.h"
+#include "tests/support/CentreFixture.h"
 
 #include "rep_CentreSession_replica.h"
 
@@ -17,8 +17,8 @@ class RawDesk final
 public:
     explicit RawDesk(quint16 port)
     {
-        m_thread.start();
         m_context.moveToThread(&m_thread);
+        m_thread.start();
         run([this, port] {
             m_socket = new QTcpSocket;
             m_socket->connectToHost(QHostAddress::LocalHost, port);
@@ -39,10 +39,7 @@ public:
         m_thread.quit();
         m_thread.wait();
     }
-    void run(const std::function<void()>& f)
-    {
-        QMetaObject::invokeMethod(&m_context, f, Qt::BlockingQueuedConnection);
-    }
+    void run(const std::function<void()>& f) { m_context.run(f); }
     // Waits for the answer on the desk's thread.
     template <typename T>
     QVariant answer(const std::function<QRemoteObjectPendingReply<T>(CentreSessionReplica&)>& call)
@@ -56,6 +53,14 @@ public:
         return out;
     }
     CentreSessionReplica& replica() { return *m_replica; }
+    // Bytes of its own on the session's connection.
+    void sendRaw(const QByteArray& bytes)
+    {
+        run([this, bytes] {
+            m_socket->write(bytes);
+            m_socket->waitForBytesWritten(3000);
+        });
+    }
     // Asks and is gone before the answer comes.
     void vanishMidCall()
     {
@@ -68,7 +73,7 @@ public:
 
 private:
     QThread m_thread;
-    QObject m_context;
+    platform::JobQueue m_context;
     QTcpSocket* m_socket = nullptr;
     QRemoteObjectNode* m_node = nullptr;
     CentreSessionReplica* m_replica = nullptr;
@@ -153,6 +158,55 @@ TEST_F(CentreFaultTest, GarbageOnTheWireDropsOnlyThatConnection)
     EXPECT_TRUE(stillServes(desk));
 }
 
+QByteArray noise(int size, quint32 seed)
+{
+    QByteArray bytes(size, '\0');
+    QRandomGenerator rng(seed);
+    for (char& c : bytes)
+        c = char(rng.bounded(256));
+    return bytes;
+}
+
+// After the sign-in the sign-in timer no longer helps: the watch on unread bytes must drop it.
+TEST_F(CentreFaultTest, GarbageFromASignedInDesktopDropsOnlyThatDesktop)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        int stallMs;
+        qint64 budget;
+    };
+    const QByteArray hugeHeader = QByteArray::fromHex("7fffffff00010000");
+    const Case cases[] = {
+        {"random bytes, then silence", noise(8192, 11), 300, 8 << 20},
+        {"a huge announced message, then silence", hugeHeader + noise(512, 12), 300, 8 << 20},
+        {"a stream past the unread budget", hugeHeader + noise(2 << 20, 13), 60000, 1 << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_desks.clear();
+        stopService();
+        m_stallTimeoutMs = c.stallMs;
+        m_maxUnreadBytes = c.budget;
+        startService(0);
+        auto& desk = this->desk(1000);
+        RawDesk raw(m_port);
+        ASSERT_TRUE(raw.answer<QVariantMap>([this](CentreSessionReplica& r) {
+                           return r.signIn(QStringLiteral("1004"), password());
+                       })
+                        .toMap()
+                        .value(QStringLiteral("ok"))
+                        .toBool());
+        ASSERT_TRUE(eventually([&] { return signedInCount() == 2; }));
+        raw.sendRaw(c.bytes);
+        EXPECT_TRUE(eventually([&] { return signedInCount() == 1; }, 4000)) << "its supervisor is signed out";
+        EXPECT_TRUE(eventually([&] { return connections() == 1; }));
+        EXPECT_TRUE(stillServes(desk));
+        EXPECT_TRUE(model([](CallCentreModel& m) { return !m.hasSupervisor(1004); }));
+    }
+}
+
 TEST_F(CentreFaultTest, ADesktopThatVanishesMidCallIsDropped)
 {
     auto& desk = this->desk(1000);
@@ -163,10 +217,9 @@ TEST_F(CentreFaultTest, ADesktopThatVanishesMidCallIsDropped)
                                       })
                                        .toMap();
         ASSERT_TRUE(answer.value(QStringLiteral("ok")).toBool());
-        EXPECT_TRUE(eventually([&] { return m_service->server().signedInCount() == 2; }));
+        EXPECT_TRUE(eventually([&] { return signedInCount() == 2; }));
         raw.vanishMidCall();
-        EXPECT_TRUE(eventually([&] { return m_service->server().signedInCount() == 1; }))
-            << "its supervisor is signed out";
+        EXPECT_TRUE(eventually([&] { return signedInCount() == 1; })) << "its supervisor is signed out";
         EXPECT_TRUE(eventually([&] { return connections() == 1; }));
     }
     EXPECT_TRUE(stillServes(desk));

@@ -1,5 +1,6 @@
-#include "CentreFixture.h"
+#include "tests/support/CentreFixture.h"
 
+#include "host/orvclient/RoleImageBatch.h"
 #include "host/orvclient/Unttypdef.h"
 #include "platform/core/VariantArray.h"
 
@@ -213,6 +214,50 @@ TEST_F(CentreTest, PassThroughSqlOnlyReads)
     EXPECT_TRUE(platform::isDataPacket(platform::varArrayGet(result, 5))) << "packets inside arrays";
 }
 
+QList<host::RoleImageEntry> rolePictures(host::OrvBackend& b)
+{
+    platform::DataPacket p;
+    EXPECT_TRUE(b.openBySql(QStringLiteral("ORVSC_SELFSQL"),
+                            QStringLiteral("SELECT ROLEID, IMAGENAME FROM EVALUAT_ROLEIMAGE ORDER BY ROLEID"),
+                            {}, p));
+    QList<host::RoleImageEntry> out;
+    for (const QVariantList& row : p.rows)
+        out.append({row.value(0).toString(), row.value(1).toString()});
+    return out;
+}
+
+// The one write a desktop may ask for goes as its own request; anything else in or beside it is refused.
+TEST_F(CentreTest, RolePicturesSavedByOneDesktopAreReadByTheOther)
+{
+    auto& a = desk(1000);
+    auto& b = desk(1001);
+    const QList<host::RoleImageEntry> saved{{QStringLiteral("1"), QStringLiteral("2")},
+                                            {QStringLiteral("8'; DROP TABLE x"), QStringLiteral("0")}};
+    ASSERT_TRUE(a.commonMultiSql(QStringLiteral("ORVSC_SELFSQL"), host::roleImageBatch(saved), true));
+    EXPECT_EQ(rolePictures(b), saved) << "values are stored as they are";
+
+    QList<host::SqlStatement> smuggled = host::roleImageBatch({{QStringLiteral("5"), QStringLiteral("1")}});
+    smuggled.append({QStringLiteral("DELETE FROM Staff"), {}});
+    const struct
+    {
+        const char* name;
+        QList<host::SqlStatement> batch;
+    } refused[] = {
+        {"a write beside the batch", smuggled},
+        {"a role ID longer than its column",
+         host::roleImageBatch({{QString(21, QLatin1Char('7')), QStringLiteral("1")}})},
+        {"an empty role ID", host::roleImageBatch({{QString(), QStringLiteral("1")}})},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(b.commonMultiSql(QStringLiteral("ORVSC_SELFSQL"), c.batch, true)) << c.name;
+        EXPECT_EQ(rolePictures(a), saved) << c.name;
+    }
+    platform::DataPacket staff;
+    ASSERT_TRUE(a.openBySql(QStringLiteral("ORVSC_SELFSQL"), QStringLiteral("SELECT COUNT(*) FROM Staff"), {},
+                            staff));
+    EXPECT_EQ(staff.rows.value(0).value(0).toInt(), 300);
+}
+
 TEST_F(CentreTest, SigningOneSupervisorOutLeavesTheOthersWorking)
 {
     auto& a = desk(1000);
@@ -228,7 +273,7 @@ TEST_F(CentreTest, SigningOneSupervisorOutLeavesTheOthersWorking)
     })) << "the line went with the desk";
     EXPECT_TRUE(b.getIsSignin());
     EXPECT_EQ(statusSeen(b, talking), StatusTalking);
-    EXPECT_TRUE(eventually([&] { return m_service->server().signedInCount() == 1; }));
+    EXPECT_TRUE(eventually([&] { return signedInCount() == 1; }));
 
     auto& again = desk(1000, &heard());
     EXPECT_TRUE(again.getIsSignin()) << "the work number is free again";

@@ -5,6 +5,7 @@
 // 127.0.0.1 and a free port; and desktops signing in to it.
 
 #include "host/orvclient/RemoteOrvBackend.h"
+#include "platform/core/JobQueue.h"
 #include "sim/SimCentreService.h"
 #include "sim/SimDatabase.h"
 
@@ -56,9 +57,10 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         m_serverThread.setObjectName(QStringLiteral("centre-under-test"));
-        m_serverThread.start();
-        m_context = new QObject;
+        // Made before the thread starts, so the thread's start orders it before any use there.
+        m_context = new platform::JobQueue;
         m_context->moveToThread(&m_serverThread);
+        m_serverThread.start();
         startService(0);
     }
 
@@ -66,9 +68,9 @@ protected:
     {
         m_desks.clear();
         stopService();
-        onServer([this] { delete m_context; });
         m_serverThread.quit();
         m_serverThread.wait();
+        delete m_context;
     }
 
     sim::SimCentreServiceOptions serviceOptions(quint16 port)
@@ -86,6 +88,8 @@ protected:
         o.centre.auxPort = multicastPort(1);
         o.listenPort = port;
         o.signInTimeoutMs = m_signInTimeoutMs;
+        o.stallTimeoutMs = m_stallTimeoutMs;
+        o.maxUnreadBytes = m_maxUnreadBytes;
         return o;
     }
 
@@ -108,9 +112,13 @@ protected:
     }
 
     // Runs f on the server's thread and waits for it.
-    void onServer(const std::function<void()>& f)
+    void onServer(const std::function<void()>& f) { m_context->run(f); }
+
+    int signedInCount()
     {
-        QMetaObject::invokeMethod(m_context, f, Qt::BlockingQueuedConnection);
+        int n = 0;
+        onServer([&] { n = m_service->server().signedInCount(); });
+        return n;
     }
 
     template <typename F>
@@ -193,10 +201,12 @@ protected:
     QTemporaryDir m_dir;
     std::shared_ptr<sim::ManualClock> m_clock = std::make_shared<sim::ManualClock>(morning());
     QThread m_serverThread;
-    QObject* m_context = nullptr;
+    platform::JobQueue* m_context = nullptr;    // lives on m_serverThread
     sim::SimCentreService* m_service = nullptr; // lives on m_serverThread
     quint16 m_port = 0;
     int m_signInTimeoutMs = 5000;
+    int m_stallTimeoutMs = 3000;
+    qint64 m_maxUnreadBytes = 8 * 1024 * 1024;
     std::list<Heard> m_heards;
     std::vector<std::unique_ptr<host::RemoteOrvBackend>> m_desks;
 };
