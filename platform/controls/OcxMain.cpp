@@ -96,13 +96,6 @@ QHash<int, QString> OcxMain::defaultReportNames(ControlLanguage language)
     return names;
 }
 
-// The grid goes with the widget's children, after this object's own part: its model's last
-// signals must not reach this part any more.
-OcxMain::~OcxMain()
-{
-    m_grid->model()->disconnect(this);
-}
-
 // Our own changes keep the indexes; rows moved, removed or inserted above others by anyone else
 // (a sort, a removeRow on the grid) make them stale until the next lookup rebuilds them.
 void OcxMain::watchRowMoves()
