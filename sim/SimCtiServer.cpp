@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QNetworkProxy>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -281,6 +282,19 @@ void SimCtiServer::close()
     m_stop.store(true);
     m_thread.join();
     m_port = 0;
+}
+
+QString ctiRunPassword()
+{
+    const QByteArray fromEnv = qgetenv("MONVISTA_CTI_PASSWORD");
+    if (!fromEnv.isEmpty())
+        return QString::fromUtf8(fromEnv);
+    quint32 words[3];
+    QRandomGenerator::system()->fillRange(words);
+    QString text;
+    for (quint32 word : words)
+        text += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
+    return text;
 }
 
 } // namespace sim

@@ -64,4 +64,7 @@ private:
     QString m_error;
 };
 
+// The CTI server's password: MONVISTA_CTI_PASSWORD when set, else one made up for this run.
+QString ctiRunPassword();
+
 } // namespace sim

@@ -8,10 +8,10 @@
 #include "platform/core/LogFile.h"
 #include "platform/core/ProgramDir.h"
 #include "sim/SimCentreService.h"
+#include "sim/SimCtiServer.h"
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QRandomGenerator>
 #include <QTimer>
 
 #include <cstdio>
@@ -80,20 +80,6 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
     return std::nullopt;
 }
 
-// The CTI server's password: MONVISTA_CTI_PASSWORD, else one of this run; signed-in desktops get it.
-QString ctiPassword()
-{
-    const QByteArray fromEnv = qgetenv("MONVISTA_CTI_PASSWORD");
-    if (!fromEnv.isEmpty())
-        return QString::fromUtf8(fromEnv);
-    quint32 words[3];
-    QRandomGenerator::system()->fillRange(words);
-    QString text;
-    for (quint32 word : words)
-        text += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
-    return text;
-}
-
 sim::SimCentreServiceOptions serviceOptions(const Options& o)
 {
     sim::SimCentreServiceOptions s;
@@ -104,7 +90,7 @@ sim::SimCentreServiceOptions serviceOptions(const Options& o)
     s.centre.interfaceAddress = o.feedInterface;
     s.centre.ttl = o.ttl;
     s.centre.ctiUser = QStringLiteral("monvista");
-    s.centre.ctiPassword = ctiPassword();
+    s.centre.ctiPassword = sim::ctiRunPassword(); // signed-in desktops get it
     s.centre.aux.requestsPerAgentHour = o.breaksPerAgentHour;
     s.listenAddress = QHostAddress(o.listen.host);
     s.listenPort = o.listen.port;

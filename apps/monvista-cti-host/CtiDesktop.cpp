@@ -4,11 +4,11 @@
 #include "platform/core/IniFile.h"
 #include "platform/core/ProgramDir.h"
 #include "platform/core/SaveFile.h"
+#include "sim/SimCtiServer.h"
 #include "sim/SimDatabase.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 namespace host {
 
@@ -16,24 +16,10 @@ namespace {
 
 const QString kSection = QStringLiteral("CTI");
 
-// A password of this run only, for a CTI server that lives as long as the program.
-QString runPassword()
-{
-    const QByteArray fromEnv = qgetenv(CtiDesktop::kPasswordVariable);
-    if (!fromEnv.isEmpty())
-        return QString::fromUtf8(fromEnv);
-    quint32 words[3];
-    QRandomGenerator::system()->fillRange(words);
-    QString text;
-    for (quint32 word : words)
-        text += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
-    return text;
-}
-
 } // namespace
 
 CtiDesktop::CtiDesktop(CtiDesktopOptions options)
-    : m_options(std::move(options)), m_ctiPassword(runPassword())
+    : m_options(std::move(options)), m_ctiPassword(sim::ctiRunPassword())
 {
     sim::SimCallCentreOptions& centre = m_options.centre;
     if (centre.backend.dbUrl.isEmpty())

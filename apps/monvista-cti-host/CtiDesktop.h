@@ -41,8 +41,6 @@ public:
     static constexpr auto kProgId = "Monvista.cInClass";
     static constexpr auto kStartName = "Monvista";
     static constexpr auto kCtiUser = "monvista";
-    // The CTI server's password comes from here; without it each run makes up its own.
-    static constexpr auto kPasswordVariable = "MONVISTA_CTI_PASSWORD";
     // The supervisor's own extension (the agents' extensions start at 60001).
     static constexpr auto kSupervisorDn = "8001";
 

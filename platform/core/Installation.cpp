@@ -16,7 +16,7 @@ QString slashed(const QString& dir)
     return dir.endsWith(u'/') ? dir : dir + u'/';
 }
 
-// The base directory specification ignores relative values.
+// A relative XDG folder is ignored, as the desktop folder conventions say.
 QString xdgOr(const QString& value, const QString& home, const QString& fallback)
 {
     if (!value.isEmpty() && QDir::isAbsolutePath(value))
