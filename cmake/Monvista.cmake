@@ -38,14 +38,12 @@ function(monvista_add_library target)
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE monvista_options ${ARG_DEPS})
 endfunction()
 
-# monvista_add_test(<name> LABEL <label> [REMOTE_OBJECTS_CLIENT] DEPS <targets...>)
+# monvista_add_test(<name> LABEL <label> DEPS <targets...>)
 # One GoogleTest binary per test folder, from every .cpp in the calling folder plus the shared
 # main and support code. Tests run from a scratch folder under the build tree.
-# REMOTE_OBJECTS_CLIENT: the suite runs the remote backend, whose Qt Remote Objects client node
-# leaves its connection's stream and buffer unfreed (found, owner not yet pinned down); leak
-# checking is off for such a suite, address and undefined-behaviour checks stay on.
+# Sanitizer reports wholly inside Qt are suppressed by tests/tsan.supp and tests/lsan.supp.
 function(monvista_add_test name)
-  cmake_parse_arguments(ARG "REMOTE_OBJECTS_CLIENT" "LABEL;TIMEOUT" "DEPS;EXTRA_SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "DEPS;EXTRA_SOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${sources} ${ARG_EXTRA_SOURCES})
   target_link_libraries(${name} PRIVATE monvista_options monvista_test_support ${ARG_DEPS}
@@ -54,10 +52,8 @@ function(monvista_add_test name)
     set(ARG_TIMEOUT 300)
   endif()
   add_test(NAME ${name} COMMAND ${name})
-  set(environment "QT_QPA_PLATFORM=offscreen;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp;UBSAN_OPTIONS=print_stacktrace=1")
-  if(ARG_REMOTE_OBJECTS_CLIENT)
-    list(APPEND environment "ASAN_OPTIONS=detect_leaks=0")
-  endif()
+  set(environment "QT_QPA_PLATFORM=offscreen;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp"
+                  "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1")
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}")
 endfunction()
 
