@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every target and runs every test. Exit status is CTest's.
 # MONVISTA_PRESET picks another build: asan (AddressSanitizer + UndefinedBehaviorSanitizer) or
-# tsan (ThreadSanitizer; reports wholly inside Qt are suppressed by tests/tsan.supp), e.g.
+# tsan (ThreadSanitizer; tests/tsan.supp suppresses only reports wholly inside Qt or the C
+# library's thread-stack cache), e.g.
 #   MONVISTA_PRESET=tsan bash scripts/test.sh
-# .ci/run runs all three; scripts/fuzz.sh runs the fuzz targets.
+# .ci/run runs all three and, between the ASan and the ThreadSanitizer run, scripts/fuzz.sh (the
+# fuzz targets).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${MONVISTA_PRESET:-release}

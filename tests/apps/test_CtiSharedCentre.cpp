@@ -10,11 +10,12 @@
 #include "sim/SimCentreService.h"
 #include "sim/SimDatabase.h"
 #include "tests/apps/CtiDesktopFixture.h"
+#include "tests/support/SpawnedProgram.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -27,11 +28,7 @@ class CtiSharedCentreTest : public CtiDesktopTest
 protected:
     void TearDown() override
     {
-        if (m_other.state() != QProcess::NotRunning) {
-            m_other.terminate();
-            if (!m_other.waitForFinished(5000))
-                m_other.kill(); // our own child, started by this test
-        }
+        m_other.stop(5000);
         m_desktop.reset();
         m_remote.reset();
         if (m_context) {
@@ -105,15 +102,17 @@ protected:
         onServer([&] { port = m_service->port(); });
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        m_other.setProcessEnvironment(env);
-        m_other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_other.start(folder + QStringLiteral("/monvista-cti-host"),
-                      {QStringLiteral("--centre"), QStringLiteral("127.0.0.1:%1").arg(port),
-                       QStringLiteral("--worker"), QStringLiteral("1001"), QStringLiteral("--seed"),
-                       QStringLiteral("3"), QStringLiteral("--program-dir"),
-                       folder + QStringLiteral("/program"), QStringLiteral("--log-dir"), otherLogs(),
-                       QStringLiteral("--quit-after"), QStringLiteral("120")});
-        ASSERT_TRUE(m_other.waitForStarted(5000));
+        // Not QProcess: the centre's thread gets work from ours all through the test (see
+        // SpawnedProgram.h).
+        QString error;
+        ASSERT_TRUE(m_other.start(
+            folder + QStringLiteral("/monvista-cti-host"),
+            {QStringLiteral("--centre"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--worker"),
+             QStringLiteral("1001"), QStringLiteral("--seed"), QStringLiteral("3"),
+             QStringLiteral("--program-dir"), folder + QStringLiteral("/program"),
+             QStringLiteral("--log-dir"), otherLogs(), QStringLiteral("--quit-after"), QStringLiteral("120")},
+            env, &error))
+            << error.toStdString();
     }
 
     QString otherLogs() const { return m_dir.filePath(QStringLiteral("other-log")); }
@@ -142,7 +141,7 @@ protected:
     platform::JobQueue* m_context = nullptr;
     std::unique_ptr<sim::SimCentreService> m_service; // lives on m_serverThread
     std::unique_ptr<host::RemoteOrvBackend> m_remote;
-    QProcess m_other;
+    SpawnedProgram m_other;
 };
 
 TEST_F(CtiSharedCentreTest, ABreakRequestShowsOnEveryDesktopAndLeavesAllWhenOneAnswers)
