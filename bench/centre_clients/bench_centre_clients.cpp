@@ -279,7 +279,8 @@ void BM_IdleCentre(benchmark::State& state)
 }
 
 BENCHMARK(BM_IdleCentre)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_InProcessPass)->Unit(benchmark::kMillisecond)->Iterations(25);
+// Enough passes that the 99th percentile is not simply the slowest one.
+BENCHMARK(BM_InProcessPass)->Unit(benchmark::kMillisecond)->Iterations(400);
 
 void clientCounts(benchmark::internal::Benchmark* b)
 {
