@@ -1,5 +1,7 @@
 #include "fuzz/common/CentreScript.h"
 
+#include "host/orvclient/StreamBounds.h"
+
 #include <QDataStream>
 #include <QIODevice>
 #include <QStringList>
@@ -14,97 +16,11 @@ namespace fuzz::centre {
 namespace {
 
 constexpr int kMaxDepth = 6;
-constexpr quint32 kNullLength = 0xFFFFFFFF;
-
-// Walks streamed variants of the types the session carries. QDataStream reserves a list's count
-// before reading its elements, so a count larger than the bytes left could ask for gigabytes.
-class StreamCheck final
-{
-public:
-    explicit StreamCheck(const QByteArray& bytes)
-        : m_data(reinterpret_cast<const uchar*>(bytes.constData())), m_left(bytes.size())
-    {
-    }
-
-    bool variant(int depth)
-    {
-        quint32 type = 0;
-        if (depth > kMaxDepth || !u32(type) || !skip(1))
-            return false;
-        switch (type) {
-        case QMetaType::UnknownType:
-            return true;
-        case QMetaType::Bool:
-            return skip(1);
-        case QMetaType::Int:
-        case QMetaType::UInt:
-            return skip(4);
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-            return skip(8);
-        case QMetaType::QString:
-            return string();
-        case QMetaType::QByteArray:
-            return bytes();
-        case QMetaType::QStringList:
-            return list(4, [this] { return string(); });
-        case QMetaType::QVariantList:
-            return list(5, [this, depth] { return variant(depth + 1); });
-        case QMetaType::QVariantMap:
-        case QMetaType::QVariantHash:
-            return list(9, [this, depth] { return string() && variant(depth + 1); });
-        default:
-            return false;
-        }
-    }
-
-private:
-    bool u32(quint32& value)
-    {
-        if (m_left < 4)
-            return false;
-        value = quint32(m_data[0]) << 24 | quint32(m_data[1]) << 16 | quint32(m_data[2]) << 8 | m_data[3];
-        return skip(4);
-    }
-    bool skip(qsizetype n)
-    {
-        if (m_left < n)
-            return false;
-        m_data += n;
-        m_left -= n;
-        return true;
-    }
-    bool bytes()
-    {
-        quint32 n = 0;
-        return u32(n) && (n == kNullLength || skip(qsizetype(n)));
-    }
-    bool string()
-    {
-        quint32 n = 0;
-        return u32(n) && (n == kNullLength || (n % 2 == 0 && skip(qsizetype(n))));
-    }
-    template <typename Element>
-    bool list(qsizetype leastBytes, Element element)
-    {
-        quint32 n = 0;
-        if (!u32(n) || qsizetype(n) > m_left / leastBytes)
-            return false;
-        for (quint32 i = 0; i < n; ++i) {
-            if (!element())
-                return false;
-        }
-        return true;
-    }
-
-    const uchar* m_data;
-    qsizetype m_left;
-};
 
 QVariant streamed(const QByteArray& bytes)
 {
-    if (!StreamCheck(bytes).variant(0))
+    // The bounds the centre's gate applies: QDataStream alone would reserve what a count claims.
+    if (!host::wire::StreamBounds(bytes, QDataStream::BigEndian).variant())
         return {};
     QDataStream in(bytes);
     QVariant value;

@@ -1,10 +1,10 @@
 #pragma once
 
 // Values of the centre's session as fuzz input, for both directions: the slots by number, and a
-// value either as the bytes of a QDataStream (what the remote-objects stream carries, checked
-// first so that no count in it can ask for more than the input holds) or built from a few typed
-// pieces (the right shape with the wrong sizes and types). The seed generator writes values in
-// the stream form.
+// value either as the bytes of a QDataStream (what the remote-objects stream carries, walked with
+// host::wire::StreamBounds first so that no count in it can ask for more than the input holds)
+// or built from a few typed pieces (the right shape with the wrong sizes and types). The seed
+// generator writes values in the stream form.
 
 #include "fuzz/common/FuzzSupport.h"
 

@@ -3,9 +3,11 @@
 
 #include "rep_CentreSession_replica.h"
 
+#include <QDataStream>
 #include <QRandomGenerator>
 #include <QRemoteObjectNode>
 #include <QTcpSocket>
+#include <QtEndian>
 
 namespace {
 
@@ -205,6 +207,82 @@ TEST_F(CentreFaultTest, GarbageFromASignedInDesktopDropsOnlyThatDesktop)
         EXPECT_TRUE(stillServes(desk));
         EXPECT_TRUE(model([](CallCentreModel& m) { return !m.hasSupervisor(1004); }));
     }
+}
+
+// A message of the remote-objects layer as a desktop frames it: length, kind, content, little-endian.
+QByteArray message(quint16 kind, const std::function<void(QDataStream&)>& content)
+{
+    QByteArray body;
+    QDataStream out(&body, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << kind;
+    content(out);
+    QByteArray framed(4, '\0');
+    qToLittleEndian(quint32(body.size()), framed.data());
+    return framed + body;
+}
+
+// The session's first slot called with arguments whose streamed form the test writes itself.
+QByteArray invocation(const std::function<void(QDataStream&)>& arguments)
+{
+    const QString session = QStringLiteral("CentreSession");
+    return message(4, [&](QDataStream& out) { out << session << false; }) + message(6, [&](QDataStream& out) {
+               out << session << qint32(0) << qint32(0);
+               arguments(out);
+               out << qint32(1) << qint32(-1);
+           });
+}
+
+// A list that announces billions of elements in a few bytes would have the layer reserve that much
+// memory before it reads on (the centre dies of it); the connection goes instead, unsigned or not.
+TEST_F(CentreFaultTest, ArgumentsAnnouncingMoreThanTheyHoldDropOnlyThatConnection)
+{
+    auto& desk = this->desk(1000);
+    const QString workNo = QStringLiteral("1001");
+    struct Case
+    {
+        const char* name;
+        std::function<void(QDataStream&)> arguments;
+    };
+    const Case cases[] = {
+        {"an argument list of 4294967295", [](QDataStream& out) { out << quint32(0xFFFFFFFF); }},
+        {"a variant list inside of 4294967280",
+         [&](QDataStream& out) {
+             out << quint32(2) << QVariant(workNo) << quint32(QMetaType::QVariantList) << qint8(0)
+                 << quint32(0xFFFFFFF0);
+         }},
+        {"a string list inside of 2147483647",
+         [&](QDataStream& out) {
+             out << quint32(2) << QVariant(workNo) << quint32(QMetaType::QStringList) << qint8(0)
+                 << quint32(0x7FFFFFFF);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_port);
+        ASSERT_TRUE(socket.waitForConnected(3000));
+        ASSERT_TRUE(eventually([&] { return connections() == 2; }));
+        socket.write(invocation(c.arguments));
+        socket.waitForBytesWritten(3000);
+        EXPECT_TRUE(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(3000));
+        EXPECT_TRUE(eventually([&] { return connections() == 1; }));
+        EXPECT_TRUE(stillServes(desk));
+    }
+}
+
+// The same framing with honest arguments is let through and answered.
+TEST_F(CentreFaultTest, ARawInvocationWithinBoundsIsAnswered)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_port);
+    ASSERT_TRUE(socket.waitForConnected(3000));
+    socket.write(invocation([this](QDataStream& out) {
+        out << quint32(2) << QVariant(QStringLiteral("1002")) << QVariant(password());
+    }));
+    socket.waitForBytesWritten(3000);
+    EXPECT_TRUE(eventually([&] { return signedInCount() == 1; })) << "the sign-in came through";
+    EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState);
 }
 
 TEST_F(CentreFaultTest, ADesktopThatVanishesMidCallIsDropped)
