@@ -234,6 +234,7 @@ private:
     {
         while (QTcpSocket* socket = m_server->nextPendingConnection()) {
             socket->setParent(nullptr);
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); // answers leave at once
             Connection c{socket, new ScriptedSession(m_script), new QRemoteObjectHost};
             c.node->addHostSideConnection(socket);
             if (!c.node->enableRemoting(c.session))
