@@ -1,7 +1,5 @@
 #include "sim/CentreGate.h"
 
-#include "host/orvclient/StreamBounds.h"
-
 #include <QTcpSocket>
 #include <QtEndian>
 
@@ -25,8 +23,8 @@ enum MessageKind : quint16
 
 } // namespace
 
-CentreGate::CentreGate(QTcpSocket* socket, qint64 maxMessageBytes, QObject* parent)
-    : QIODevice(parent), m_socket(socket), m_maxMessage(maxMessageBytes)
+CentreGate::CentreGate(QTcpSocket* socket, qint64 maxMessageBytes, Signatures signatures, QObject* parent)
+    : QIODevice(parent), m_socket(socket), m_maxMessage(maxMessageBytes), m_signatures(std::move(signatures))
 {
     connect(m_socket, &QTcpSocket::readyRead, this, &CentreGate::onArrival);
     connect(m_socket, &QTcpSocket::bytesWritten, this, &CentreGate::bytesWritten);
@@ -64,14 +62,30 @@ bool CentreGate::admissible(QByteArrayView message) const
     case Ping:
     case Pong:
         return true; // names and flags: nothing the layer reserves room for
-    case InvokePacket: {
-        quint32 call = 0, index = 0, serial = 0, property = 0;
-        return in.string() && in.u32(call) && in.u32(index) && in.variantList() && in.u32(serial) &&
-               in.u32(property);
-    }
+    case InvokePacket:
+        return admissibleInvocation(in);
     default:
         return false;
     }
+}
+
+// A call of a slot the session has, with its arguments in number and type; a parameter of type
+// QVariant takes any value within bounds.
+bool CentreGate::admissibleInvocation(host::wire::StreamBounds& in) const
+{
+    quint32 call = 0, index = 0, count = 0, serial = 0, property = 0;
+    if (!in.string() || !in.u32(call) || !in.u32(index) || call != QMetaObject::InvokeMetaMethod ||
+        index >= quint32(m_signatures.size()) || !in.u32(count))
+        return false;
+    const QList<int>& parameters = m_signatures.at(qsizetype(index));
+    if (count != quint32(parameters.size()))
+        return false;
+    for (int parameter : parameters) {
+        quint32 type = 0;
+        if (!in.variant(1, &type) || (parameter != QMetaType::QVariant && type != quint32(parameter)))
+            return false;
+    }
+    return in.u32(serial) && in.u32(property);
 }
 
 void CentreGate::onArrival()

@@ -3,11 +3,16 @@
 // Between a desktop's socket and the remote-objects layer of the centre: lets a message through
 // only once it has come whole and its values passed host::wire::StreamBounds. A message announcing
 // more than its bytes can hold (a list of four billion elements in a hundred bytes) would make the
-// layer reserve that much memory before it reads on; such a message, one larger than the budget and
-// one a desktop never sends are refused, and the connection has to go.
+// layer reserve that much memory before it reads on; an invocation whose arguments are not those of
+// its slot in number and type would have the layer hand the slot memory of another type, or none.
+// Such messages, one larger than the budget and one a desktop never sends are refused, and the
+// connection has to go.
+
+#include "host/orvclient/StreamBounds.h"
 
 #include <QByteArray>
 #include <QIODevice>
+#include <QList>
 
 class QTcpSocket;
 
@@ -18,7 +23,10 @@ class CentreGate final : public QIODevice
     Q_OBJECT
 
 public:
-    CentreGate(QTcpSocket* socket, qint64 maxMessageBytes, QObject* parent = nullptr);
+    // Each slot's parameter types (QMetaType ids), by the number the layer invokes it under.
+    using Signatures = QList<QList<int>>;
+
+    CentreGate(QTcpSocket* socket, qint64 maxMessageBytes, Signatures signatures, QObject* parent = nullptr);
 
     // Takes what arrived before anyone listened (call once the gate is open and watched).
     void takeArrived() { onArrival(); }
@@ -42,9 +50,11 @@ protected:
 private:
     void onArrival();
     bool admissible(QByteArrayView message) const;
+    bool admissibleInvocation(host::wire::StreamBounds& in) const;
 
     QTcpSocket* m_socket;
     qint64 m_maxMessage;
+    Signatures m_signatures;
     QByteArray m_pending; // the socket's bytes not checked yet
     QByteArray m_ready;   // checked, for the layer to read
     bool m_refused = false;

@@ -16,9 +16,9 @@ namespace sim {
 // through the gate. They go in the reverse order: the node stops serving before the session and
 // the gate and socket it writes to.
 CentreConnection::CentreConnection(QTcpSocket* socket, CentreSession* session, qint64 maxMessageBytes,
-                                   QObject* parent)
-    : QObject(parent), m_socket(socket), m_gate(new CentreGate(socket, maxMessageBytes)), m_session(session),
-      m_node(new QRemoteObjectHost)
+                                   const CentreGate::Signatures& signatures, QObject* parent)
+    : QObject(parent), m_socket(socket), m_gate(new CentreGate(socket, maxMessageBytes, signatures)),
+      m_session(session), m_node(new QRemoteObjectHost)
 {
     m_socket->setParent(nullptr);
     m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
@@ -138,7 +138,7 @@ void CentreServer::onNewConnection()
             new CentreConnection(socket,
                                  new CentreSession(m_backend, m_options.addresses, m_options.viewerPassword,
                                                    m_signedIn, m_files, m_cache),
-                                 m_options.maxUnreadBytes, this);
+                                 m_options.maxUnreadBytes, m_signatures, this);
         if (!connection->serve()) {
             delete connection;
             continue;

@@ -58,7 +58,8 @@ class CentreConnection final : public QObject
 {
 public:
     // Takes the socket and the session; no message of more than maxMessageBytes is let through.
-    CentreConnection(QTcpSocket* socket, CentreSession* session, qint64 maxMessageBytes, QObject* parent);
+    CentreConnection(QTcpSocket* socket, CentreSession* session, qint64 maxMessageBytes,
+                     const CentreGate::Signatures& signatures, QObject* parent);
     ~CentreConnection() override;
     bool serve();
     CentreSession* session() const { return m_session; }
@@ -103,6 +104,7 @@ private:
     SignedInSet m_signedIn;
     std::shared_ptr<const QList<SharedFile>> m_files;
     std::shared_ptr<SnapshotCache> m_cache;
+    CentreGate::Signatures m_signatures = CentreSession::slotSignatures();
     QTcpServer m_server;
     int m_connections = 0;
     bool m_closing = false;

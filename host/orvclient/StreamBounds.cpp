@@ -79,11 +79,13 @@ bool StreamBounds::dateTime()
     return spec == Qt::LocalTime || spec == Qt::UTC || (spec == Qt::OffsetFromUTC && skip(4));
 }
 
-bool StreamBounds::variant(int depth)
+bool StreamBounds::variant(int depth, quint32* typeOut)
 {
     quint32 type = 0;
     if (depth > kMaxDepth || !u32(type) || !skip(1))
         return false;
+    if (typeOut)
+        *typeOut = type;
     switch (type) {
     case QMetaType::UnknownType:
     case QMetaType::Nullptr:

@@ -24,7 +24,8 @@ public:
     bool u32(quint32& value);
     bool string();
     bool bytes();
-    bool variant(int depth = 0);
+    // One variant; its streamed type into `type` when given.
+    bool variant(int depth = 0, quint32* type = nullptr);
     // A count and that many variants, as a QVariantList is streamed.
     bool variantList(int depth = 0);
     qsizetype left() const { return m_bytes.size() - m_pos; }

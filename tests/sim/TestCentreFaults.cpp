@@ -222,40 +222,50 @@ QByteArray message(quint16 kind, const std::function<void(QDataStream&)>& conten
     return framed + body;
 }
 
-// The session's first slot called with arguments whose streamed form the test writes itself.
-QByteArray invocation(const std::function<void(QDataStream&)>& arguments)
+// A slot (the sign-in: 0) called with arguments whose streamed form the test writes itself.
+QByteArray invocation(const std::function<void(QDataStream&)>& arguments, qint32 slot = 0,
+                      qint32 call = QMetaObject::InvokeMetaMethod)
 {
     const QString session = QStringLiteral("CentreSession");
-    return message(4, [&](QDataStream& out) { out << session << false; }) + message(6, [&](QDataStream& out) {
-               out << session << qint32(0) << qint32(0);
+    const QByteArray acquire = message(4, [&](QDataStream& out) { out << session << false; });
+    return acquire + message(6, [&](QDataStream& out) {
+               out << session << call << slot;
                arguments(out);
                out << qint32(1) << qint32(-1);
            });
 }
 
 // A list that announces billions of elements in a few bytes would have the layer reserve that much
-// memory before it reads on (the centre dies of it); the connection goes instead, unsigned or not.
-TEST_F(CentreFaultTest, ArgumentsAnnouncingMoreThanTheyHoldDropOnlyThatConnection)
+// memory before it reads on (the centre dies of it); arguments that are not the slot's would reach
+// it as memory of another type, or none. The connection goes instead, unsigned or not.
+TEST_F(CentreFaultTest, MalformedInvocationsDropOnlyThatConnection)
 {
     auto& desk = this->desk(1000);
-    const QString workNo = QStringLiteral("1001");
+    const QVariant workNo = QStringLiteral("1001");
+    const QVariant secret = password();
     struct Case
     {
         const char* name;
-        std::function<void(QDataStream&)> arguments;
+        QByteArray bytes;
     };
     const Case cases[] = {
-        {"an argument list of 4294967295", [](QDataStream& out) { out << quint32(0xFFFFFFFF); }},
-        {"a variant list inside of 4294967280",
-         [&](QDataStream& out) {
-             out << quint32(2) << QVariant(workNo) << quint32(QMetaType::QVariantList) << qint8(0)
+        {"an argument list of 4294967295", invocation([](QDataStream& out) { out << quint32(0xFFFFFFFF); })},
+        {"a variant list inside of 4294967280", invocation([&](QDataStream& out) {
+             out << quint32(2) << workNo << quint32(QMetaType::QVariantList) << qint8(0)
                  << quint32(0xFFFFFFF0);
-         }},
-        {"a string list inside of 2147483647",
-         [&](QDataStream& out) {
-             out << quint32(2) << QVariant(workNo) << quint32(QMetaType::QStringList) << qint8(0)
+         })},
+        {"a string list inside of 2147483647", invocation([&](QDataStream& out) {
+             out << quint32(2) << workNo << quint32(QMetaType::QStringList) << qint8(0)
                  << quint32(0x7FFFFFFF);
-         }},
+         })},
+        {"one argument of two", invocation([&](QDataStream& out) { out << quint32(1) << workNo; })},
+        {"three arguments of two",
+         invocation([&](QDataStream& out) { out << quint32(3) << workNo << secret << secret; })},
+        {"a number for a text",
+         invocation([&](QDataStream& out) { out << quint32(2) << QVariant(1001) << secret; })},
+        {"a slot it does not have", invocation([](QDataStream& out) { out << quint32(0); }, 4000)},
+        {"a property read",
+         invocation([](QDataStream& out) { out << quint32(0); }, 0, QMetaObject::ReadProperty)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,10 +273,11 @@ TEST_F(CentreFaultTest, ArgumentsAnnouncingMoreThanTheyHoldDropOnlyThatConnectio
         socket.connectToHost(QHostAddress::LocalHost, m_port);
         ASSERT_TRUE(socket.waitForConnected(3000));
         ASSERT_TRUE(eventually([&] { return connections() == 2; }));
-        socket.write(invocation(c.arguments));
+        socket.write(c.bytes);
         socket.waitForBytesWritten(3000);
         EXPECT_TRUE(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(3000));
         EXPECT_TRUE(eventually([&] { return connections() == 1; }));
+        EXPECT_EQ(signedInCount(), 1);
         EXPECT_TRUE(stillServes(desk));
     }
 }
