@@ -12,10 +12,13 @@
 
 namespace sim {
 
-// One desktop's connection: the socket, the session and the node serving it on that socket. They
-// go in the reverse order: the node stops serving before the session and the socket it writes to.
-CentreConnection::CentreConnection(QTcpSocket* socket, CentreSession* session, QObject* parent)
-    : QObject(parent), m_socket(socket), m_session(session), m_node(new QRemoteObjectHost)
+// One desktop's connection: the socket, the gate on it, the session and the node serving it
+// through the gate. They go in the reverse order: the node stops serving before the session and
+// the gate and socket it writes to.
+CentreConnection::CentreConnection(QTcpSocket* socket, CentreSession* session, qint64 maxMessageBytes,
+                                   const CentreGate::Signatures& signatures, QObject* parent)
+    : QObject(parent), m_socket(socket), m_gate(new CentreGate(socket, maxMessageBytes, signatures)),
+      m_session(session), m_node(new QRemoteObjectHost)
 {
     m_socket->setParent(nullptr);
     m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
@@ -26,6 +29,7 @@ CentreConnection::~CentreConnection()
     m_node->disableRemoting(m_session);
     delete m_node;
     delete m_session;
+    delete m_gate;
     m_socket->disconnect(this);
     m_socket->abort();
     delete m_socket;
@@ -35,25 +39,26 @@ CentreConnection::~CentreConnection()
 // interface's signature.
 bool CentreConnection::serve()
 {
-    m_node->addHostSideConnection(m_socket);
+    m_gate->open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+    m_node->addHostSideConnection(m_gate);
     return m_node->enableRemoting(m_session);
 }
 
-UnreadWatch::UnreadWatch(QTcpSocket* socket, int stallTimeoutMs, qint64 maxUnreadBytes,
+UnreadWatch::UnreadWatch(CentreGate* gate, int stallTimeoutMs, qint64 maxUnreadBytes,
                          std::function<void()> fault, QObject* parent)
-    : QObject(parent), m_socket(socket), m_maxUnread(maxUnreadBytes), m_fault(std::move(fault)),
+    : QObject(parent), m_gate(gate), m_maxUnread(maxUnreadBytes), m_fault(std::move(fault)),
       m_stall(new QTimer(this))
 {
     m_stall->setSingleShot(true);
     m_stall->setInterval(stallTimeoutMs);
     connect(m_stall, &QTimer::timeout, this, &UnreadWatch::onStall);
-    // Connected after the layer's own reader, so this sees what that reader left.
-    connect(m_socket, &QTcpSocket::readyRead, this, &UnreadWatch::onArrival);
+    // The gate tells once the layer has read what it could, so this sees what that reader left.
+    connect(m_gate, &CentreGate::taken, this, &UnreadWatch::onArrival);
 }
 
 void UnreadWatch::onArrival()
 {
-    const qint64 unread = m_socket->bytesAvailable();
+    const qint64 unread = m_gate->heldBytes();
     if (unread > m_maxUnread)
         fail();
     else if (unread > 0)
@@ -64,14 +69,14 @@ void UnreadWatch::onArrival()
 
 void UnreadWatch::onStall()
 {
-    if (m_socket->bytesAvailable() > 0)
+    if (m_gate->heldBytes() > 0)
         fail();
 }
 
 void UnreadWatch::fail()
 {
     m_stall->stop();
-    m_socket->disconnect(this);
+    m_gate->disconnect(this);
     if (auto fault = std::exchange(m_fault, nullptr))
         fault();
 }
@@ -133,15 +138,17 @@ void CentreServer::onNewConnection()
             new CentreConnection(socket,
                                  new CentreSession(m_backend, m_options.addresses, m_options.viewerPassword,
                                                    m_signedIn, m_files, m_cache),
-                                 this);
+                                 m_options.maxUnreadBytes, m_signatures, this);
         if (!connection->serve()) {
             delete connection;
             continue;
         }
         connect(socket, &QTcpSocket::disconnected, connection, [this, connection] { drop(connection); });
         connect(socket, &QTcpSocket::errorOccurred, connection, [this, connection] { drop(connection); });
+        connect(connection->gate(), &CentreGate::refused, connection,
+                [this, connection] { drop(connection); });
         new UnreadWatch(
-            socket, m_options.stallTimeoutMs, m_options.maxUnreadBytes,
+            connection->gate(), m_options.stallTimeoutMs, m_options.maxUnreadBytes,
             [this, connection] { drop(connection); }, connection);
         QTimer::singleShot(m_options.signInTimeoutMs, connection, [this, connection] {
             if (connection->session()->workNo() == 0)
@@ -149,6 +156,7 @@ void CentreServer::onNewConnection()
         });
         ++m_connections;
         Q_EMIT connectionsChanged(m_connections);
+        connection->gate()->takeArrived();
     }
 }
 

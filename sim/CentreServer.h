@@ -5,6 +5,7 @@
 // desktop calls and its events reach only that desktop. A connection that closes, or that
 // sends what the protocol cannot read, takes its session (and the supervisor's line) with it.
 
+#include "sim/CentreGate.h"
 #include "sim/CentreSession.h"
 
 #include <QHostAddress>
@@ -28,7 +29,8 @@ struct CentreServerOptions
     int maxConnections = 512;
     int signInTimeoutMs = 5000; // a connection that has not signed in by then is closed
     // The remote-objects layer waits for the rest of a message it cannot read yet. A connection
-    // whose unread bytes see nothing new for this long, or outgrow the budget, is closed.
+    // whose unread bytes see nothing new for this long, or outgrow the budget (or that announces a
+    // message larger than it), is closed.
     int stallTimeoutMs = 3000;
     qint64 maxUnreadBytes = 8 * 1024 * 1024;
 };
@@ -38,7 +40,7 @@ struct CentreServerOptions
 class UnreadWatch final : public QObject
 {
 public:
-    UnreadWatch(QTcpSocket* socket, int stallTimeoutMs, qint64 maxUnreadBytes, std::function<void()> fault,
+    UnreadWatch(CentreGate* gate, int stallTimeoutMs, qint64 maxUnreadBytes, std::function<void()> fault,
                 QObject* parent);
 
 private:
@@ -46,7 +48,7 @@ private:
     void onStall();
     void fail();
 
-    QTcpSocket* m_socket;
+    CentreGate* m_gate;
     qint64 m_maxUnread;
     std::function<void()> m_fault;
     QTimer* m_stall;
@@ -55,15 +57,18 @@ private:
 class CentreConnection final : public QObject
 {
 public:
-    // Takes the socket and the session.
-    CentreConnection(QTcpSocket* socket, CentreSession* session, QObject* parent);
+    // Takes the socket and the session; no message of more than maxMessageBytes is let through.
+    CentreConnection(QTcpSocket* socket, CentreSession* session, qint64 maxMessageBytes,
+                     const CentreGate::Signatures& signatures, QObject* parent);
     ~CentreConnection() override;
     bool serve();
     CentreSession* session() const { return m_session; }
+    CentreGate* gate() const { return m_gate; }
     bool dropped = false;
 
 private:
     QTcpSocket* m_socket;
+    CentreGate* m_gate;
     CentreSession* m_session;
     QRemoteObjectHost* m_node;
 };
@@ -99,6 +104,7 @@ private:
     SignedInSet m_signedIn;
     std::shared_ptr<const QList<SharedFile>> m_files;
     std::shared_ptr<SnapshotCache> m_cache;
+    CentreGate::Signatures m_signatures = CentreSession::slotSignatures();
     QTcpServer m_server;
     int m_connections = 0;
     bool m_closing = false;

@@ -65,6 +65,18 @@ QString CentreSession::rightFor(const char* operation)
     return rights.value(QByteArray(operation));
 }
 
+QList<QList<int>> CentreSession::slotSignatures()
+{
+    const CentreSessionSourceAPI<CentreSession> api(nullptr);
+    QList<QList<int>> out;
+    for (int m = 0; m < api.methodCount(); ++m) {
+        QList<int>& types = out.emplace_back();
+        for (int p = 0; p < api.methodParameterCount(m); ++p)
+            types.append(api.methodParameterType(m, p));
+    }
+    return out;
+}
+
 CentreSession::CentreSession(std::shared_ptr<SimOrvBackend> backend, CentreAddresses addresses,
                              QString viewerPassword, SignedInSet signedInSet,
                              std::shared_ptr<const QList<SharedFile>> files,

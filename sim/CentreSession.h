@@ -55,6 +55,8 @@ class CentreSession final : public CentreSessionSource
 public:
     // The host rights each supervisor operation needs (the names of the desktop's menu).
     static QString rightFor(const char* operation);
+    // Each slot's parameter types, by the number the remote-objects layer invokes it under.
+    static QList<QList<int>> slotSignatures();
 
     CentreSession(std::shared_ptr<SimOrvBackend> backend, CentreAddresses addresses, QString viewerPassword,
                   SignedInSet signedInSet, std::shared_ptr<const QList<SharedFile>> files,

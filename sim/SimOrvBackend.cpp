@@ -396,6 +396,8 @@ bool SimOrvBackend::callDll(const QString& libraryName, const QVariant& in, QVar
     std::function<bool(const QString&, const QVariant&, QVariant&)> handler;
     {
         std::lock_guard lock(m_mutex);
+        if (m_dllCalls.size() >= kDllCallsKept)
+            m_dllCalls.removeFirst();
         m_dllCalls.append({libraryName, in});
         handler = m_dllHandler;
     }

@@ -90,6 +90,9 @@ public:
     bool releaseCallFor(quint16 who);
     // Replaces the stand-in evaluation library (which records and accepts "Gradewell.dll").
     void setDllHandler(std::function<bool(const QString&, const QVariant&, QVariant&)> handler);
+    // The latest requests to the evaluation library, oldest first: a centre serving desktops for
+    // days keeps only these, not every one.
+    static constexpr int kDllCallsKept = 256;
     QList<DllCall> dllCalls() const;
     QList<platform::WindowHandle> windows() const;
     // Called (without the lock, on the caller's thread) when the plug-in registers or drops a window.

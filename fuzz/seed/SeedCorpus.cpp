@@ -1,7 +1,8 @@
 // Writes the seed corpus of every fuzz target from what the simulated centre really produces: its
 // notification and break datagrams, the files a store load and the desktops write, the database
-// packets of a store load, the CTI server's replies and events, and one refresh pass of host
-// records. Usage, from the source root: fuzz_seed_corpus fuzz/corpus
+// packets of a store load, the CTI server's replies and events, one refresh pass of host records,
+// and the centre session's answers and requests. Usage, from the source root:
+// fuzz_seed_corpus fuzz/corpus
 
 #include "fuzz/common/DatabaseReads.h"
 #include "fuzz/common/FuzzSupport.h"
@@ -192,6 +193,9 @@ int main(int argc, char** argv)
         corpus.write(target, name, bytes);
     });
     seed::hostRecordSeeds([&corpus](const QString& target, const QString& name, const QByteArray& bytes) {
+        corpus.write(target, name, bytes);
+    });
+    seed::centreSeeds([&corpus](const QString& target, const QString& name, const QByteArray& bytes) {
         corpus.write(target, name, bytes);
     });
     return 0;

@@ -39,5 +39,7 @@ QByteArray systemDbFile();
 void ctiSeeds(const WriteSeed& write);
 // One refresh pass against the simulated centre, as the host-records target reads it.
 void hostRecordSeeds(const WriteSeed& write);
+// The centre's session: its answers (client target) and a desktop's requests (server target).
+void centreSeeds(const WriteSeed& write);
 
 } // namespace seed

@@ -3,9 +3,11 @@
 
 #include "rep_CentreSession_replica.h"
 
+#include <QDataStream>
 #include <QRandomGenerator>
 #include <QRemoteObjectNode>
 #include <QTcpSocket>
+#include <QtEndian>
 
 namespace {
 
@@ -205,6 +207,93 @@ TEST_F(CentreFaultTest, GarbageFromASignedInDesktopDropsOnlyThatDesktop)
         EXPECT_TRUE(stillServes(desk));
         EXPECT_TRUE(model([](CallCentreModel& m) { return !m.hasSupervisor(1004); }));
     }
+}
+
+// A message of the remote-objects layer as a desktop frames it: length, kind, content, little-endian.
+QByteArray message(quint16 kind, const std::function<void(QDataStream&)>& content)
+{
+    QByteArray body;
+    QDataStream out(&body, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << kind;
+    content(out);
+    QByteArray framed(4, '\0');
+    qToLittleEndian(quint32(body.size()), framed.data());
+    return framed + body;
+}
+
+// A slot (the sign-in: 0) called with arguments whose streamed form the test writes itself.
+QByteArray invocation(const std::function<void(QDataStream&)>& arguments, qint32 slot = 0,
+                      qint32 call = QMetaObject::InvokeMetaMethod)
+{
+    const QString session = QStringLiteral("CentreSession");
+    const QByteArray acquire = message(4, [&](QDataStream& out) { out << session << false; });
+    return acquire + message(6, [&](QDataStream& out) {
+               out << session << call << slot;
+               arguments(out);
+               out << qint32(1) << qint32(-1);
+           });
+}
+
+// A list that announces billions of elements in a few bytes would have the layer reserve that much
+// memory before it reads on (the centre dies of it); arguments that are not the slot's would reach
+// it as memory of another type, or none. The connection goes instead, unsigned or not.
+TEST_F(CentreFaultTest, MalformedInvocationsDropOnlyThatConnection)
+{
+    auto& desk = this->desk(1000);
+    const QVariant workNo = QStringLiteral("1001");
+    const QVariant secret = password();
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"an argument list of 4294967295", invocation([](QDataStream& out) { out << quint32(0xFFFFFFFF); })},
+        {"a variant list inside of 4294967280", invocation([&](QDataStream& out) {
+             out << quint32(2) << workNo << quint32(QMetaType::QVariantList) << qint8(0)
+                 << quint32(0xFFFFFFF0);
+         })},
+        {"a string list inside of 2147483647", invocation([&](QDataStream& out) {
+             out << quint32(2) << workNo << quint32(QMetaType::QStringList) << qint8(0)
+                 << quint32(0x7FFFFFFF);
+         })},
+        {"one argument of two", invocation([&](QDataStream& out) { out << quint32(1) << workNo; })},
+        {"three arguments of two",
+         invocation([&](QDataStream& out) { out << quint32(3) << workNo << secret << secret; })},
+        {"a number for a text",
+         invocation([&](QDataStream& out) { out << quint32(2) << QVariant(1001) << secret; })},
+        {"a slot it does not have", invocation([](QDataStream& out) { out << quint32(0); }, 4000)},
+        {"a property read",
+         invocation([](QDataStream& out) { out << quint32(0); }, 0, QMetaObject::ReadProperty)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_port);
+        ASSERT_TRUE(socket.waitForConnected(3000));
+        ASSERT_TRUE(eventually([&] { return connections() == 2; }));
+        socket.write(c.bytes);
+        socket.waitForBytesWritten(3000);
+        EXPECT_TRUE(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(3000));
+        EXPECT_TRUE(eventually([&] { return connections() == 1; }));
+        EXPECT_EQ(signedInCount(), 1);
+        EXPECT_TRUE(stillServes(desk));
+    }
+}
+
+// The same framing with honest arguments is let through and answered.
+TEST_F(CentreFaultTest, ARawInvocationWithinBoundsIsAnswered)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_port);
+    ASSERT_TRUE(socket.waitForConnected(3000));
+    socket.write(invocation([this](QDataStream& out) {
+        out << quint32(2) << QVariant(QStringLiteral("1002")) << QVariant(password());
+    }));
+    socket.waitForBytesWritten(3000);
+    EXPECT_TRUE(eventually([&] { return signedInCount() == 1; })) << "the sign-in came through";
+    EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState);
 }
 
 TEST_F(CentreFaultTest, ADesktopThatVanishesMidCallIsDropped)

@@ -396,6 +396,21 @@ TEST_P(SimBackendTest, StoredProceduresAnswerAsTheHostDoes)
     EXPECT_FALSE(m_backend->storeProcedure(QStringLiteral("NO_SUCH_PROC"), QString(), result));
 }
 
+// Every desktop's evaluation request is recorded; over days of them only the latest stay.
+TEST_P(SimBackendTest, KeepsOnlyTheLatestEvaluationRequests)
+{
+    const int sent = SimOrvBackend::kDllCallsKept + 40;
+    for (int i = 0; i < sent; ++i) {
+        QVariant out;
+        EXPECT_TRUE(
+            m_backend->callDll(QStringLiteral("Gradewell.dll"), platform::varArrayOf({i}), out, false));
+    }
+    const QList<DllCall> calls = m_backend->dllCalls();
+    ASSERT_EQ(calls.size(), SimOrvBackend::kDllCallsKept);
+    EXPECT_EQ(platform::varArrayGet(calls.first().in, 0).toInt(), sent - SimOrvBackend::kDllCallsKept);
+    EXPECT_EQ(platform::varArrayGet(calls.last().in, 0).toInt(), sent - 1);
+}
+
 TEST_P(SimBackendTest, HotlineRowsForToday)
 {
     const QDate today = QDateTime::fromMSecsSinceEpoch(morning()).date();
