@@ -7,6 +7,8 @@
 #include <QCryptographicHash>
 #include <QtEndian>
 
+#include <cstring>
+
 namespace sim {
 
 namespace {
@@ -315,10 +317,17 @@ QByteArray workNoBytes(const QList<quint16>& workNos)
 }
 
 // A skill's queue buffer is mostly room for lists; the desktop fills the rest with zeros again.
+// Every pass snapshot trims one 36,000-byte buffer a skill: eight bytes at a time.
 QByteArray withoutTrailingZeros(QByteArray buffer)
 {
+    const char* data = buffer.constData();
     qsizetype end = buffer.size();
-    while (end > 0 && buffer.at(end - 1) == '\0')
+    for (quint64 word = 0; end >= qsizetype(sizeof word); end -= qsizetype(sizeof word)) {
+        std::memcpy(&word, data + end - qsizetype(sizeof word), sizeof word);
+        if (word != 0)
+            break;
+    }
+    while (end > 0 && data[end - 1] == '\0')
         --end;
     buffer.truncate(end);
     return buffer;
