@@ -48,25 +48,34 @@ qint64 CentreGate::writeData(const char* data, qint64 size)
     return m_socket->write(data, size);
 }
 
-// Only what a desktop sends: the kinds of a replica, the invocations' arguments within bounds.
+// Only what a desktop sends: the kinds of a replica, each exactly as the layer reads it. Every
+// kind starts with the object's name; the layer reads no further than the fields it knows, and
+// would take bytes left over for the start of another message (a fuzzed acquire with a tail made
+// it read a string of 13 GB), so a message must end where its last field does.
 bool CentreGate::admissible(QByteArrayView message) const
 {
     host::wire::StreamBounds in(message, QDataStream::LittleEndian);
     quint16 kind = 0;
-    if (!in.u16(kind))
+    if (!in.u16(kind) || !in.string())
         return false;
+    bool fields = false;
     switch (kind) {
     case Handshake:
-    case AddObject:
     case RemoveObject:
     case Ping:
     case Pong:
-        return true; // names and flags: nothing the layer reserves room for
+        fields = true;
+        break;
+    case AddObject:
+        fields = in.skip(1); // whether the replica is dynamic
+        break;
     case InvokePacket:
-        return admissibleInvocation(in);
+        fields = admissibleInvocation(in);
+        break;
     default:
         return false;
     }
+    return fields && in.left() == 0;
 }
 
 // A call of a slot the session has, with its arguments in number and type; a parameter of type
@@ -74,7 +83,7 @@ bool CentreGate::admissible(QByteArrayView message) const
 bool CentreGate::admissibleInvocation(host::wire::StreamBounds& in) const
 {
     quint32 call = 0, index = 0, count = 0, serial = 0, property = 0;
-    if (!in.string() || !in.u32(call) || !in.u32(index) || call != QMetaObject::InvokeMetaMethod ||
+    if (!in.u32(call) || !in.u32(index) || call != QMetaObject::InvokeMetaMethod ||
         index >= quint32(m_signatures.size()) || !in.u32(count))
         return false;
     const QList<int>& parameters = m_signatures.at(qsizetype(index));

@@ -237,9 +237,12 @@ QByteArray invocation(const std::function<void(QDataStream&)>& arguments, qint32
 
 // A list that announces billions of elements in a few bytes would have the layer reserve that much
 // memory before it reads on (the centre dies of it); arguments that are not the slot's would reach
-// it as memory of another type, or none. The connection goes instead, unsigned or not.
-TEST_F(CentreFaultTest, MalformedInvocationsDropOnlyThatConnection)
+// it as memory of another type, or none; bytes after a message's last field the layer would read as
+// the start of another (here one whose name announces two gigabytes). The connection goes instead,
+// unsigned or not.
+TEST_F(CentreFaultTest, MalformedMessagesDropOnlyThatConnection)
 {
+    const QString session = QStringLiteral("CentreSession");
     auto& desk = this->desk(1000);
     const QVariant workNo = QStringLiteral("1001");
     const QVariant secret = password();
@@ -266,6 +269,12 @@ TEST_F(CentreFaultTest, MalformedInvocationsDropOnlyThatConnection)
         {"a slot it does not have", invocation([](QDataStream& out) { out << quint32(0); }, 4000)},
         {"a property read",
          invocation([](QDataStream& out) { out << quint32(0); }, 0, QMetaObject::ReadProperty)},
+        {"an acquire with another message's start after its flag", message(4,
+                                                                           [&](QDataStream& out) {
+                                                                               out << session << false
+                                                                                   << quint32(6) << quint16(1)
+                                                                                   << quint32(0x7FFFFFFE);
+                                                                           })},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
