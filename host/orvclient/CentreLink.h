@@ -28,6 +28,10 @@ class CentreSessionReplica;
 
 namespace host {
 
+namespace wire {
+class MessageGate;
+}
+
 class CentreLink final : public QObject
 {
     Q_OBJECT
@@ -79,6 +83,7 @@ private:
     RemoteCentreOptions m_options;
     platform::JobQueue* m_jobs = new platform::JobQueue(this);
     QTcpSocket* m_socket = nullptr;
+    wire::MessageGate* m_gate = nullptr; // between the socket and the node
     QRemoteObjectNode* m_node = nullptr;
     CentreSessionReplica* m_replica = nullptr;
     QTimer* m_retry = nullptr;
