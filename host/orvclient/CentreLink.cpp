@@ -86,10 +86,15 @@ CentreGrant CentreLink::grant() const
     return m_grant;
 }
 
+void CentreLink::expectSignIn()
+{
+    std::lock_guard guard(m_stateLock);
+    m_refused = false;
+}
+
 bool CentreLink::waitUp(int timeoutMs, QString* error)
 {
     std::unique_lock guard(m_stateLock);
-    m_refused = false;
     m_stateChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs),
                             [this] { return m_up || m_refused; });
     if (!m_up && error)

@@ -45,7 +45,11 @@ public:
 
     // Thread-safe. nullopt when the link is down, the call failed or no answer came in time.
     std::optional<QVariant> call(const MakeCall& make);
-    // Thread-safe: waits until the link is up or timeoutMs has passed; the last error otherwise.
+    // Thread-safe: forgets an earlier refused sign-in; call before the link is opened, so that a
+    // refusal of the coming sign-in, however soon it comes, ends waitUp at once.
+    void expectSignIn();
+    // Thread-safe: waits until the link is up, the sign-in is refused or timeoutMs has passed; the
+    // last error otherwise.
     bool waitUp(int timeoutMs, QString* error);
     bool isUp() const;
     CentreGrant grant() const;
