@@ -11,6 +11,7 @@ namespace {
 
 // The remote-objects layer's messages (Qt 6): a little-endian length, a 16-bit kind, the content.
 constexpr qsizetype kLengthBytes = 4;
+constexpr quint32 kNoProperty = 0xFFFFFFFF;
 enum MessageKind : quint16
 {
     Handshake = 1,
@@ -33,10 +34,10 @@ bool typedVariant(StreamBounds& in, int expected)
 }
 
 // A call of one of the methods, with its arguments in number and type, then the serial and
-// property numbers.
-bool invocation(StreamBounds& in, const Signatures& methods)
+// property numbers (the latter into `property`).
+bool invocation(StreamBounds& in, const Signatures& methods, quint32& property)
 {
-    quint32 call = 0, index = 0, count = 0, serial = 0, property = 0;
+    quint32 call = 0, index = 0, count = 0, serial = 0;
     if (!in.string() || !in.u32(call) || !in.u32(index) || call != QMetaObject::InvokeMetaMethod ||
         index >= quint32(methods.size()) || !in.u32(count))
         return false;
@@ -61,8 +62,10 @@ bool ReplicaMessages::admits(quint16 kind, StreamBounds& content) const
     case Ping:
     case Pong:
         return true; // names and flags: nothing the layer reserves room for
-    case InvokePacket:
-        return invocation(content, m_slots);
+    case InvokePacket: {
+        quint32 property = 0;
+        return invocation(content, m_slots, property);
+    }
     default:
         return false;
     }
@@ -89,9 +92,13 @@ bool SourceMessages::admits(quint16 kind, StreamBounds& content) const
     case InitPacket:
         whole = admitsInit(content);
         break;
-    case InvokePacket:
-        whole = invocation(content, m_signals);
+    case InvokePacket: {
+        // A signal with a property's number would have the replica take that property's new value
+        // from its first argument, there or not; no signal here carries one.
+        quint32 property = 0;
+        whole = invocation(content, m_signals, property) && property == kNoProperty;
         break;
+    }
     case InvokeReplyPacket: {
         quint32 serial = 0;
         whole = content.string() && content.u32(serial) && content.variant();

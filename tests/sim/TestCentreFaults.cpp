@@ -401,12 +401,24 @@ private:
 
 // The session's events as the centre numbers them.
 constexpr qint32 kReceiveMessage = 0;
+constexpr qint32 kReleaseSuccess = 1;
 
 QByteArray fromCentre(quint16 kind, const std::function<void(QDataStream&)>& content)
 {
     return message(kind, [&](QDataStream& out) {
         out << QStringLiteral("CentreSession");
         content(out);
+    });
+}
+
+// An event of the session with the arguments and property number given.
+QByteArray event(qint32 index, const QVariantList& arguments, qint32 property = -1)
+{
+    return fromCentre(6, [&](QDataStream& out) {
+        out << qint32(QMetaObject::InvokeMetaMethod) << index << quint32(arguments.size());
+        for (const QVariant& a : arguments)
+            out << a;
+        out << qint32(-1) << property;
     });
 }
 
@@ -420,25 +432,15 @@ TEST_F(CentreFaultTest, ADesktopSurvivesMalformedMessagesFromItsCentre)
         const char* name;
         QByteArray bytes;
     };
+    const QByteArray hugeAnswer = fromCentre(7, [](QDataStream& out) {
+        out << qint32(1) << quint32(QMetaType::QVariantList) << qint8(0) << quint32(0xFFFFFFFF);
+    });
     const Case cases[] = {
-        {"an answer of a list of 4294967295", fromCentre(7,
-                                                         [](QDataStream& out) {
-                                                             out << qint32(1)
-                                                                 << quint32(QMetaType::QVariantList)
-                                                                 << qint8(0) << quint32(0xFFFFFFFF);
-                                                         })},
+        {"an answer of a list of 4294967295", hugeAnswer},
         {"an event with a text and a number for a number and bytes",
-         fromCentre(6,
-                    [](QDataStream& out) {
-                        out << qint32(QMetaObject::InvokeMetaMethod) << kReceiveMessage << quint32(2)
-                            << QVariant(QStringLiteral("1001")) << QVariant(1001) << qint32(-1) << qint32(-1);
-                    })},
-        {"an event without its arguments", fromCentre(6,
-                                                      [](QDataStream& out) {
-                                                          out << qint32(QMetaObject::InvokeMetaMethod)
-                                                              << kReceiveMessage << quint32(0) << qint32(-1)
-                                                              << qint32(-1);
-                                                      })},
+         event(kReceiveMessage, {QStringLiteral("1001"), 1001})},
+        {"an event without its arguments", event(kReceiveMessage, {})},
+        {"an event carrying a property's value", event(kReleaseSuccess, {}, 0)},
         {"a message past the budget", QByteArray::fromHex("ffffff7f0700") + noise(4096, 21)},
     };
     HostileRelay relay(m_port);

@@ -36,12 +36,12 @@ const QString kName = QStringLiteral("Session");
 TEST(SourceMessages, AdmitsWhatASourceSendsAndNothingElse)
 {
     const SourceMessages policy({{QMetaType::Int, QMetaType::QByteArray}, {}}, {QMetaType::QString});
-    const auto invoke = [](quint32 index, const QVariantList& args) {
+    const auto invoke = [](quint32 index, const QVariantList& args, qint32 property = -1) {
         return content(6, [&](QDataStream& out) {
             out << kName << qint32(QMetaObject::InvokeMetaMethod) << index << quint32(args.size());
             for (const QVariant& a : args)
                 out << a;
-            out << qint32(-1) << qint32(-1);
+            out << qint32(-1) << property;
         });
     };
     struct Case
@@ -72,6 +72,7 @@ TEST(SourceMessages, AdmitsWhatASourceSendsAndNothingElse)
         {"event with bytes for the number", invoke(0, {QVariant(QByteArray()), QVariant(QByteArray())}),
          false},
         {"event the source does not have", invoke(2, {}), false},
+        {"event carrying a property's value", invoke(1, {}, 0), false},
         {"answer",
          content(7,
                  [](QDataStream& out) {
