@@ -40,8 +40,9 @@ private:
     Signatures m_slots;
 };
 
-// What a source sends its replica: its object list, the typed init of an object without
-// properties of its own beyond propertyTypes, emitted signals, answers to calls and pings.
+// What a source sends its replica: handshakes, its object list, the typed init with a value of each
+// of propertyTypes, emitted signals (none naming a property), answers to calls, property changes
+// and pings.
 class SourceMessages final : public GatePolicy
 {
 public:
