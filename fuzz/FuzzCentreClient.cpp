@@ -5,7 +5,9 @@
 // sign-in) and has the centre push events. Whatever the backend accepts must be what the centre
 // sent: records cut from the answer at their own size, no more statuses than asked, files only
 // inside the copy's folder, every event delivered once and in order. One connection serves many
-// inputs; only a sign-in of the input's reconnects.
+// inputs; only a sign-in of the input's reconnects. Inputs whose first byte says so go raw from the
+// centre's socket to the signed-in desktop, which then closes: the desktop must notice, and sign
+// in and be served again on a new connection.
 
 #include "fuzz/common/CentreScript.h"
 #include "fuzz/common/FuzzSupport.h"
@@ -16,6 +18,7 @@
 #include "platform/core/JobQueue.h"
 #include "rep_CentreSession_source.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QRemoteObjectHost>
@@ -214,6 +217,18 @@ public:
         });
     }
 
+    // The bytes on the newest connection, which then closes once they are sent.
+    void sendRawAndClose(const QByteArray& bytes)
+    {
+        m_jobs->run([this, bytes] {
+            if (m_connections.empty())
+                return;
+            QTcpSocket* socket = m_connections.back().socket;
+            socket->write(bytes);
+            socket->disconnectFromHost();
+        });
+    }
+
 private:
     struct Connection
     {
@@ -348,6 +363,25 @@ public:
         for (int step = 0; step < 48 && !input.empty(); ++step)
             this->step(input);
         checkEvents();
+    }
+
+    void runRaw(const QByteArray& bytes)
+    {
+        if (!m_backend.isUp())
+            signInAgain();
+        checkEvents();
+        m_centre.sendRawAndClose(bytes);
+        const QDeadlineTimer deadline(5000);
+        while (m_backend.isUp() && !deadline.hasExpired())
+            QThread::msleep(1);
+        fuzz::check(!m_backend.isUp(), "the desktop did not notice its centre went away");
+        m_heard.wait(0); // events the raw bytes carried were the desktop's to hear
+        m_script.reset();
+        QString error;
+        fuzz::check(m_backend.start(5000, &error), "the desktop cannot sign in after the raw bytes", error);
+        const std::size_t before = m_script.sentCount();
+        m_backend.getIsSignin();
+        fuzz::check(m_script.sentCount() == before + 1, "the desktop is not served after the raw bytes");
     }
 
 private:
@@ -594,6 +628,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::ensureApplication();
     static Desk desk;
     InputReader input(data, size);
-    desk.run(input);
+    if (size > 0 && data[0] == 0xFF) {
+        input.byte();
+        desk.runRaw(input.rest());
+    } else {
+        desk.run(input);
+    }
     return 0;
 }

@@ -16,9 +16,10 @@ namespace sim {
 // through the gate. They go in the reverse order: the node stops serving before the session and
 // the gate and socket it writes to.
 CentreConnection::CentreConnection(QTcpSocket* socket, CentreSession* session, qint64 maxMessageBytes,
-                                   const CentreGate::Signatures& signatures, QObject* parent)
-    : QObject(parent), m_socket(socket), m_gate(new CentreGate(socket, maxMessageBytes, signatures)),
-      m_session(session), m_node(new QRemoteObjectHost)
+                                   std::shared_ptr<const host::wire::GatePolicy> policy, QObject* parent)
+    : QObject(parent), m_socket(socket),
+      m_gate(new host::wire::MessageGate(socket, maxMessageBytes, std::move(policy))), m_session(session),
+      m_node(new QRemoteObjectHost)
 {
     m_socket->setParent(nullptr);
     m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
@@ -44,7 +45,7 @@ bool CentreConnection::serve()
     return m_node->enableRemoting(m_session);
 }
 
-UnreadWatch::UnreadWatch(CentreGate* gate, int stallTimeoutMs, qint64 maxUnreadBytes,
+UnreadWatch::UnreadWatch(host::wire::MessageGate* gate, int stallTimeoutMs, qint64 maxUnreadBytes,
                          std::function<void()> fault, QObject* parent)
     : QObject(parent), m_gate(gate), m_maxUnread(maxUnreadBytes), m_fault(std::move(fault)),
       m_stall(new QTimer(this))
@@ -53,7 +54,7 @@ UnreadWatch::UnreadWatch(CentreGate* gate, int stallTimeoutMs, qint64 maxUnreadB
     m_stall->setInterval(stallTimeoutMs);
     connect(m_stall, &QTimer::timeout, this, &UnreadWatch::onStall);
     // The gate tells once the layer has read what it could, so this sees what that reader left.
-    connect(m_gate, &CentreGate::taken, this, &UnreadWatch::onArrival);
+    connect(m_gate, &host::wire::MessageGate::taken, this, &UnreadWatch::onArrival);
 }
 
 void UnreadWatch::onArrival()
@@ -138,14 +139,14 @@ void CentreServer::onNewConnection()
             new CentreConnection(socket,
                                  new CentreSession(m_backend, m_options.addresses, m_options.viewerPassword,
                                                    m_signedIn, m_files, m_cache),
-                                 m_options.maxUnreadBytes, m_signatures, this);
+                                 m_options.maxUnreadBytes, m_policy, this);
         if (!connection->serve()) {
             delete connection;
             continue;
         }
         connect(socket, &QTcpSocket::disconnected, connection, [this, connection] { drop(connection); });
         connect(socket, &QTcpSocket::errorOccurred, connection, [this, connection] { drop(connection); });
-        connect(connection->gate(), &CentreGate::refused, connection,
+        connect(connection->gate(), &host::wire::MessageGate::refused, connection,
                 [this, connection] { drop(connection); });
         new UnreadWatch(
             connection->gate(), m_options.stallTimeoutMs, m_options.maxUnreadBytes,

@@ -5,7 +5,7 @@
 // desktop calls and its events reach only that desktop. A connection that closes, or that
 // sends what the protocol cannot read, takes its session (and the supervisor's line) with it.
 
-#include "sim/CentreGate.h"
+#include "host/orvclient/MessageGate.h"
 #include "sim/CentreSession.h"
 
 #include <QHostAddress>
@@ -40,15 +40,15 @@ struct CentreServerOptions
 class UnreadWatch final : public QObject
 {
 public:
-    UnreadWatch(CentreGate* gate, int stallTimeoutMs, qint64 maxUnreadBytes, std::function<void()> fault,
-                QObject* parent);
+    UnreadWatch(host::wire::MessageGate* gate, int stallTimeoutMs, qint64 maxUnreadBytes,
+                std::function<void()> fault, QObject* parent);
 
 private:
     void onArrival();
     void onStall();
     void fail();
 
-    CentreGate* m_gate;
+    host::wire::MessageGate* m_gate;
     qint64 m_maxUnread;
     std::function<void()> m_fault;
     QTimer* m_stall;
@@ -59,16 +59,16 @@ class CentreConnection final : public QObject
 public:
     // Takes the socket and the session; no message of more than maxMessageBytes is let through.
     CentreConnection(QTcpSocket* socket, CentreSession* session, qint64 maxMessageBytes,
-                     const CentreGate::Signatures& signatures, QObject* parent);
+                     std::shared_ptr<const host::wire::GatePolicy> policy, QObject* parent);
     ~CentreConnection() override;
     bool serve();
     CentreSession* session() const { return m_session; }
-    CentreGate* gate() const { return m_gate; }
+    host::wire::MessageGate* gate() const { return m_gate; }
     bool dropped = false;
 
 private:
     QTcpSocket* m_socket;
-    CentreGate* m_gate;
+    host::wire::MessageGate* m_gate;
     CentreSession* m_session;
     QRemoteObjectHost* m_node;
 };
@@ -104,7 +104,8 @@ private:
     SignedInSet m_signedIn;
     std::shared_ptr<const QList<SharedFile>> m_files;
     std::shared_ptr<SnapshotCache> m_cache;
-    CentreGate::Signatures m_signatures = CentreSession::slotSignatures();
+    std::shared_ptr<const host::wire::GatePolicy> m_policy =
+        std::make_shared<host::wire::ReplicaMessages>(CentreSession::slotSignatures());
     QTcpServer m_server;
     int m_connections = 0;
     bool m_closing = false;

@@ -1,9 +1,11 @@
 #include "host/orvclient/CentreLink.h"
 
 #include "host/orvclient/CentreWire.h"
+#include "host/orvclient/MessageGate.h"
 #include "host/orvclient/OrvBackend.h"
 #include "rep_CentreSession_replica.h"
 
+#include <QMetaMethod>
 #include <QRemoteObjectNode>
 #include <QRemoteObjectPendingCallWatcher>
 #include <QTcpSocket>
@@ -12,6 +14,27 @@
 #include <chrono>
 
 namespace host {
+
+namespace {
+
+// What the centre's session may send: its signals, numbered as the source numbers them (in the
+// order of the interface), and no properties.
+std::shared_ptr<const wire::GatePolicy> sessionMessages()
+{
+    const QMetaObject& meta = CentreSessionReplica::staticMetaObject;
+    wire::Signatures signalTypes;
+    for (int m = meta.methodOffset(); m < meta.methodCount(); ++m) {
+        const QMetaMethod method = meta.method(m);
+        if (method.methodType() != QMetaMethod::Signal)
+            continue;
+        QList<int>& types = signalTypes.emplace_back();
+        for (int p = 0; p < method.parameterCount(); ++p)
+            types.append(method.parameterType(p));
+    }
+    return std::make_shared<wire::SourceMessages>(std::move(signalTypes), QList<int>{});
+}
+
+} // namespace
 
 void CentreLink::Pending::finish(std::optional<QVariant> v)
 {
@@ -63,10 +86,15 @@ CentreGrant CentreLink::grant() const
     return m_grant;
 }
 
+void CentreLink::expectSignIn()
+{
+    std::lock_guard guard(m_stateLock);
+    m_refused = false;
+}
+
 bool CentreLink::waitUp(int timeoutMs, QString* error)
 {
     std::unique_lock guard(m_stateLock);
-    m_refused = false;
     m_stateChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs),
                             [this] { return m_up || m_refused; });
     if (!m_up && error)
@@ -125,8 +153,19 @@ void CentreLink::connectSocket()
 
 void CentreLink::onSocketConnected()
 {
+    static const std::shared_ptr<const wire::GatePolicy> policy = sessionMessages();
+    m_gate = new wire::MessageGate(m_socket, m_options.maxMessageBytes, policy, this);
+    m_gate->open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+    // A refusal comes from inside the socket's signal: the link goes down once that has returned.
+    connect(
+        m_gate, &wire::MessageGate::refused, this,
+        [this, gate = QPointer(m_gate)] {
+            if (gate && gate == m_gate)
+                lost(QStringLiteral("the centre sent a malformed message"));
+        },
+        Qt::QueuedConnection);
     m_node = new QRemoteObjectNode(this);
-    m_node->addClientSideConnection(m_socket);
+    m_node->addClientSideConnection(m_gate);
     m_replica = m_node->acquire<CentreSessionReplica>(QString::fromLatin1(wire::kSessionName));
     connect(m_replica, &QRemoteObjectReplica::initialized, this, &CentreLink::onReplicaReady);
     // Events of this desktop's session reach its TOrvClients on their own thread.
@@ -142,6 +181,7 @@ void CentreLink::onSocketConnected()
         raiseOrvChangeAfterCcsMenuClick();
         observe({OrvEvent::Kind::ChangeAfterCcsMenuClick, 0, {}});
     });
+    m_gate->takeArrived();
 }
 
 void CentreLink::setEventObserver(EventObserver observer)
@@ -231,6 +271,10 @@ void CentreLink::teardown()
     }
     if (m_node)
         delete std::exchange(m_node, nullptr);
+    if (m_gate) {
+        m_gate->disconnect(this);
+        delete std::exchange(m_gate, nullptr);
+    }
     if (m_socket) {
         QTcpSocket* socket = std::exchange(m_socket, nullptr);
         socket->disconnect(this);

@@ -28,6 +28,10 @@ class CentreSessionReplica;
 
 namespace host {
 
+namespace wire {
+class MessageGate;
+}
+
 class CentreLink final : public QObject
 {
     Q_OBJECT
@@ -41,7 +45,11 @@ public:
 
     // Thread-safe. nullopt when the link is down, the call failed or no answer came in time.
     std::optional<QVariant> call(const MakeCall& make);
-    // Thread-safe: waits until the link is up or timeoutMs has passed; the last error otherwise.
+    // Thread-safe: forgets an earlier refused sign-in; call before the link is opened, so that a
+    // refusal of the coming sign-in, however soon it comes, ends waitUp at once.
+    void expectSignIn();
+    // Thread-safe: waits until the link is up, the sign-in is refused or timeoutMs has passed; the
+    // last error otherwise.
     bool waitUp(int timeoutMs, QString* error);
     bool isUp() const;
     CentreGrant grant() const;
@@ -79,6 +87,7 @@ private:
     RemoteCentreOptions m_options;
     platform::JobQueue* m_jobs = new platform::JobQueue(this);
     QTcpSocket* m_socket = nullptr;
+    wire::MessageGate* m_gate = nullptr; // between the socket and the node
     QRemoteObjectNode* m_node = nullptr;
     CentreSessionReplica* m_replica = nullptr;
     QTimer* m_retry = nullptr;

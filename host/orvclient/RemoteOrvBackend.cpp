@@ -56,6 +56,7 @@ RemoteOrvBackend::~RemoteOrvBackend()
 
 bool RemoteOrvBackend::start(int timeoutMs, QString* error)
 {
+    m_link->expectSignIn();
     m_link->jobs().post([link = m_link] { link->open(); });
     return m_link->waitUp(timeoutMs, error);
 }

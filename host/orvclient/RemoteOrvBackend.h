@@ -35,6 +35,8 @@ struct RemoteCentreOptions
     int snapshotMaxAgeMs = 1000;
     int retryFirstMs = 500;
     int retryMaxMs = 8000;
+    // No message from the centre may be larger (a shared file comes in one answer).
+    qint64 maxMessageBytes = 64 * 1024 * 1024;
 };
 
 // What the centre tells a signed-in desktop.

@@ -1,4 +1,4 @@
-// A shared centre under misbehaving desktops, and desktops whose centre goes away.
+// A shared centre under misbehaving desktops, and desktops whose centre goes away or misbehaves.
 #include "tests/support/CentreFixture.h"
 
 #include "rep_CentreSession_replica.h"
@@ -6,6 +6,7 @@
 #include <QDataStream>
 #include <QRandomGenerator>
 #include <QRemoteObjectNode>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QtEndian>
 
@@ -322,6 +323,154 @@ TEST_F(CentreFaultTest, ADesktopThatVanishesMidCallIsDropped)
     }
     EXPECT_TRUE(stillServes(desk));
     EXPECT_TRUE(model([](CallCentreModel& m) { return !m.hasSupervisor(1005); }));
+}
+
+// Between desktops and the real centre on a thread of its own: passes both ways what each sends,
+// until told to answer a desktop's next request with bytes of its own. That connection then hears
+// nothing more from the centre; the next ones are passed through again.
+class HostileRelay final
+{
+public:
+    explicit HostileRelay(quint16 centrePort) : m_centrePort(centrePort)
+    {
+        m_jobs.moveToThread(&m_thread);
+        m_thread.start();
+        m_jobs.run([this] {
+            m_server = new QTcpServer;
+            m_server->listen(QHostAddress::LocalHost, 0);
+            m_port = m_server->serverPort();
+            QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this] { accept(); });
+        });
+    }
+    ~HostileRelay()
+    {
+        m_jobs.run([this] {
+            for (Pair& p : m_pairs) {
+                delete p.desk;
+                delete p.centre;
+            }
+            delete m_server;
+        });
+        m_thread.quit();
+        m_thread.wait();
+    }
+    quint16 port() const { return m_port; }
+    void answerNextRequestWith(const QByteArray& bytes)
+    {
+        m_jobs.run([this, bytes] { m_answer = bytes; });
+    }
+
+private:
+    struct Pair
+    {
+        QTcpSocket* desk;
+        QTcpSocket* centre;
+        bool cut = false;
+    };
+
+    void accept()
+    {
+        while (QTcpSocket* desk = m_server->nextPendingConnection()) {
+            desk->setParent(nullptr);
+            auto* centre = new QTcpSocket;
+            centre->connectToHost(QHostAddress::LocalHost, m_centrePort);
+            Pair& pair = m_pairs.emplace_back(Pair{desk, centre});
+            QObject::connect(desk, &QTcpSocket::readyRead, desk, [this, &pair] { fromDesk(pair); });
+            // Either side gone closes the other: the centre signs the desktop's session out.
+            QObject::connect(desk, &QTcpSocket::disconnected, centre, &QTcpSocket::disconnectFromHost);
+            QObject::connect(centre, &QTcpSocket::disconnected, desk, &QTcpSocket::disconnectFromHost);
+            QObject::connect(centre, &QTcpSocket::readyRead, centre, [&pair] {
+                const QByteArray bytes = pair.centre->readAll();
+                if (!pair.cut)
+                    pair.desk->write(bytes);
+            });
+        }
+    }
+    void fromDesk(Pair& pair)
+    {
+        const QByteArray bytes = pair.desk->readAll();
+        if (pair.cut)
+            return;
+        if (m_answer.isEmpty()) {
+            pair.centre->write(bytes);
+            return;
+        }
+        pair.cut = true;
+        pair.desk->write(std::exchange(m_answer, {}));
+    }
+
+    quint16 m_centrePort;
+    QThread m_thread;
+    platform::JobQueue m_jobs;
+    QTcpServer* m_server = nullptr; // on m_thread, as all below
+    std::list<Pair> m_pairs;
+    QByteArray m_answer;
+    std::atomic<quint16> m_port{0};
+};
+
+// The session's events as the centre numbers them.
+constexpr qint32 kReceiveMessage = 0;
+constexpr qint32 kReleaseSuccess = 1;
+
+QByteArray fromCentre(quint16 kind, const std::function<void(QDataStream&)>& content)
+{
+    return message(kind, [&](QDataStream& out) {
+        out << QStringLiteral("CentreSession");
+        content(out);
+    });
+}
+
+// An event of the session with the arguments and property number given.
+QByteArray event(qint32 index, const QVariantList& arguments, qint32 property = -1)
+{
+    return fromCentre(6, [&](QDataStream& out) {
+        out << qint32(QMetaObject::InvokeMetaMethod) << index << quint32(arguments.size());
+        for (const QVariant& a : arguments)
+            out << a;
+        out << qint32(-1) << property;
+    });
+}
+
+// A centre that answers with what the remote-objects layer would trust (reserve four billion
+// elements, hand an event memory of another type) or more than the budget: the desktop drops
+// the connection, the waiting call fails, the status says why and the next connection serves.
+TEST_F(CentreFaultTest, ADesktopSurvivesMalformedMessagesFromItsCentre)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+    };
+    const QByteArray hugeAnswer = fromCentre(7, [](QDataStream& out) {
+        out << qint32(1) << quint32(QMetaType::QVariantList) << qint8(0) << quint32(0xFFFFFFFF);
+    });
+    const Case cases[] = {
+        {"an answer of a list of 4294967295", hugeAnswer},
+        {"an event with a text and a number for a number and bytes",
+         event(kReceiveMessage, {QStringLiteral("1001"), 1001})},
+        {"an event without its arguments", event(kReceiveMessage, {})},
+        {"an event carrying a property's value", event(kReleaseSuccess, {}, 0)},
+        {"a message past the budget", QByteArray::fromHex("ffffff7f0700") + noise(4096, 21)},
+    };
+    HostileRelay relay(m_port);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_desks.clear();
+        Heard& heard = this->heard();
+        const quint16 centrePort = std::exchange(m_port, relay.port());
+        auto& desk = this->desk(1001, &heard);
+        m_port = centrePort;
+        ASSERT_TRUE(stillServes(desk));
+        relay.answerNextRequestWith(c.bytes);
+        TDBCCC_SYSTEM_INFO info;
+        EXPECT_FALSE(desk.querySysStatus(info));
+        EXPECT_TRUE(eventually([&] {
+            std::lock_guard guard(heard.lock);
+            return !heard.status.filter(QStringLiteral("the centre sent a malformed message")).isEmpty();
+        })) << "it says why";
+        EXPECT_TRUE(eventually([&] { return desk.isUp(); })) << "signed in again";
+        EXPECT_TRUE(stillServes(desk));
+    }
 }
 
 TEST_F(CentreFaultTest, DesktopsWaitForAVanishedCentreAndCarryOnWhenItReturns)
