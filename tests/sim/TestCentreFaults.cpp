@@ -1,5 +1,6 @@
 // A shared centre under misbehaving desktops, and desktops whose centre goes away or misbehaves.
 #include "tests/support/CentreFixture.h"
+#include "tests/support/RemoteObjectsMessage.h"
 
 #include "rep_CentreSession_replica.h"
 
@@ -210,26 +211,13 @@ TEST_F(CentreFaultTest, GarbageFromASignedInDesktopDropsOnlyThatDesktop)
     }
 }
 
-// A message of the remote-objects layer as a desktop frames it: length, kind, content, little-endian.
-QByteArray message(quint16 kind, const std::function<void(QDataStream&)>& content)
-{
-    QByteArray body;
-    QDataStream out(&body, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out << kind;
-    content(out);
-    QByteArray framed(4, '\0');
-    qToLittleEndian(quint32(body.size()), framed.data());
-    return framed + body;
-}
-
 // A slot (the sign-in: 0) called with arguments whose streamed form the test writes itself.
 QByteArray invocation(const std::function<void(QDataStream&)>& arguments, qint32 slot = 0,
                       qint32 call = QMetaObject::InvokeMetaMethod)
 {
     const QString session = QStringLiteral("CentreSession");
-    const QByteArray acquire = message(4, [&](QDataStream& out) { out << session << false; });
-    return acquire + message(6, [&](QDataStream& out) {
+    const QByteArray acquire = remoteObjectsMessage(4, [&](QDataStream& out) { out << session << false; });
+    return acquire + remoteObjectsMessage(6, [&](QDataStream& out) {
                out << session << call << slot;
                arguments(out);
                out << qint32(1) << qint32(-1);
@@ -270,12 +258,11 @@ TEST_F(CentreFaultTest, MalformedMessagesDropOnlyThatConnection)
         {"a slot it does not have", invocation([](QDataStream& out) { out << quint32(0); }, 4000)},
         {"a property read",
          invocation([](QDataStream& out) { out << quint32(0); }, 0, QMetaObject::ReadProperty)},
-        {"an acquire with another message's start after its flag", message(4,
-                                                                           [&](QDataStream& out) {
-                                                                               out << session << false
-                                                                                   << quint32(6) << quint16(1)
-                                                                                   << quint32(0x7FFFFFFE);
-                                                                           })},
+        {"an acquire with another message's start after its flag",
+         remoteObjectsMessage(4,
+                              [&](QDataStream& out) {
+                                  out << session << false << quint32(6) << quint16(1) << quint32(0x7FFFFFFE);
+                              })},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -414,7 +401,7 @@ constexpr qint32 kReleaseSuccess = 1;
 
 QByteArray fromCentre(quint16 kind, const std::function<void(QDataStream&)>& content)
 {
-    return message(kind, [&](QDataStream& out) {
+    return remoteObjectsMessage(kind, [&](QDataStream& out) {
         out << QStringLiteral("CentreSession");
         content(out);
     });

@@ -1,4 +1,5 @@
 #include "host/orvclient/MessageGate.h"
+#include "tests/support/RemoteObjectsMessage.h"
 
 #include <QIODevice>
 #include <QVariantMap>
@@ -11,17 +12,6 @@ namespace {
 
 using host::wire::SourceMessages;
 using host::wire::StreamBounds;
-
-// A message's kind and content as the remote-objects layer streams them (little-endian).
-QByteArray content(quint16 kind, const std::function<void(QDataStream&)>& write)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out << kind;
-    write(out);
-    return bytes;
-}
 
 bool admitted(const SourceMessages& policy, const QByteArray& bytes)
 {
@@ -37,7 +27,7 @@ TEST(SourceMessages, AdmitsWhatASourceSendsAndNothingElse)
 {
     const SourceMessages policy({{QMetaType::Int, QMetaType::QByteArray}, {}}, {QMetaType::QString});
     const auto invoke = [](quint32 index, const QVariantList& args, qint32 property = -1) {
-        return content(6, [&](QDataStream& out) {
+        return remoteObjectsContent(6, [&](QDataStream& out) {
             out << kName << qint32(QMetaObject::InvokeMetaMethod) << index << quint32(args.size());
             for (const QVariant& a : args)
                 out << a;
@@ -51,21 +41,25 @@ TEST(SourceMessages, AdmitsWhatASourceSendsAndNothingElse)
         bool admit;
     };
     const Case cases[] = {
-        {"handshake", content(1, [](QDataStream& out) { out << QStringLiteral("QtRO 2.0"); }), true},
+        {"handshake", remoteObjectsContent(1, [](QDataStream& out) { out << QStringLiteral("QtRO 2.0"); }),
+         true},
         {"handshake with a byte after it",
-         content(1, [](QDataStream& out) { out << QStringLiteral("QtRO 2.0") << qint8(0); }), false},
+         remoteObjectsContent(1, [](QDataStream& out) { out << QStringLiteral("QtRO 2.0") << qint8(0); }),
+         false},
         {"object list",
-         content(9, [](QDataStream& out) { out << quint32(1) << kName << kName << QByteArray("c595ecc9"); }),
+         remoteObjectsContent(
+             9, [](QDataStream& out) { out << quint32(1) << kName << kName << QByteArray("c595ecc9"); }),
          true},
-        {"object list of 268435456", content(9, [](QDataStream& out) { out << quint32(1u << 28) << kName; }),
-         false},
+        {"object list of 268435456",
+         remoteObjectsContent(9, [](QDataStream& out) { out << quint32(1u << 28) << kName; }), false},
         {"init with its property",
-         content(2, [](QDataStream& out) { out << kName << quint32(1) << QVariant(QStringLiteral("x")); }),
+         remoteObjectsContent(
+             2, [](QDataStream& out) { out << kName << quint32(1) << QVariant(QStringLiteral("x")); }),
          true},
-        {"init without its property", content(2, [](QDataStream& out) { out << kName << quint32(0); }),
-         false},
+        {"init without its property",
+         remoteObjectsContent(2, [](QDataStream& out) { out << kName << quint32(0); }), false},
         {"init with a number for the text",
-         content(2, [](QDataStream& out) { out << kName << quint32(1) << QVariant(7); }), false},
+         remoteObjectsContent(2, [](QDataStream& out) { out << kName << quint32(1) << QVariant(7); }), false},
         {"event", invoke(0, {QVariant(5), QVariant(QByteArray("abc"))}), true},
         {"event without arguments", invoke(1, {}), true},
         {"event short of an argument", invoke(0, {QVariant(5)}), false},
@@ -74,27 +68,31 @@ TEST(SourceMessages, AdmitsWhatASourceSendsAndNothingElse)
         {"event the source does not have", invoke(2, {}), false},
         {"event carrying a property's value", invoke(1, {}, 0), false},
         {"answer",
-         content(7,
-                 [](QDataStream& out) {
-                     out << kName << qint32(3) << QVariant(QVariantMap{{QStringLiteral("ok"), true}});
-                 }),
+         remoteObjectsContent(
+             7,
+             [](QDataStream& out) {
+                 out << kName << qint32(3) << QVariant(QVariantMap{{QStringLiteral("ok"), true}});
+             }),
          true},
         {"answer of a list of 4294967295",
-         content(7,
-                 [](QDataStream& out) {
-                     out << kName << qint32(3) << quint32(QMetaType::QVariantList) << qint8(0)
-                         << quint32(0xFFFFFFFF);
-                 }),
+         remoteObjectsContent(7,
+                              [](QDataStream& out) {
+                                  out << kName << qint32(3) << quint32(QMetaType::QVariantList) << qint8(0)
+                                      << quint32(0xFFFFFFFF);
+                              }),
          false},
         {"property change",
-         content(8, [](QDataStream& out) { out << kName << quint32(0) << QVariant(QStringLiteral("y")); }),
+         remoteObjectsContent(
+             8, [](QDataStream& out) { out << kName << quint32(0) << QVariant(QStringLiteral("y")); }),
          true},
         {"change of a property it does not have",
-         content(8, [](QDataStream& out) { out << kName << quint32(1) << QVariant(QStringLiteral("y")); }),
+         remoteObjectsContent(
+             8, [](QDataStream& out) { out << kName << quint32(1) << QVariant(QStringLiteral("y")); }),
          false},
-        {"ping", content(10, [](QDataStream& out) { out << kName; }), true},
-        {"dynamic init", content(3, [](QDataStream& out) { out << kName; }), false},
-        {"a replica's acquisition", content(4, [](QDataStream& out) { out << kName << false; }), false},
+        {"ping", remoteObjectsContent(10, [](QDataStream& out) { out << kName; }), true},
+        {"dynamic init", remoteObjectsContent(3, [](QDataStream& out) { out << kName; }), false},
+        {"a replica's acquisition", remoteObjectsContent(4, [](QDataStream& out) { out << kName << false; }),
+         false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(admitted(policy, c.bytes), c.admit) << c.name;
