@@ -74,9 +74,9 @@ bool StreamBounds::dateTime()
 {
     if (!skip(8 + 4) || left() < 1)
         return false;
-    const char spec = m_bytes.at(m_pos);
+    const char meaning = m_bytes.at(m_pos);
     skip(1);
-    return spec == Qt::LocalTime || spec == Qt::UTC || (spec == Qt::OffsetFromUTC && skip(4));
+    return meaning == Qt::LocalTime || meaning == Qt::UTC || (meaning == Qt::OffsetFromUTC && skip(4));
 }
 
 bool StreamBounds::variant(int depth, quint32* typeOut)
