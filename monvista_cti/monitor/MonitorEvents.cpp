@@ -55,6 +55,8 @@ void MonitorEvents::connectControl()
     connect(control, &OcxMain::MakeCallRequest, this, &MonitorEvents::MakeCallRequest);
     connect(control, &OcxMain::ScreenViewRequest, this, &MonitorEvents::ScreenViewRequest);
     connect(control, &OcxMain::EvaluateRequest, this, &MonitorEvents::EvaluateRequest);
+    connect(control, &OcxMain::UnknownExtensionLimitReached, this,
+            &MonitorEvents::UnknownExtensionLimitReached);
 }
 
 bool MonitorEvents::softPhoneAttached() const

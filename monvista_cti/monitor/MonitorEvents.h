@@ -49,6 +49,8 @@ public:
     void RecordAgentID(const QString& vAgentID, const QString& vFlag, const QString& vChannelID,
                        const QString& vDN, const QString& vANI, const QString& vDNIS,
                        const QString& vRecordGUID);
+    // The control holds as many rows for extensions outside the staff list as it may.
+    void UnknownExtensionLimitReached(int limit);
 
 private:
     bool softPhoneAttached() const;

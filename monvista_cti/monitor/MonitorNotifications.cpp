@@ -55,3 +55,10 @@ void MonitorEvents::RecordAgentID(const QString& vAgentID, const QString& vFlag,
     m_state.OcxMain1->RecordAgent(shownRecordAgent(vAgentID, vDN), Module1::number(vFlag), vChannelID, vANI,
                                   vDNIS, vRecordGUID);
 }
+
+void MonitorEvents::UnknownExtensionLimitReached(int limit)
+{
+    Module1::writeLine(QStringLiteral("[Monvista]-[OcxMain]:%1 rows for extensions not in the staff list; "
+                                      "notifications for further extensions are dropped and counted")
+                           .arg(limit));
+}

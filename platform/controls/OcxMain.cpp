@@ -439,11 +439,27 @@ int OcxMain::ensureRow(const QString& extension)
     const int existing = rowOfExtension(extension);
     if (existing >= 0)
         return existing;
-    if (m_grid->rowCount() - m_knownRows >= kMaxUnknownExtensions) {
-        ++m_dropped;
+    if (m_grid->rowCount() - m_knownRows >= m_unknownLimit) {
+        dropNotification();
         return -1;
     }
     return appendRow(extension);
+}
+
+// Said once to the host, and to the debug output at 1, 10, 100, ... drops, so a flood shows its
+// size without flooding the output.
+void OcxMain::dropNotification()
+{
+    ++m_dropped;
+    if (m_dropped == 1)
+        Q_EMIT UnknownExtensionLimitReached(m_unknownLimit);
+    qint64 power = 1;
+    while (power < m_dropped)
+        power *= 10;
+    if (power == m_dropped)
+        qWarning("OcxMain: %d rows for extensions not in the staff list; %lld notifications for "
+                 "further extensions dropped",
+                 m_unknownLimit, m_dropped);
 }
 
 int OcxMain::appendRow(const QString& extension)

@@ -41,8 +41,10 @@ public:
     // DisplayOption bits.
     static constexpr int HideCallNumbers = 1; // ANI and DNIS
     static constexpr int HideRecording = 2;
-    // Rows for extensions the staff list did not name; a flood of made-up ones stops here.
-    static constexpr int kMaxUnknownExtensions = 1000;
+    // Rows for extensions the staff list did not name. Every agent who signs in later gets one;
+    // work numbers are 16-bit, so no centre signs in more agents than this, and only a flood of
+    // made-up extensions stops here.
+    static constexpr int kMaxUnknownExtensions = 65536;
 
     explicit OcxMain(QWidget* parent = nullptr);
     ~OcxMain() override;
@@ -74,8 +76,11 @@ public:
         m_customReportNames = true;
     }
     static QHash<int, QString> defaultReportNames(ControlLanguage language = ControlLanguage::Chinese);
-    // Notifications dropped because their extension would have passed kMaxUnknownExtensions.
+    // Notifications dropped because their extension would have passed the limit of rows for
+    // unknown extensions (kMaxUnknownExtensions unless set; a new StartMonitor counts afresh).
     qint64 droppedNotifications() const { return m_dropped; }
+    int unknownExtensionLimit() const { return m_unknownLimit; }
+    void setUnknownExtensionLimit(int limit) { m_unknownLimit = limit; }
     bool isActive() const { return m_active; }
     bool isTelephonyReady() const { return m_telephonyReady; }
     QString userKey() const { return m_userKey; }
@@ -100,6 +105,9 @@ Q_SIGNALS:
     void ScreenViewRequest(const QString& agentId, const QString& dn, const QString& reserved);
     void EvaluateRequest(const QString& agentId, const QString& dn, const QString& reserved,
                          const QString& recordGuid);
+    // The first notification dropped since StartMonitor because the grid holds `limit` rows for
+    // unknown extensions; raised once, the later drops are only counted.
+    void UnknownExtensionLimitReached(int limit);
 
 private:
     void buildMenu();
@@ -123,6 +131,7 @@ private:
     void updateStatusLine();
     // -1 when the extension is new and no more rows may be added.
     int ensureRow(const QString& extension);
+    void dropNotification();
     int appendRow(const QString& extension);
     void setCell(int row, Column column, const QString& text);
     void setAgentCell(int row, const QString& agentId);
@@ -143,6 +152,7 @@ private:
     mutable bool m_indexStale = false;
     int m_knownRows = 0; // rows of the staff list
     qint64 m_dropped = 0;
+    int m_unknownLimit = kMaxUnknownExtensions;
     int m_displayOption = 0;
     ControlLanguage m_language = ControlLanguage::Chinese;
     bool m_active = false;

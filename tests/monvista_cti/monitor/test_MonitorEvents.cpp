@@ -504,6 +504,34 @@ TEST_F(MonitorTest, MulticastNotificationsReachTheControl)
     EXPECT_EQ(m_control.cellText(row, OcxMain::ColRecording), "录音中(C9)");
 }
 
+// Staff who sign in after the add-in started each get their row, past the 1,000 that once were the
+// end; a full grid is said once in the host's log.
+TEST_F(MonitorTest, LateSignInsAllShowAndAFullGridIsLoggedOnce)
+{
+    m_state.mMonitorClassAgent = std::make_unique<cMonitorClass>();
+    m_events->connectMulticast();
+    m_host.clearLog();
+    constexpr int kLate = 1500;
+    for (int i = 0; i < kLate; ++i)
+        Q_EMIT m_state.mMonitorClassAgent->ChangeAgentID(QString::number(30000 + i),
+                                                         QString::number(70000 + i), "", "", 3);
+    const int last = m_control.rowOfExtension(QString::number(70000 + kLate - 1));
+    ASSERT_GE(last, 0);
+    Q_EMIT m_state.mMonitorClassAgent->RecordAgentID(QString::number(30000 + kLate - 1), "1", "C4",
+                                                     QString::number(70000 + kLate - 1), "", "", "{G}");
+    EXPECT_EQ(m_control.cellText(last, OcxMain::ColRecording), "录音中(C4)");
+    EXPECT_TRUE(m_host.logLines().isEmpty());
+
+    m_control.setUnknownExtensionLimit(kLate);
+    for (int i = 0; i < 3; ++i)
+        Q_EMIT m_state.mMonitorClassAgent->ChangeAgentID("A", QString::number(80000 + i), "", "", 3);
+    EXPECT_EQ(m_control.droppedNotifications(), 3);
+    EXPECT_EQ(
+        m_host.logLines(),
+        QStringList{"[Monvista]-[OcxMain]:1500 rows for extensions not in the staff list; notifications "
+                    "for further extensions are dropped and counted"});
+}
+
 // NOTALW limits who may send agent notifications; unset, everyone is heard.
 TEST_F(MonitorTest, NotificationSenderAllowList)
 {

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using platform::OcxMain;
 
 namespace {
@@ -165,23 +167,64 @@ TEST_F(OcxMainTest, LookupsFollowRowsMovedOrRemovedOnTheGrid)
     EXPECT_EQ(m_control.rowOfAgent("1010"), 2);
 }
 
-// A flood of made-up extensions stops at the cap; the staff's extensions keep working.
-TEST_F(OcxMainTest, RowsForUnknownExtensionsAreCapped)
+// Every agent who signs in after the start gets a row, 10,000 of them too, and their recording and
+// time-out notifications reach it: the limit of rows for unknown extensions lies past any centre.
+TEST_F(OcxMainTest, EveryLateExtensionGetsItsRow)
 {
-    const int extra = OcxMain::kMaxUnknownExtensions + 5;
+    EXPECT_GE(OcxMain::kMaxUnknownExtensions, 65536) << "work numbers are 16-bit";
+    constexpr int kLate = 10000;
+    for (int i = 0; i < kLate; ++i)
+        m_control.ChangeAgent(QString::number(900000 + i), "", 1, QString::number(20000 + i), "", "");
+    const auto* grid = m_control.findChild<QTableWidget*>("AgentGrid");
+    EXPECT_EQ(grid->rowCount(), 2 + kLate);
+    EXPECT_EQ(m_control.droppedNotifications(), 0);
+    for (const int i : {0, 999, 1000, 1001, kLate - 1}) {
+        SCOPED_TRACE(i);
+        const int row = m_control.rowOfExtension(QString::number(900000 + i));
+        ASSERT_EQ(row, 2 + i);
+        const QString agent = QString::number(20000 + i);
+        m_control.RecordAgent(agent, 1, "3", "", "", "{G}");
+        EXPECT_EQ(m_control.cellText(row, OcxMain::ColRecording), "录音中(3)");
+        m_control.AgentTimeout(agent, 7);
+        EXPECT_EQ(m_control.cellText(row, OcxMain::ColTimeout), "超时(7)");
+        m_control.ChangeAgent(QString::number(900000 + i), "", 7, agent, "", "");
+        EXPECT_EQ(m_control.cellText(row, OcxMain::ColStatus), "示忙");
+    }
+    for (const Event& e : m_events)
+        EXPECT_NE(e.name, "UnknownExtensionLimitReached");
+}
+
+// A flood of made-up extensions stops at the limit: said once, each further one counted, and the
+// staff's extensions keep working. A new start counts afresh.
+TEST_F(OcxMainTest, AFloodOfUnknownExtensionsStopsAtTheLimit)
+{
+    const auto limitEvents = [this] {
+        return std::count_if(m_events.begin(), m_events.end(),
+                             [](const Event& e) { return e.name == "UnknownExtensionLimitReached"; });
+    };
+    m_control.setUnknownExtensionLimit(40);
+    const int extra = 40 + 15;
     for (int i = 0; i < extra; ++i)
         m_control.ChangeAgent(QString::number(900000 + i), "", 1, QString::number(i), "", "");
     const auto* grid = m_control.findChild<QTableWidget*>("AgentGrid");
-    EXPECT_EQ(grid->rowCount(), 2 + OcxMain::kMaxUnknownExtensions);
-    EXPECT_EQ(m_control.droppedNotifications(), 5);
+    EXPECT_EQ(grid->rowCount(), 2 + 40);
+    EXPECT_EQ(m_control.droppedNotifications(), 15);
+    ASSERT_EQ(limitEvents(), 1);
+    EXPECT_EQ(std::find_if(m_events.begin(), m_events.end(),
+                           [](const Event& e) { return e.name == "UnknownExtensionLimitReached"; })
+                  ->args,
+              QVariantList{40});
     EXPECT_EQ(m_control.rowOfExtension(QString::number(900000 + extra - 1)), -1);
     m_control.ChangeAgent("8004", "", 7, "1004", "", "");
     EXPECT_EQ(m_control.cellText(1, OcxMain::ColStatus), "示忙");
-    // A new start counts again from the staff list.
+
     ASSERT_EQ(m_control.StartMonitor(&m_db, "S0042"), 1);
     EXPECT_EQ(grid->rowCount(), 2);
     EXPECT_EQ(m_control.droppedNotifications(), 0);
     EXPECT_EQ(m_control.rowOfAgent("1004"), 1);
+    for (int i = 0; i < extra; ++i)
+        m_control.ChangeAgent(QString::number(900000 + i), "", 1, QString::number(i), "", "");
+    EXPECT_EQ(limitEvents(), 2) << "said again after a new start";
 }
 
 TEST_F(OcxMainTest, LocateAndDisplayOption)
