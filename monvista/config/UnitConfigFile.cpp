@@ -6,6 +6,7 @@
 #include "platform/core/IniFile.h"
 #include "platform/core/ProgramDir.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -72,8 +73,9 @@ bool parseInteger(const QString& text, qint64& value)
     return ok && value >= INT32_MIN && value <= UINT32_MAX;
 }
 
-// Takes the trimmed text before the next comma of rest as a size; rest continues after it.
-int takeSize(QString& rest)
+// Takes the trimmed text before the next comma of rest as a size; rest continues after it. Text
+// that is no number throws; a number no map can show costs only itself: it becomes the default.
+int takeSize(QString& rest, const QString& what, int defaultSize)
 {
     const qsizetype comma = rest.indexOf(u',');
     const QString part = (comma < 0 ? rest : rest.left(comma)).trimmed();
@@ -82,9 +84,13 @@ int takeSize(QString& rest)
     if (!parseInteger(part, value) || value > INT32_MAX)
         throw std::invalid_argument(
             QStringLiteral("'%1' is not a valid integer value").arg(part).toStdString());
-    if (value < 1 || value > kMaxFigureSize)
-        throw std::invalid_argument(
-            QStringLiteral("'%1' is not a figure size (1..%2)").arg(part).arg(kMaxFigureSize).toStdString());
+    if (value < 1 || value > kMaxFigureSize) {
+        hostLog(QStringLiteral("%1(%2)超出范围(1..%3)，使用默认值%4")
+                    .arg(what, part)
+                    .arg(kMaxFigureSize)
+                    .arg(defaultSize));
+        return defaultSize;
+    }
     return int(value);
 }
 
@@ -144,12 +150,11 @@ bool TConfigFile::LoadConfig()
         fail(QStringLiteral("读取数据库配置失败。"));
     }
     platform::IniFile ini;
-    // A missing file reads as version 0 and an empty map; one that is there and cannot be read
-    // must not pass for a missing one (the database would then be cached over it).
-    if (!ini.load(iniPath()) && QFileInfo(iniPath()).exists()) {
+    // A missing file reads as version 0 and an empty map. One that is there and cannot be read is
+    // logged and reads as version 0 too, so a database map still loads.
+    const bool iniReadable = ini.load(iniPath()) || !QFileInfo::exists(iniPath());
+    if (!iniReadable)
         fail(kReadIniFailed);
-        return false;
-    }
     const int fileVersion = ini.readInteger(kVersion, kVersion, 0);
     if (dbVersion == 0 && fileVersion == 0) {
         LastError = QStringLiteral("无法从数据库或者本地INI文件中读取配置数据！");
@@ -157,17 +162,40 @@ bool TConfigFile::LoadConfig()
     }
     bool result = true;
     if (quint32(dbVersion) > quint32(fileVersion)) {
-        hostLog(QStringLiteral("从数据库读取配置"));
-        m_version = dbVersion;
-        result = LoadFromDB();
+        result = loadFromDatabase(dbVersion, !iniReadable);
     } else {
         hostLog(QStringLiteral("从本地INI文件读取配置"));
         m_version = fileVersion;
         result = readFromIni(ini);
+        // The file's fault is logged already; the database still holds the master copy.
+        if (!result && dbVersion != 0)
+            result = loadFromDatabase(dbVersion, true);
     }
     SetModified(false);
     Changed = false;
     return result;
+}
+
+bool TConfigFile::loadFromDatabase(int version, bool cacheBad)
+{
+    if (cacheBad)
+        keepBadCache();
+    hostLog(QStringLiteral("从数据库读取配置"));
+    m_version = version;
+    return LoadFromDB();
+}
+
+// The cache a database load is about to replace may hold the only copy of edits saved locally:
+// it is kept beside, under its name with ".bad" added.
+void TConfigFile::keepBadCache()
+{
+    const QString path = iniPath();
+    if (!QFileInfo(path).isFile())
+        return;
+    const QString aside = path + QStringLiteral(".bad");
+    QFile::remove(aside);
+    if (QFile::rename(path, aside))
+        hostLog(QStringLiteral("有误的本地INI配置文件已另存为") + QFileInfo(aside).fileName());
 }
 
 bool TConfigFile::LoadFromDB()
@@ -585,8 +613,8 @@ void TConfigFile::ParseOptions(const QString& options)
     if (options.isEmpty())
         return;
     QString rest = options;
-    const int figureSize = takeSize(rest);
-    const int iconSize = takeSize(rest);
+    const int figureSize = takeSize(rest, QStringLiteral("座席图标大小"), kDefaultAgentFigureSize);
+    const int iconSize = takeSize(rest, QStringLiteral("场所图标大小"), kDefaultOfficeIconSize);
     AgentFigureSize = figureSize;
     OfficeIconSize = iconSize;
     const bool colors = IsColorMode();

@@ -75,6 +75,8 @@ inline constexpr char16_t kAgentFigureIni[] = u".\\CFG\\AgentFigure.ini";
 // past about kMaxMapCoordinate + kMaxFigureSize pixels a side (a larger one would take gigabytes).
 inline constexpr int kMaxMapCoordinate = 8192;
 inline constexpr int kMaxFigureSize = 256;
+inline constexpr int kDefaultAgentFigureSize = 16;
+inline constexpr int kDefaultOfficeIconSize = 48;
 inline constexpr int ClampMapCoordinate(qint64 value)
 {
     return int(value < 0 ? 0 : value > kMaxMapCoordinate ? kMaxMapCoordinate : value);
@@ -95,7 +97,9 @@ public:
     TConfigFile(const TConfigFile&) = delete;
     TConfigFile& operator=(const TConfigFile&) = delete;
 
-    // Database or local file, whichever carries the newer version (equal versions: the file).
+    // Database or local file, whichever carries the newer version (equal versions: the file). A
+    // cache that cannot be read, or holds what no map can be read from, is logged and rebuilt from
+    // the database when the database has a version.
     bool LoadConfig();
     // Reads everything from the database and then caches it in the local file.
     bool LoadFromDB();
@@ -141,8 +145,8 @@ public:
 
     // The options text: "%d,%d," and eleven colour or picture entries by the display type.
     QString FormatOptions() const;
-    // Empty text changes nothing. A size that is no number, or one outside 1..kMaxFigureSize,
-    // throws std::invalid_argument.
+    // Empty text changes nothing. A size that is no number throws std::invalid_argument (and
+    // changes nothing); one outside 1..kMaxFigureSize gets its default size and a log line.
     void ParseOptions(const QString& options);
     // The display type (trimmed) is "0".
     bool IsColorMode() const;
@@ -155,8 +159,8 @@ public:
     bool Modified = false;
     bool Changed = false;
     ChangeEvent OnChange;
-    int OfficeIconSize = 48;
-    int AgentFigureSize = 16;
+    int OfficeIconSize = kDefaultOfficeIconSize;
+    int AgentFigureSize = kDefaultAgentFigureSize;
     QString DisType = QStringLiteral("0");
     platform::NameValueList RoleNames;  // role ID -> role name
     platform::NameValueList StaffRoles; // staff work number -> role ID
@@ -164,6 +168,9 @@ public:
 
 private:
     void fail(const QString& text);
+    // LoadFromDB with that version; a bad cache is first kept aside.
+    bool loadFromDatabase(int version, bool cacheBad);
+    void keepBadCache();
     // ParseOptions under the given display type; a conversion error sets LastError to failure and
     // the reason, logs it and leaves the store as it was.
     bool parseOptionsAs(const QString& options, const QString& disType, const QString& failure);

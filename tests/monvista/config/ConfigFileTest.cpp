@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -460,18 +462,68 @@ TEST_F(ConfigFileTest, FailedSaveIsReported)
     EXPECT_TRUE(QFileInfo(iniPath()).isDir());
 }
 
-// A cache that is there and cannot be read is no missing one: the load fails with the file's
-// message (and no database load caches over it).
-TEST_F(ConfigFileTest, UnreadableCacheFailsTheLoad)
+// A cache that cannot be read, or holds what no map can be read from, says why in the log and
+// gives way to the database: the map loads, the cache is rebuilt, a bad file is kept beside it.
+// Without a database the load fails, the reason still logged.
+TEST_F(ConfigFileTest, BadCacheIsReportedAndRebuiltFromTheDatabase)
 {
-    seedDatabase(4);
-    ASSERT_TRUE(QDir().mkpath(iniPath())); // a folder where the file should be
-    auto store = makeStore();
-    EXPECT_FALSE(store->LoadConfig());
-    EXPECT_EQ(store->LastError, QString("读取INI配置文件失败"));
-    EXPECT_THAT(m_log, testing::Contains(QString("读取INI配置文件失败")));
-    EXPECT_EQ(store->CityCount(), 0);
-    EXPECT_FALSE(store->IniWritten());
+    const auto cacheWith = [this](const char* key, const char* section, const char* value) {
+        platform::IniFile ini = oneOfficeCache(0);
+        ini.writeInteger("VERSION", "VERSION", 9);
+        ini.writeString(section, key, value);
+        return ini.save(iniPath());
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> make;
+        QString logged;
+        bool keptAside; // a regular file is moved to AgentFigure.ini.bad
+        bool rewritten;
+    };
+    const Case cases[] = {
+        {"a folder", [this] { return QDir().mkpath(iniPath()); }, "读取INI配置文件失败", false, false},
+        {"a pipe", [this] { return mkfifo(QFile::encodeName(iniPath()).constData(), 0600) == 0; },
+         "读取INI配置文件失败", false, true},
+        {"a count past the file", [&] { return cacheWith("NUM", "CITY_DEFINES", "9"); },
+         "读取INI配置文件失败：[CITY_DEFINES] NUM=9，文件中只有", true, true},
+        {"a size that is no number", [&] { return cacheWith("VALUES", "OPTIONS", "abc,48,"); },
+         "读取INI配置文件失败：'abc' is not a valid integer value", true, true},
+    };
+    const auto startsWith = [](const QString& prefix) {
+        return testing::Truly([prefix](const QString& line) { return line.startsWith(prefix); });
+    };
+    for (const Case& c : cases) {
+        for (const bool database : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.what << (database ? " with" : " without") << " a database");
+            QDir(iniPath()).removeRecursively();
+            QFile::remove(iniPath());
+            QFile::remove(iniPath() + ".bad");
+            m_tables.clear();
+            m_log.clear();
+            if (database)
+                seedDatabase(4);
+            ASSERT_TRUE(c.make());
+            auto store = makeStore();
+            EXPECT_EQ(store->LoadConfig(), database);
+            EXPECT_THAT(m_log, testing::Contains(startsWith(c.logged)));
+            EXPECT_EQ(QFileInfo(iniPath() + ".bad").isFile(), database && c.keptAside);
+            if (!database) {
+                EXPECT_EQ(store->CityCount(), 0);
+                continue;
+            }
+            EXPECT_THAT(m_log, testing::Contains(QString("从数据库读取配置")));
+            EXPECT_EQ(store->CityCount(), 2);
+            EXPECT_EQ(store->Version(), 4);
+            EXPECT_EQ(store->IniWritten(), c.rewritten);
+            if (c.rewritten) {
+                EXPECT_EQ(readIni(iniPath()).readInteger("VERSION", "VERSION"), 4);
+            }
+            if (c.keptAside) {
+                EXPECT_EQ(readIni(iniPath() + ".bad").readInteger("VERSION", "VERSION"), 9);
+            }
+        }
+    }
 }
 
 // The version written at close goes into the cache that is there; a cache gone (or unreadable)
@@ -518,8 +570,8 @@ TEST_F(ConfigFileTest, CountsLargerThanTheFileAreRefused)
     }
 }
 
-// Options whose sizes are no numbers: the load fails with the reason, logged, and nothing escapes;
-// a database load keeps the store as it was.
+// Options whose sizes are no numbers: without a database to rebuild from the load fails with the
+// reason, logged, and nothing escapes; a database load keeps the store as it was.
 TEST_F(ConfigFileTest, OptionsThatAreNoNumbersFailTheLoad)
 {
     struct Case
@@ -534,7 +586,7 @@ TEST_F(ConfigFileTest, OptionsThatAreNoNumbersFailTheLoad)
         ini.writeInteger("VERSION", "VERSION", 9);
         ini.writeString("OPTIONS", "VALUES", c.options);
         ASSERT_TRUE(ini.save(iniPath()));
-        seedDatabase(1);
+        m_tables.clear(); // no database to rebuild from
         auto store = makeStore();
         bool loaded = true;
         EXPECT_NO_THROW(loaded = store->LoadConfig());
@@ -556,26 +608,47 @@ TEST_F(ConfigFileTest, OptionsThatAreNoNumbersFailTheLoad)
     }
 }
 
-// Sizes past what a map can show are refused like sizes that are no numbers; positions past it
-// are kept as stored and reported once.
+// A size past what a map can show costs only itself: it gets its default and a log line, and the
+// map loads all the same. Positions past it are kept as stored and reported once.
 TEST_F(ConfigFileTest, SizesAndPositionsPastWhatAMapShows)
 {
     struct Case
     {
         const char* options;
-        bool accepted;
+        int figure;
+        int icon;
+        const char* logged; // empty: nothing
     };
-    const Case cases[] = {{"1,256,", true},     {"0,48,", false},          {"-16,48,", false},
-                          {"16,30000,", false}, {"2147483647,48,", false}, {"257,48,", false}};
+    const Case cases[] = {
+        {"1,256,", 1, 256, ""},
+        {"0,40,", 16, 40, "座席图标大小(0)超出范围(1..256)，使用默认值16"},
+        {"-16,40,", 16, 40, "座席图标大小(-16)超出范围(1..256)，使用默认值16"},
+        {"20,30000,", 20, 48, "场所图标大小(30000)超出范围(1..256)，使用默认值48"},
+        {"2147483647,40,", 16, 40, "座席图标大小(2147483647)超出范围(1..256)，使用默认值16"},
+        {"257,257,", 16, 48, "场所图标大小(257)超出范围(1..256)，使用默认值48"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
+        m_log.clear();
         TConfigFile store;
-        if (c.accepted) {
-            EXPECT_NO_THROW(store.ParseOptions(c.options));
+        EXPECT_NO_THROW(store.ParseOptions(c.options));
+        EXPECT_EQ(store.AgentFigureSize, c.figure);
+        EXPECT_EQ(store.OfficeIconSize, c.icon);
+        if (*c.logged) {
+            EXPECT_THAT(m_log, testing::Contains(QString(c.logged)));
         } else {
-            EXPECT_THROW(store.ParseOptions(c.options), std::invalid_argument);
-            EXPECT_EQ(store.AgentFigureSize, 16) << "a refused text changes nothing";
+            EXPECT_TRUE(m_log.isEmpty());
         }
+    }
+    {
+        platform::IniFile ini = oneOfficeCache(0);
+        ini.writeString("OPTIONS", "VALUES", "300,40,");
+        ASSERT_TRUE(ini.save(iniPath()));
+        auto store = makeStore();
+        ASSERT_TRUE(store->LoadConfig());
+        EXPECT_EQ(store->OfficeCount(), 1) << "one bad size does not cost the map";
+        EXPECT_EQ(store->AgentFigureSize, 16);
+        EXPECT_EQ(store->OfficeIconSize, 40);
     }
 
     platform::IniFile ini = oneOfficeCache(3);
@@ -608,7 +681,7 @@ TEST_F(ConfigFileTest, PipesAreNoPicturesAndNoCaches)
     ASSERT_EQ(mkfifo(QFile::encodeName(iniPath()).constData(), 0600), 0);
     auto loading = makeStore();
     EXPECT_FALSE(loading->LoadConfig());
-    EXPECT_EQ(loading->LastError, QString("读取INI配置文件失败"));
+    EXPECT_THAT(m_log, testing::Contains(QString("读取INI配置文件失败")));
 }
 
 } // namespace
