@@ -309,19 +309,11 @@ void TfrmAgentFigure::ApplyWindowStyle(int style)
         TimerOrv3->stop();
 }
 
+// Passes start only from RefreshTimer: the skill charts fill at its next pass.
 void TfrmAgentFigure::OnSetWindowsStyle(int menuIndex)
 {
-    const bool chartsShown = m_windowStyle == 1 || m_windowStyle == 2;
     SetWindowStyle(menuIndex);
     ApplyWindowStyle(menuIndex);
-    // The seat-map passes fetch no skill data: without a pass soon the charts would stay empty for
-    // the rest of the refresh interval, which the supervisor may have set to an hour. One second
-    // later, as the hotline chart, so that a pass just delivered has let its thread wait again.
-    if (!chartsShown && (menuIndex == 1 || menuIndex == 2) && RefreshTimer->isActive())
-        QTimer::singleShot(1000, this, [this] {
-            if (RefreshTimer->isActive())
-                RefreshTimerTimer();
-        });
 }
 
 void TfrmAgentFigure::OnSetAgentLabelStyle(int menuIndex)

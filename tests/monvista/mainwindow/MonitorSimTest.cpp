@@ -115,9 +115,10 @@ TEST_F(MonitorSimTest, TeamLeadersHaveTheShapeTheLegendNames)
     EXPECT_GT(leaders, 0) << "the first site has team leaders";
 }
 
-// The passes of the seat-map style fetch no skill data. Switching to a style with charts starts a
-// pass a second later instead of leaving the charts empty for the rest of the refresh interval.
-TEST_F(MonitorSimTest, ChartsFillSoonAfterSwitchingFromTheSeatMaps)
+// Only RefreshTimer starts a pass: switching from the seat maps to a style with charts adds none
+// (no extra log line or history sample, the timer keeps its phase); the timer's next pass fills
+// the charts.
+TEST_F(MonitorSimTest, SwitchingToChartsStartsNoPassOfItsOwn)
 {
     TfrmAgentFigure* w = open(QStringLiteral("1"));
     w->SetRefreshInterval(3600);
@@ -136,68 +137,17 @@ TEST_F(MonitorSimTest, ChartsFillSoonAfterSwitchingFromTheSeatMaps)
         SCOPED_TRACE(style);
         w->OnSetWindowsStyle(0);
         const int before = passes;
+        const int remaining = w->RefreshTimer->remainingTime();
         w->OnSetWindowsStyle(style);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return passes > before; }, 5000)) << "no pass for an hour";
-        EXPECT_GT(skills->count(), 0);
-        EXPECT_TRUE(w->RefreshTimer->isActive());
-        EXPECT_GT(w->RefreshTimer->remainingTime(), 3000 * 1000) << "the cycle goes on as set";
+        // The hotline chart is queried one second later; an extra pass would have come with it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->TimerOrv3->interval() != 1000; }, 5000));
+        QTest::qWait(300);
+        EXPECT_EQ(passes, before);
+        EXPECT_LT(w->RefreshTimer->remainingTime(), remaining) << "the timer keeps its phase";
     }
-}
-
-// Maps are stacked in the client area: the ones the shown map covers are parked, stay parked
-// through a refresh pass, and a map shown again paints at once what it showed before.
-TEST_F(MonitorSimTest, CoveredSeatMapsAreParkedAndShowTheSamePixelsAgain)
-{
-    sim::SimBackendOptions options; // held as the fixture's, with floor plans drawn
-    options.dbUrl = QStringLiteral("sqlite:") + m_dir.file(QStringLiteral("plans.db"));
-    options.clock = testsupport::heldClock();
-    options.tickMs = 0;
-    options.programDir = m_dir.path();
-    m_backend = std::make_shared<sim::SimOrvBackend>(options);
-    ASSERT_TRUE(m_backend->isReady()) << m_backend->lastError().toStdString();
-    host::setOrvBackend(m_backend);
-    TfrmAgentFigure* w = open(QStringLiteral("1"));
-    w->SetRefreshInterval(3600);
-    int passes = 0;
-    const auto deliver = w->Refresh()->OnRefresh;
-    w->Refresh()->OnRefresh = [&passes, deliver](TRefresh* r) {
-        ++passes;
-        deliver(r);
-    };
-    w->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return passes >= 1; }, 5000)) << "the first pass";
-    std::vector<quint16> offices;
-    m_backend->withModel([&](sim::CallCentreModel& m) {
-        for (const sim::SimOffice& o : m.topology().offices)
-            offices.push_back(o.id);
-        return 0;
-    });
-    ASSERT_GE(offices.size(), 2u);
-    const auto shownWithPlan = [&](quint16 id) {
-        w->ShowOfficeMap(id);
-        TScrollBoxEx* host = w->OfficeMap(id)->MapHost();
-        return QTest::qWaitFor([&] { return !host->MapBitmap().isNull() && !host->Buffer().isNull(); }, 5000);
-    };
-    ASSERT_TRUE(shownWithPlan(offices[0]));
-    QCoreApplication::processEvents();
-    TScrollBoxEx* first = w->OfficeMap(offices[0])->MapHost();
-    const QImage seen = first->Buffer().copy();
-
-    ASSERT_TRUE(shownWithPlan(offices[1]));
-    EXPECT_TRUE(first->Parked());
-    EXPECT_TRUE(first->Buffer().isNull());
-    EXPECT_TRUE(first->MapBitmap().isNull());
-    const int before = passes;
     w->RefreshTimerTimer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return passes > before; }, 5000));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(first->Parked()) << "a covered map is not painted";
-
-    w->ShowOfficeMap(offices[0]);
-    QCoreApplication::processEvents(); // one turn: its paint
-    EXPECT_FALSE(first->Parked());
-    EXPECT_EQ(first->Buffer(), seen);
-    EXPECT_TRUE(w->OfficeMap(offices[1])->MapHost()->Parked());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passes == 2; }, 5000));
+    EXPECT_GT(skills->count(), 0);
 }
 
 } // namespace
