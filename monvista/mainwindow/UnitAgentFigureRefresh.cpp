@@ -279,9 +279,8 @@ bool TfrmAgentFigure::refreshCharts(TRefresh* refresh)
 
 void TfrmAgentFigure::RefreshSkillQueSta()
 {
-    // The chart being rebuilt, not the whole window: enabling a window's updates again repaints all
-    // of it, every pass (the selection lists are in a window of their own).
-    FrozenPaint frozen(ChartSkiStatus);
+    // The whole window, so the chart appears complete; the lists are in a window of their own.
+    FrozenPaint frozen(this);
     TTreeCheckRows cities(m_skiQueSetting->lvCity);
     TTreeCheckRows skills(m_skiQueSetting->lvSkiQue);
     m_chartData.SyncSelectionLists(cities, skills);

@@ -141,6 +141,22 @@ TEST_F(ChartsWindowTest, StyleTwoPassFillsTheChartsTheComboAndTheDialogs)
     EXPECT_EQ(series("SeriesTeamCus")->point(23).value, 5);
 }
 
+// The whole window's painting is frozen while the centre skill chart and the selection lists are
+// rebuilt, not the chart alone, and comes back afterwards.
+TEST_F(ChartsWindowTest, TheWindowIsFrozenWhileTheSkillChartAndTheListsAreRebuilt)
+{
+    TfrmAgentFigure* w = openCharts(2);
+    QList<bool> windowPainting;
+    for (QTreeWidget* list : {w->SkiQueSetting()->lvCity, w->SkiQueSetting()->lvSkiQue})
+        QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, w,
+                         [&windowPainting, w] { windowPainting << w->updatesEnabled(); });
+    w->Refresh()->DeliverData(chartPass());
+    ASSERT_FALSE(windowPainting.isEmpty());
+    EXPECT_FALSE(windowPainting.contains(true)) << "rows added while the window painted";
+    EXPECT_TRUE(w->updatesEnabled());
+    EXPECT_TRUE(w->ChartSkiStatus->updatesEnabled());
+}
+
 TEST_F(ChartsWindowTest, SeatStyleLeavesTheSkillChartsAloneButKeepsTheCentreHistory)
 {
     TfrmAgentFigure* w = openCharts(0);
