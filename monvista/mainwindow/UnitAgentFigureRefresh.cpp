@@ -169,8 +169,10 @@ void TfrmAgentFigure::ApplyEditMode()
     // Every open map gets the new refresh object (or none), not only the current one: a map left
     // with the freed one would read it at the next refresh.
     forEachOfficeMap("ApplyEditMode", [this](TfrmOfficeMap* map) {
-        if (map == FCurOfficeMap)
+        if (map == FCurOfficeMap) {
             map->SetEditMode(FEditing);
+            map->StatusVisible = FStatusVisible;
+        }
         map->RefreshData = FRefresh.get();
     });
     if (FEditing)

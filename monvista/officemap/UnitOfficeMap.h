@@ -59,6 +59,8 @@ public:
     int RoleImageCount = 0;
     // The monitor window's status naming flag: status 6 reads "整理" when set, else "工作态".
     bool StatusNaming = false;
+    // The monitor window's status-list option, handed to its current map; kept, no other use.
+    bool StatusVisible = true;
 
     // Shows the office: reuses the figures in seat order, creates missing ones, frees the rest.
     void LoadOffice(const AF_Office& office);

@@ -213,6 +213,27 @@ TEST_F(EditModeTest, EditingStopsTheRefreshAndShowsDescriptionsLeavingBringsTheS
     EXPECT_TRUE(m_prompts.isEmpty()) << "leaving without changes asks nothing";
 }
 
+// The status-list option of the options file goes to the current office map at each switch of
+// edit mode, and only to that one.
+TEST_F(EditModeTest, TheStatusListOptionGoesToTheCurrentMap)
+{
+    writeOptions("[OPTIONS]\r\nSTATUS_VISIBLE=0\r\n");
+    TfrmAgentFigure* w = open();
+    ASSERT_TRUE(w);
+    w->ShowOfficeMap(1);
+    w->ShowOfficeMap(2);
+    TfrmOfficeMap* other = w->OfficeMap(1);
+    TfrmOfficeMap* current = w->CurOfficeMap();
+    ASSERT_TRUE(other && current && other != current);
+    for (const bool editing : {true, false}) {
+        SCOPED_TRACE(editing);
+        w->actEditMode->trigger();
+        ASSERT_EQ(w->Editing(), editing);
+        EXPECT_FALSE(current->StatusVisible);
+        EXPECT_TRUE(other->StatusVisible) << "not the current map";
+    }
+}
+
 TEST_F(EditModeTest, MapOpenedWhileEditingIsInItsEditState)
 {
     TfrmAgentFigure* w = open();
