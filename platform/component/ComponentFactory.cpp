@@ -1,5 +1,7 @@
 #include "platform/component/ComponentFactory.h"
 
+#include "platform/component/ComponentLibrary.h"
+
 #include <QFileInfo>
 #include <QHash>
 #include <QLibrary>
@@ -146,6 +148,28 @@ void revokeClassFactory(const QString& progId)
 QString componentLibraryPath(const QObject* object)
 {
     return object ? object->property(kLibraryProperty).toString() : QString();
+}
+
+QList<PublicClass> publicClasses(const QString& libraryPath, QString* error)
+{
+    QLibrary* library = loadLibrary(libraryPath, error);
+    if (!library)
+        return {};
+    auto classes =
+        reinterpret_cast<MonvistaComponentClassesFn>(library->resolve(MONVISTA_COMPONENT_CLASSES_SYMBOL));
+    if (!classes) {
+        setError(error, QStringLiteral("%1 does not export %2")
+                            .arg(libraryPath, QString::fromLatin1(MONVISTA_COMPONENT_CLASSES_SYMBOL)));
+        return {};
+    }
+    int count = 0;
+    const ComponentClass* table = classes(&count);
+    QList<PublicClass> listed;
+    for (int i = 0; table && i < count; ++i)
+        listed.append({QString::fromUtf8(table[i].progId), table[i].create != nullptr, table[i].type});
+    if (listed.isEmpty())
+        setError(error, QStringLiteral("%1 lists no public class").arg(libraryPath));
+    return listed;
 }
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include "platform/component/ComponentExport.h"
 #include "platform/component/ComponentRegistry.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -34,5 +35,19 @@ PLATFORM_COMPONENT_EXPORT void revokeClassFactory(const QString& progId);
 
 // The library file an object was created from by CreateObject; empty for other objects.
 PLATFORM_COMPONENT_EXPORT QString componentLibraryPath(const QObject* object);
+
+// One public class of a component library: its ProgID, whether a host may create it, and its
+// interface (operations and events); type is null when the library gives none.
+struct PublicClass
+{
+    QString progId;
+    bool creatable = false;
+    const QMetaObject* type = nullptr;
+};
+
+// The public classes a component library lists (its type library), in its order; empty with the
+// reason in *error when it cannot be loaded or lists none.
+PLATFORM_COMPONENT_EXPORT QList<PublicClass> publicClasses(const QString& libraryPath,
+                                                           QString* error = nullptr);
 
 } // namespace platform

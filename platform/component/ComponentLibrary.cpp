@@ -2,6 +2,7 @@
 
 #include "platform/component/ComponentRegistry.h"
 
+#include <QFileInfo>
 #include <QString>
 
 namespace platform {
@@ -10,7 +11,7 @@ QObject* createFromTable(const ComponentClass* begin, const ComponentClass* end,
 {
     const QString wanted = QString::fromUtf8(progId);
     for (auto it = begin; it != end; ++it) {
-        if (wanted.compare(QString::fromUtf8(it->progId), Qt::CaseInsensitive) == 0)
+        if (it->create && wanted.compare(QString::fromUtf8(it->progId), Qt::CaseInsensitive) == 0)
             return it->create();
     }
     return nullptr;
@@ -20,10 +21,16 @@ int registerTable(const ComponentClass* begin, const ComponentClass* end, const 
                   const char* libraryPath)
 {
     const ComponentRegistry registry(QString::fromUtf8(registryFolder));
+    const QString library = QFileInfo(QString::fromUtf8(libraryPath)).absoluteFilePath();
     int failures = 0;
     for (auto it = begin; it != end; ++it) {
-        if (!registry.registerClass(QString::fromUtf8(it->progId), QString::fromUtf8(libraryPath)))
-            ++failures;
+        const QString progId = QString::fromUtf8(it->progId);
+        if (it->create) {
+            if (!registry.registerClass(progId, library))
+                ++failures;
+        } else if (registry.libraryOf(progId) == library && !registry.unregisterClass(progId)) {
+            ++failures; // an older build of this library registered it as creatable
+        }
     }
     return failures;
 }

@@ -5,6 +5,11 @@
 #include "platform/core/WindowHandle.h"
 #include "tests/monvista_cti/entry/CtiTestHost.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaMethod>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -53,6 +58,60 @@ TEST(MonvistaCtiLibrary, StartedByProgIdShowsTheOnlineStaffAndReleasesOnClose)
     const auto closed = platform::callByName(component.get(), QStringLiteral("CloseMe"));
     EXPECT_TRUE(closed.ok);
     EXPECT_EQ(closed.value.toInt(), 0);
+}
+
+// The add-in's type library: cInClass is the one creatable class and the only one registered;
+// cMonitorClass and cCTIInfo are public with their events, and no host can create them. An entry
+// an older build left for cMonitorClass goes at registration; the registry file keeps its form.
+TEST(MonvistaCtiLibrary, ExposesOneCreatableClassAndTwoPublicOnes)
+{
+    const QString library = QStringLiteral(MONVISTA_CTI_LIBRARY);
+    QString error;
+    const QList<platform::PublicClass> classes = platform::publicClasses(library, &error);
+    ASSERT_EQ(classes.size(), 3) << error.toStdString();
+    const auto signalsOf = [](const QMetaObject* type) {
+        QStringList names;
+        for (int i = type->methodOffset(); i < type->methodCount(); ++i)
+            if (type->method(i).methodType() == QMetaMethod::Signal)
+                names << QString::fromLatin1(type->method(i).name());
+        return names;
+    };
+    const struct
+    {
+        const char* progId;
+        bool creatable;
+        QStringList events;
+    } expected[] = {
+        {"Monvista.cInClass", true, {}},
+        {"Monvista.cMonitorClass", false, {"AgentStatusTimeout", "ChangeAgentID", "RecordAgentID"}},
+        {"Monvista.cCTIInfo", false, {"AgentStatusTimeout"}},
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(expected[i].progId);
+        EXPECT_EQ(classes[i].progId, QString::fromLatin1(expected[i].progId));
+        EXPECT_EQ(classes[i].creatable, expected[i].creatable);
+        ASSERT_NE(classes[i].type, nullptr);
+        EXPECT_EQ(signalsOf(classes[i].type), expected[i].events);
+    }
+    EXPECT_GE(classes[0].type->indexOfMethod("GetFormHwnd()"), 0);
+
+    QTemporaryDir registryDir;
+    const platform::ComponentRegistry registry(registryDir.path());
+    ASSERT_TRUE(registry.registerClass(QStringLiteral("Monvista.cMonitorClass"), library));
+    ASSERT_TRUE(platform::registerServer(library, &error, registry)) << error.toStdString();
+    EXPECT_EQ(registry.progIds(), QStringList{QStringLiteral("Monvista.cInClass")});
+    QFile file(registry.fileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject stored = QJsonDocument::fromJson(file.readAll()).object();
+    EXPECT_EQ(stored.keys(), QStringList{QStringLiteral("classes")});
+    EXPECT_EQ(stored.value("classes").toObject().value("Monvista.cInClass").toObject().value("library"),
+              QFileInfo(library).absoluteFilePath());
+    for (const char* progId : {"Monvista.cMonitorClass", "Monvista.cCTIInfo"}) {
+        SCOPED_TRACE(progId);
+        EXPECT_EQ(platform::CreateObject(QString::fromLatin1(progId), registry, &error), nullptr);
+        EXPECT_EQ(error, QStringLiteral("Class not registered: ") + QString::fromLatin1(progId));
+    }
+    EXPECT_NE(platform::CreateObject(QStringLiteral("Monvista.cInClass"), registry, &error), nullptr);
 }
 
 } // namespace
