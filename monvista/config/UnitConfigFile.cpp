@@ -167,6 +167,17 @@ bool TConfigFile::LoadConfig()
         hostLog(QStringLiteral("从本地INI文件读取配置"));
         m_version = fileVersion;
         result = readFromIni(ini);
+        // A cache that names no centre shows an empty monitor (no command of the window empties a
+        // map): said, and rebuilt when the database can.
+        if (result && m_cities.empty()) {
+            const QString why = kReadIniFailed + QStringLiteral("：文件中没有中心");
+            if (dbVersion != 0) {
+                fail(why);
+                result = false;
+            } else {
+                hostLog(why);
+            }
+        }
         // The file's fault is logged already; the database still holds the master copy.
         if (!result && dbVersion != 0)
             result = loadFromDatabase(dbVersion, true);

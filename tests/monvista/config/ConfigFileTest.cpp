@@ -480,6 +480,7 @@ TEST_F(ConfigFileTest, BadCacheIsReportedAndRebuiltFromTheDatabase)
         QString logged;
         bool keptAside; // a regular file is moved to AgentFigure.ini.bad
         bool rewritten;
+        bool loadsAlone = false; // without a database the load still succeeds, with an empty map
     };
     const Case cases[] = {
         {"a folder", [this] { return QDir().mkpath(iniPath()); }, "读取INI配置文件失败", false, false},
@@ -489,6 +490,8 @@ TEST_F(ConfigFileTest, BadCacheIsReportedAndRebuiltFromTheDatabase)
          "读取INI配置文件失败：[CITY_DEFINES] NUM=9，文件中只有", true, true},
         {"a size that is no number", [&] { return cacheWith("VALUES", "OPTIONS", "abc,48,"); },
          "读取INI配置文件失败：'abc' is not a valid integer value", true, true},
+        {"no centre", [&] { return cacheWith("NUM", "CITY_DEFINES", "0"); },
+         "读取INI配置文件失败：文件中没有中心", true, true, true},
     };
     const auto startsWith = [](const QString& prefix) {
         return testing::Truly([prefix](const QString& line) { return line.startsWith(prefix); });
@@ -505,7 +508,7 @@ TEST_F(ConfigFileTest, BadCacheIsReportedAndRebuiltFromTheDatabase)
                 seedDatabase(4);
             ASSERT_TRUE(c.make());
             auto store = makeStore();
-            EXPECT_EQ(store->LoadConfig(), database);
+            EXPECT_EQ(store->LoadConfig(), database || c.loadsAlone);
             EXPECT_THAT(m_log, testing::Contains(startsWith(c.logged)));
             EXPECT_EQ(QFileInfo(iniPath() + ".bad").isFile(), database && c.keptAside);
             if (!database) {
