@@ -182,7 +182,10 @@ private:
     QAction* menuItem(const char* name) const;
     quint16 targetWorkNo() const;
     void applyCallType();
-    void forceOperation(bool (TOrvClient::*op)(const QString&), const QString& announcement);
+    bool beginOperation(const QString& verb, const QString& workNoText, bool needsData);
+    void callOperation(bool (TOrvClient::*op)(), const QString& verb, const QString& announcement);
+    void forceOperation(bool (TOrvClient::*op)(const QString&), const QString& verb,
+                        const QString& announcement);
     void setupStatusCharts();
     void ShowAgentsOfBar(int bar);
     void createLegendControls();
