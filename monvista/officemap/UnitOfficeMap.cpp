@@ -337,6 +337,7 @@ void TfrmOfficeMap::ShowAgentStatus()
     UpdateLock lock(m_lvAgentStatus);
     m_lvAgentStatus->clearContents();
     m_lvAgentStatus->setRowCount(0);
+    m_lbAgentStatusHint->setVisible(!m_selectedAgent);
     if (!m_selectedAgent)
         return;
     const TAgentStatusRec& r = m_selectedAgent->Status();
@@ -356,6 +357,7 @@ void TfrmOfficeMap::ShowAgentStatus()
         m_lvAgentStatus->setItem(i, 1, new QTableWidgetItem(rows[std::size_t(i)].second));
         lvAgentStatusCustomDrawItem(i);
     }
+    m_lvAgentStatus->resizeRowsToContents();
 }
 
 void TfrmOfficeMap::lvAgentStatusCustomDrawItem(int row)

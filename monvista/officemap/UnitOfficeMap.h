@@ -212,6 +212,7 @@ private:
     platform::BarChart* m_chartOfficeStatus = nullptr;
     platform::BarChart* m_chartCenterStatus = nullptr;
     QTableWidget* m_lvAgentStatus = nullptr;
+    QLabel* m_lbAgentStatusHint = nullptr; // shown on the status page while no agent is chosen
     QScrollArea* m_sbParent = nullptr;
     TScrollBoxEx* m_mapHost = nullptr;
     QGroupBox* m_gbGraphList = nullptr;
