@@ -160,6 +160,8 @@ void TAgentFigureCharts::addSeries()
     }
     m_charts.ChartSysStatus->setBottomAxisFixed(0, 23, 1);
     m_charts.ChartSysStatus->setDepthPercent(10);
+    // The skill chart is short: its legend goes beside the plot, leaving the height to the bars.
+    m_charts.ChartSkiStatus->setLegendAlignment(platform::LegendAlign::Right);
 }
 
 platform::BarSeries* TAgentFigureCharts::SeriesByName(const QString& objectName) const

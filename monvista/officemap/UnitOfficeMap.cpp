@@ -257,6 +257,13 @@ void TfrmOfficeMap::applyLabelPositions(const std::vector<quint8>& positions)
 void TfrmOfficeMap::ArrangeLabels()
 {
     applyLabelPositions(m_arranger.Arrange(labelInputs()));
+    const std::vector<int>& rooms = m_arranger.Rooms();
+    for (qsizetype i = 0; i < m_agents.size(); ++i) {
+        // A seat's description ends in its row and place, which say most when little fits.
+        const Qt::TextElideMode mode =
+            m_agents[i]->LabelStyle() == lsDescription ? Qt::ElideLeft : Qt::ElideRight;
+        m_agents[i]->ALabel()->SetRoom(rooms[std::size_t(i)], mode);
+    }
 }
 
 void TfrmOfficeMap::ArrangeLabelsAllPairs()
@@ -271,19 +278,29 @@ void TfrmOfficeMap::ArrangeLabelsAllPairs()
     for (TAgentImage* f : std::as_const(m_agents)) {
         if (!f->visible())
             continue;
-        quint8 chosen = 3;
+        const auto free = [&rects](const TEdgeRect& c) {
+            bool isFree = true;
+            for (const TEdgeRect& r : rects)
+                isFree = isFree && !r.intersects(c);
+            return isFree;
+        };
+        quint8 chosen = 0;
         for (const quint8 position : kLabelTryOrder) {
             const TEdgeRect c = TEdgeRect::from(f->LabelRect(position));
-            if (c.left < 0)
-                continue;
-            bool free = true;
-            for (const TEdgeRect& r : rects)
-                free = free && !r.intersects(c);
-            if (free) {
+            if (c.left >= 0 && free(c)) {
                 rects[next++] = c;
                 chosen = position;
                 break;
             }
+        }
+        if (chosen == 0) {
+            // The right-hand place, as far as it is free.
+            chosen = 3;
+            TEdgeRect c = TEdgeRect::from(f->LabelRect(3));
+            while (c.left >= 0 && c.right > c.left && !free(c))
+                --c.right;
+            if (c.left >= 0)
+                rects[next++] = c;
         }
         f->SetLabelPosition(chosen);
     }

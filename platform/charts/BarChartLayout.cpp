@@ -18,6 +18,7 @@ constexpr int kMaxSlots = 100000;
 constexpr int kMaxTicks = 1000;
 constexpr double kTiny = 1e-9;
 constexpr int kMarkShifts = 4; // places tried on each side of a mark's own
+constexpr int kZeroMarkSlots = 12; // a single series' zeros are marked up to this many categories
 
 // The pixels taken by the marks placed so far, one bit each, row by row: a crowded chart tries many
 // places per mark, and each try costs a word per row.
@@ -543,9 +544,9 @@ void BarChartLayout::placeMarks(const BarChart& chart)
         m_horizontal
             ? QRect(QPoint(bounds.left(), plot.top()), QPoint(plot.left() - 1, plot.bottom()))
             : QRect(QPoint(plot.left(), plot.bottom() + 2), QPoint(plot.right() + depth, bounds.bottom()));
-    // Where several series share a category, a missing bar says 0 well enough; a mark for every
-    // zero would only fill the plot with boxes.
-    const bool zeroMarks = m_active.size() < 2;
+    // Where several series share a category, or a long axis holds many bars, a missing bar says 0
+    // well enough; a mark for every zero would only fill the plot with boxes.
+    const bool zeroMarks = m_active.size() < 2 && slotCount <= kZeroMarkSlots;
     for (size_t i = 0; i < bars.size(); ++i) {
         const BarGeometry& bar = bars[i];
         if (!chart.series(bar.series)->marksVisible() || (!zeroMarks && bar.value == 0))

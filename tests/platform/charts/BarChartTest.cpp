@@ -624,3 +624,23 @@ TEST(BarChartLabels, CrowdedLabelsStandUprightOrAreThinned)
         EXPECT_GT(layout.plot.height(), c.height / 3) << c.count;
     }
 }
+
+// A history of 24 samples, mostly zero, marks only its non-zero bars; twelve status counts, the
+// zeros among them, are all marked.
+TEST(BarChartMarks, ZerosAreMarkedOnlyOnShortSingleSeriesCharts)
+{
+    const struct
+    {
+        int bars;
+        size_t marks;
+    } cases[] = {{24, 2u}, {12, 12u}};
+    for (const auto& c : cases) {
+        BarChart chart;
+        chart.resize(900, 200);
+        chart.setLegendVisible(false);
+        BarSeries* series = chart.addSeries(QStringLiteral("s"), Qt::green);
+        for (int i = 0; i < c.bars; ++i)
+            series->add(i >= c.bars - 2 ? 40 + i : 0, QString());
+        EXPECT_EQ(chart.markRects().size(), c.marks) << c.bars;
+    }
+}
