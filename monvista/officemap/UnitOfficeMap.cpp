@@ -17,17 +17,28 @@ namespace {
 const QString kTraceFile = QStringLiteral("C:\\MonitorDebug.txt");
 
 // Suspends the window's screen updates for a scope, and resumes them however it is left.
+// Freezes a widget's painting for a scope. Inside a frozen parent the widget reads as frozen
+// too; a nested lock then leaves it alone, for setting it "disabled" again on the way out would
+// freeze it for good once the parent thaws.
 class UpdateLock final
 {
 public:
-    explicit UpdateLock(QWidget* w) : m_w(w), m_was(w->updatesEnabled()) { m_w->setUpdatesEnabled(false); }
-    ~UpdateLock() { m_w->setUpdatesEnabled(m_was); }
+    explicit UpdateLock(QWidget* w) : m_w(w), m_locked(w->updatesEnabled())
+    {
+        if (m_locked)
+            m_w->setUpdatesEnabled(false);
+    }
+    ~UpdateLock()
+    {
+        if (m_locked)
+            m_w->setUpdatesEnabled(true);
+    }
     UpdateLock(const UpdateLock&) = delete;
     UpdateLock& operator=(const UpdateLock&) = delete;
 
 private:
     QWidget* m_w;
-    bool m_was;
+    bool m_locked;
 };
 
 QString Seconds(quint32 value)

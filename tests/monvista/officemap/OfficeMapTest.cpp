@@ -426,6 +426,12 @@ TEST_F(OfficeMapTest, AgentStatusTabExplainsItselfThenShowsTheChosenAgentWhole)
     EXPECT_FALSE(hint->isVisible());
     const QTableWidget* list = map->lvAgentStatus();
     EXPECT_TRUE(list->isVisible());
+    // A refresh fills the list while the whole page is frozen; afterwards the list paints again
+    // (it used to stay frozen, and the page showed black).
+    map->RefreshOffice();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(list->updatesEnabled());
+    EXPECT_TRUE(map->pcOffice()->updatesEnabled());
     for (const auto& [row, text] : {std::pair{1, name}, std::pair{4, description}}) {
         ASSERT_EQ(list->item(row, 1)->text(), text);
         // The whole text fits its cell: the row grew for the wrapped lines.
