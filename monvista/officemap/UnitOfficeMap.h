@@ -155,10 +155,14 @@ public:
     platform::BarChart* ChartCenterStatus() const { return m_chartCenterStatus; }
     platform::ClientDataSet& cdsStaffClass() { return m_cdsStaffClass; }
 
+Q_SIGNALS:
+    // The window was closed: it holds nothing of its site any more, and its owner may free it.
+    void Closed();
+
 protected:
     // Keeps the map host at least as large as the visible part of sbParent.
     bool eventFilter(QObject* watched, QEvent* e) override;
-    // Switches the status alarm off.
+    // Switches the status alarm off and gives back what the site took.
     void closeEvent(QCloseEvent* e) override;
 
 private:

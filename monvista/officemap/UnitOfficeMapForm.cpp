@@ -5,6 +5,7 @@
 #include "monvista/host/HostLink.h"
 #include "monvista/officemap/untBrowseBill.h"
 #include "platform/charts/BarChart.h"
+#include "platform/core/MemoryRelease.h"
 
 #include <QAction>
 #include <QEvent>
@@ -88,7 +89,8 @@ TfrmOfficeMap::~TfrmOfficeMap()
     m_mapHost->SetFigures(nullptr);
     while (!m_agents.isEmpty())
         delete m_agents.takeLast();
-    FreeBrowseBill(); // the one browser window goes with any office map
+    FreeBrowseBill();                   // the one browser window goes with any office map
+    platform::releaseFreedMemorySoon(); // once the children are gone too
 }
 
 void TfrmOfficeMap::buildMenus()
