@@ -696,7 +696,7 @@ void SimOrvBackend::removeFromWndList(platform::WindowHandle window)
 void SimOrvBackend::writeLog(const QString& text, const QString& file)
 {
     platform::appendLogLine(file.isEmpty() ? platform::logDir() + QStringLiteral("monvista-host.log") : file,
-                            text);
+                            platform::timeStamped(text));
 }
 
 } // namespace sim

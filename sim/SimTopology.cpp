@@ -16,9 +16,13 @@ const char* const kCities[][2] = {
     {"西安", "西北呼叫中心"}, {"沈阳", "东北客服中心"}, {"南京", "华东呼叫中心"}, {"郑州", "中原客服中心"},
 };
 
-const char* const kDistricts[] = {"天河", "越秀", "番禺", "海珠", "南山", "福田", "宝安",
-                                  "龙岗", "江汉", "武昌", "洪山", "青羊", "锦江", "雁塔",
-                                  "碑林", "和平", "浑南", "鼓楼", "玄武", "金水"};
+// The districts of each city of kCities, in the same order: a site is named after a district of
+// its own city.
+const char* const kDistricts[][4] = {
+    {"天河", "越秀", "番禺", "海珠"}, {"南山", "福田", "宝安", "龙岗"}, {"江汉", "武昌", "洪山", "汉阳"},
+    {"青羊", "锦江", "武侯", "金牛"}, {"雁塔", "碑林", "未央", "莲湖"}, {"和平", "浑南", "皇姑", "铁西"},
+    {"鼓楼", "玄武", "秦淮", "建邺"}, {"金水", "二七", "中原", "管城"},
+};
 
 const char* const kGroups[] = {"广州", "深圳", "珠海", "佛山", "东莞", "中山", "惠州", "江门",
                                "汕头", "湛江", "肇庆", "茂名", "梅州", "清远", "韶关", "河源"};
@@ -41,10 +45,9 @@ struct RoleSeed
     const char* image;
     double share;
 };
-// Picture 0 is the triangle the monitor's legend calls "班长"; 3 and 4 lie past its three pictures
-// and leave the figure's shape as it is.
-const RoleSeed kRoles[] = {{1, "话务员", "", 0.78},  {2, "班长", "0", 0.06},  {3, "质检员", "2", 0.03},
-                           {4, "值班长", "3", 0.02}, {5, "培训生", "", 0.08}, {6, "专家座席", "4", 0.03}};
+// The monitor's legend shows three role pictures: 0 the triangle "班长", 1 the circle "前台" and 2
+// the square "后台"; every role of the demo centre is one of them, under the legend's own name.
+const RoleSeed kRoles[] = {{1, "前台", "1", 0.82}, {2, "班长", "0", 0.06}, {3, "后台", "2", 0.12}};
 
 QString pick(Random& rng, const QString& chars)
 {
@@ -96,10 +99,10 @@ void buildCitiesAndOffices(const SimConfig& config, Topology& t)
         SimOffice office;
         office.cityId = t.cities[c].id;
         office.id = quint16(100 * office.cityId + (++perCity[c]));
-        const QString district = QString::fromUtf8(kDistricts[s % int(std::size(kDistricts))]);
-        office.name = district + QStringLiteral("座席区") +
-                      (s >= int(std::size(kDistricts)) ? QString::number(s / int(std::size(kDistricts)) + 1)
-                                                       : QString());
+        const int k = perCity[c] - 1; // the office's place within its city
+        constexpr int kPerCity = int(std::size(kDistricts[0]));
+        office.name = QString::fromUtf8(kDistricts[c][k % kPerCity]) + QStringLiteral("座席区") +
+                      (k >= kPerCity ? QString::number(k / kPerCity + 1) : QString());
         office.description = t.cities[c].description + QStringLiteral(" ") + office.name;
         office.jpeg = (s == 1); // one site ships a JPG floor plan
         office.mapFile = QStringLiteral("<ORVSC>\\Image\\Map\\Office%1.%2")

@@ -1,10 +1,10 @@
 // Opening 25 sites of a 10,000-agent simulated centre in the monitor window, one after the other
 // as a supervisor does: the longest the user-interface thread is kept busy by one step (opening a
 // site, or any later event-loop turn until every map has its floor plan and is painted), and the
-// resident memory with all 25 open and after closing them. Run twice: with covered maps parked
-// (packed picture, no back buffer) and with every map held whole, the way it was before. Beside
-// them: decoding one floor plan on this thread, the resident memory before the first site opened,
-// and switching back to a parked map.
+// resident memory with all 25 open, after closing them, and after opening and closing them again. Run twice:
+// with covered maps parked (packed picture, no back buffer) and with every map held whole, the way it was
+// before. Beside them: decoding one floor plan on this thread, the resident memory before the first site
+// opened, and switching back to a parked map.
 
 #include "bench/common/BenchReport.h"
 #include "host/orvclient/Untorvclientctrl.h"
@@ -44,6 +44,8 @@ struct Figures
     double openMb = 0;
     double closedMb = 0;
     double trimmedMb = 0;
+    double reopenMb = 0;
+    double reclosedMb = 0;
     double beforeMb = 0;
     double decodeOneMs = 0;
     double switchBackMs = 0;
@@ -128,6 +130,7 @@ void BM_OpenTwentyFiveSites(benchmark::State& state)
             QImage plan(firstPlan);
             figures.decodeOneMs = double(decode.nsecsElapsed()) / 1e6;
             plan = QImage();
+            platform::releaseFreedMemory(); // measured as the closed state is: the heap trimmed
             figures.beforeMb = residentMb();
 
             double longest = 0;
@@ -158,6 +161,19 @@ void BM_OpenTwentyFiveSites(benchmark::State& state)
             figures.closedMb = residentMb();
             platform::releaseFreedMemory(); // what the allocator kept for later, handed back
             figures.trimmedMb = residentMb();
+            // The same 25 again: what the first opening loaded once for the process (fonts and
+            // their glyphs, image readers) stays; what a site takes must come back when it closes.
+            for (const quint16 id : offices) {
+                window->ShowOfficeMap(id);
+                QCoreApplication::processEvents();
+            }
+            settle(*window, offices);
+            figures.reopenMb = residentMb();
+            for (const quint16 id : offices)
+                window->OfficeMap(id)->close();
+            settle(*window, {});
+            platform::releaseFreedMemory();
+            figures.reclosedMb = residentMb();
             window.reset();
             host::setOrvClient(nullptr);
         }
@@ -193,6 +209,9 @@ void printRun(const char* name, const Figures& f)
     std::printf("resident after closing them: %.1f MB (%.1f MB of the %.1f MB they took given back)\n",
                 f.closedMb, f.openMb - f.closedMb, f.openMb - f.beforeMb);
     std::printf("resident after closing them and trimming the heap: %.1f MB\n", f.trimmedMb);
+    std::printf("opened again: %.1f MB, closed again: %.1f MB (%.1f MB of the %.1f MB the second opening "
+                "took given back)\n",
+                f.reopenMb, f.reclosedMb, f.reopenMb - f.reclosedMb, f.reopenMb - f.trimmedMb);
 }
 
 } // namespace

@@ -514,7 +514,7 @@ void RemoteOrvBackend::removeFromWndList(platform::WindowHandle window)
 void RemoteOrvBackend::writeLog(const QString& text, const QString& file)
 {
     platform::appendLogLine(file.isEmpty() ? platform::logDir() + QStringLiteral("monvista-host.log") : file,
-                            text);
+                            platform::timeStamped(text));
 }
 
 } // namespace host

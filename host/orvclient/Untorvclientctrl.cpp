@@ -462,7 +462,7 @@ void TOrvClient::WriteLog(const QString& text, const QString& file)
     }
     // No host behind us: keep the line anyway, in our own log folder.
     platform::appendLogLine(file.isEmpty() ? platform::logDir() + QStringLiteral("OrvClient.log") : file,
-                            text);
+                            platform::timeStamped(text));
 }
 
 void TOrvClient::WriteLog(const QString& format, const QVariantList& args, const QString& file)

@@ -211,7 +211,46 @@ void TLabelEx::SetCaption(const QString& value)
         return;
     m_caption = value;
     m_width = -1;
+    m_drawnDirty = true;
     changed();
+}
+
+void TLabelEx::SetRoom(int maxWidth, Qt::TextElideMode mode)
+{
+    if (maxWidth < 0)
+        maxWidth = -1;
+    if (maxWidth == m_room && mode == m_elide)
+        return;
+    m_room = maxWidth;
+    m_elide = mode;
+    m_drawnDirty = true;
+    changed();
+}
+
+const QString& TLabelEx::DrawnCaption() const
+{
+    if (m_room < 0 || !m_host)
+        return m_caption;
+    if (m_drawnDirty || m_widthStamp != m_host->FontStamp()) {
+        const QFontMetrics& metrics = m_host->FontMetrics();
+        if (TextWidth() <= m_room) {
+            m_drawn = m_caption;
+        } else {
+            m_drawn = metrics.elidedText(m_caption, m_elide, m_room);
+            // An ellipsis alone says nothing.
+            if (m_drawn.size() <= 1)
+                m_drawn.clear();
+        }
+        m_drawnDirty = false;
+    }
+    return m_drawn;
+}
+
+int TLabelEx::DrawnWidth() const
+{
+    if (m_room < 0 || !m_host)
+        return TextWidth();
+    return m_host->FontMetrics().horizontalAdvance(DrawnCaption());
 }
 
 void TLabelEx::changed()

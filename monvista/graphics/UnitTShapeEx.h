@@ -332,6 +332,14 @@ public:
     void SetVisible(bool value);
     void SetCaption(const QString& value);
     void SetColor(const QColor& value) { m_color = value; }
+    // The room the map leaves the caption: a caption wider than maxWidth is drawn shortened with
+    // an ellipsis at the given side, and not at all when not even that fits; a negative maxWidth
+    // draws it whole.
+    void SetRoom(int maxWidth, Qt::TextElideMode mode);
+    int Room() const { return m_room; }
+    // The text as drawn: the caption, or the part of it that fits the room.
+    const QString& DrawnCaption() const;
+    int DrawnWidth() const;
 
     // Measured with the host's font; 0 without a host.
     int TextWidth() const;
@@ -346,6 +354,10 @@ private:
     bool m_visible = false;
     QColor m_color = Qt::white;
     QString m_caption;
+    int m_room = -1;
+    Qt::TextElideMode m_elide = Qt::ElideRight;
+    mutable QString m_drawn;
+    mutable bool m_drawnDirty = true;
     // The caption's width, kept until the caption or the host's font changes.
     mutable int m_width = -1;
     mutable quint64 m_widthStamp = 0;

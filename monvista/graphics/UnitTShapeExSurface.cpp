@@ -478,12 +478,13 @@ void TScrollBoxEx::drawCaption(QPainter& painter, qsizetype index, const TLabelE
 {
     DrawnCaption& drawn = m_drawn[size_t(index)];
     drawn.rect = QRect();
-    if (!label->Visible() || label->Caption().isEmpty())
+    const QString& text = label->DrawnCaption();
+    if (!label->Visible() || text.isEmpty())
         return;
-    if (drawn.text != label->Caption() || drawn.sprite.isNull()) {
+    if (drawn.text != text || drawn.sprite.isNull()) {
         // Drawn once onto a transparent sprite: blending the sprite gives the same pixels as
         // drawing the text in place, at a fraction of the cost.
-        drawn.text = label->Caption();
+        drawn.text = text;
         drawn.sprite = QImage(QSize(std::max(1, FontMetrics().horizontalAdvance(drawn.text)), m_lineHeight),
                               QImage::Format_ARGB32_Premultiplied);
         drawn.sprite.fill(Qt::transparent);
@@ -566,13 +567,13 @@ void TScrollBoxEx::WMRedrawLabel(TLabelEx* label)
         return;
     }
     DrawnCaption& drawn = m_drawn[size_t(*index)];
-    const bool shown = label->Visible() && !label->Caption().isEmpty();
+    const bool shown = label->Visible() && !label->DrawnCaption().isEmpty();
     if (shown && !drawn.rect.isEmpty() && drawn.rect.topLeft() == QPoint(label->X(), label->Y()) &&
-        drawn.text == label->Caption())
+        drawn.text == label->DrawnCaption())
         return; // already on the map as it is
     QRect area = drawn.rect;
     if (shown)
-        area |= QRect(label->X(), label->Y(), label->TextWidth(), m_lineHeight);
+        area |= QRect(label->X(), label->Y(), label->DrawnWidth(), m_lineHeight);
     area &= m_buffer.rect();
     if (area.isEmpty())
         return;

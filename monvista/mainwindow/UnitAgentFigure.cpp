@@ -108,7 +108,8 @@ void TfrmAgentFigure::InitMonitor()
         return;
     ApplyEditMode();
     nLoopPlay->setVisible(sUseType == QLatin1String("1"));
-    PanelCheckMsg->setVisible(sUseType == QLatin1String("0"));
+    // Both desktops show the status line: the operations of the maps say there what they did.
+    PanelCheckMsg->setVisible(true);
 
     applyRandomCheckRight(true);
 

@@ -148,7 +148,8 @@ void TAgentFigureCharts::addSeries()
         c->setBackgroundColor(TColorToQColor(0xA25C37));
         c->setTitleColor(Qt::white);
         c->setAxisColor(Qt::white);
-        c->setLegendVisible(false);
+        // A chart of several series says which colour is which; a history of one needs no legend.
+        c->setLegendVisible(c->seriesCount() > 1);
         c->setLegendAlignment(platform::LegendAlign::Bottom);
     }
     // The histories are flat with one bar per hour slot; the hotline chart shows the hours of the day.
@@ -159,6 +160,8 @@ void TAgentFigureCharts::addSeries()
     }
     m_charts.ChartSysStatus->setBottomAxisFixed(0, 23, 1);
     m_charts.ChartSysStatus->setDepthPercent(10);
+    // The skill chart is short: its legend goes beside the plot, leaving the height to the bars.
+    m_charts.ChartSkiStatus->setLegendAlignment(platform::LegendAlign::Right);
 }
 
 platform::BarSeries* TAgentFigureCharts::SeriesByName(const QString& objectName) const

@@ -211,6 +211,8 @@ void TfrmAgentFigure::ShowOfficeMap(quint16 officeId)
         map->RoleImageCount = int(RoleImageList.size());
         map->StatusNaming = FStatusNaming != 0;
         map->SetDisType(FDisType);
+        // A closed site's window goes with everything it held; opening the site makes a new one.
+        connect(map, &TfrmOfficeMap::Closed, map, &QObject::deleteLater);
         FOfficeMaps[officeId] = map;
         setUpdatesEnabled(true);
     }

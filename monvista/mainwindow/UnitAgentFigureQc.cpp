@@ -7,6 +7,7 @@
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/host/HostLink.h"
 #include "monvista/officemap/UnitOfficeMap.h"
+#include "monvista/officemap/UnitOfficeMapOperations.h"
 #include "monvista/officemap/UnitOfficeMapQc.h"
 
 #include <QAction>
@@ -162,7 +163,10 @@ void TfrmAgentFigure::TimerRequestEvtTimer()
         return;
     if (OnLineEva == 0) {
         FRequestWait = 0;
-        const QString text = QStringLiteral("质检请求撤销, 工号: ") + QString::number(RtQcWorkNo);
+        // Unanswered requests have no checked number yet: the line names the pending ones.
+        const QString text =
+            QStringLiteral("质检请求撤销, 工号: ") +
+            (RtQcWorkNo == 0 && !SendMsgStaffList.isEmpty() ? SendMsgStaffList : QString::number(RtQcWorkNo));
         LbCheckMsg->setText(text);
         log(text);
         RtQcWorkNo = 0;
@@ -175,22 +179,31 @@ void TfrmAgentFigure::OrvClientReleaseSuccess(TOrvClient* sender)
 {
     Q_UNUSED(sender);
     ShowCheckMsg(0);
-    log(QString::number(OnLineEva));
+    // A bare number in the log says nothing to whoever reads it.
+    log(QStringLiteral("CCC_ReleaseSuccess OnLineEva: ") + QString::number(OnLineEva));
 }
 
 void TfrmAgentFigure::actRandomCheckExecute()
 {
+    const QString verb = QStringLiteral("抽检");
+    ShowOperationStarted(verb, QString());
     TOrvClient* client = host::orvClient();
     TfrmOfficeMap* map = CurOfficeMap();
-    if (!map || !client)
+    if (!map || !client) {
+        ShowOperationFailed(verb, QString(),
+                            map ? QStringLiteral("未连接主机") : QStringLiteral("没有打开的场所"));
         return;
+    }
     if (client->GetIsTalking() || !client->GetIsSignin()) {
+        ShowOperationFailed(verb, QString(), QStringLiteral("当前坐席不能对其他坐席进行监控"));
         InfoDlg(QStringLiteral("\n当前坐席不能对其他坐席进行监控"));
         return;
     }
     QString message;
-    if (!map->RandomCheck(message))
+    if (!map->RandomCheck(message)) {
+        ShowOperationFailed(verb, QString(), message);
         InfoDlg(message);
+    }
 }
 
 // At start-up the right decides alone; later (message 2025) only a change is applied, and never

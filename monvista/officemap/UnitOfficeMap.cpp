@@ -17,17 +17,28 @@ namespace {
 const QString kTraceFile = QStringLiteral("C:\\MonitorDebug.txt");
 
 // Suspends the window's screen updates for a scope, and resumes them however it is left.
+// Freezes a widget's painting for a scope. Inside a frozen parent the widget reads as frozen
+// too; a nested lock then leaves it alone, for setting it "disabled" again on the way out would
+// freeze it for good once the parent thaws.
 class UpdateLock final
 {
 public:
-    explicit UpdateLock(QWidget* w) : m_w(w), m_was(w->updatesEnabled()) { m_w->setUpdatesEnabled(false); }
-    ~UpdateLock() { m_w->setUpdatesEnabled(m_was); }
+    explicit UpdateLock(QWidget* w) : m_w(w), m_locked(w->updatesEnabled())
+    {
+        if (m_locked)
+            m_w->setUpdatesEnabled(false);
+    }
+    ~UpdateLock()
+    {
+        if (m_locked)
+            m_w->setUpdatesEnabled(true);
+    }
     UpdateLock(const UpdateLock&) = delete;
     UpdateLock& operator=(const UpdateLock&) = delete;
 
 private:
     QWidget* m_w;
-    bool m_was;
+    bool m_locked;
 };
 
 QString Seconds(quint32 value)
@@ -257,6 +268,13 @@ void TfrmOfficeMap::applyLabelPositions(const std::vector<quint8>& positions)
 void TfrmOfficeMap::ArrangeLabels()
 {
     applyLabelPositions(m_arranger.Arrange(labelInputs()));
+    const std::vector<int>& rooms = m_arranger.Rooms();
+    for (qsizetype i = 0; i < m_agents.size(); ++i) {
+        // A seat's description ends in its row and place, which say most when little fits.
+        const Qt::TextElideMode mode =
+            m_agents[i]->LabelStyle() == lsDescription ? Qt::ElideLeft : Qt::ElideRight;
+        m_agents[i]->ALabel()->SetRoom(rooms[std::size_t(i)], mode);
+    }
 }
 
 void TfrmOfficeMap::ArrangeLabelsAllPairs()
@@ -271,19 +289,29 @@ void TfrmOfficeMap::ArrangeLabelsAllPairs()
     for (TAgentImage* f : std::as_const(m_agents)) {
         if (!f->visible())
             continue;
-        quint8 chosen = 3;
+        const auto free = [&rects](const TEdgeRect& c) {
+            bool isFree = true;
+            for (const TEdgeRect& r : rects)
+                isFree = isFree && !r.intersects(c);
+            return isFree;
+        };
+        quint8 chosen = 0;
         for (const quint8 position : kLabelTryOrder) {
             const TEdgeRect c = TEdgeRect::from(f->LabelRect(position));
-            if (c.left < 0)
-                continue;
-            bool free = true;
-            for (const TEdgeRect& r : rects)
-                free = free && !r.intersects(c);
-            if (free) {
+            if (c.left >= 0 && free(c)) {
                 rects[next++] = c;
                 chosen = position;
                 break;
             }
+        }
+        if (chosen == 0) {
+            // The right-hand place, as far as it is free.
+            chosen = 3;
+            TEdgeRect c = TEdgeRect::from(f->LabelRect(3));
+            while (c.left >= 0 && c.right > c.left && !free(c))
+                --c.right;
+            if (c.left >= 0)
+                rects[next++] = c;
         }
         f->SetLabelPosition(chosen);
     }
@@ -337,6 +365,7 @@ void TfrmOfficeMap::ShowAgentStatus()
     UpdateLock lock(m_lvAgentStatus);
     m_lvAgentStatus->clearContents();
     m_lvAgentStatus->setRowCount(0);
+    m_lbAgentStatusHint->setVisible(!m_selectedAgent);
     if (!m_selectedAgent)
         return;
     const TAgentStatusRec& r = m_selectedAgent->Status();
@@ -356,6 +385,7 @@ void TfrmOfficeMap::ShowAgentStatus()
         m_lvAgentStatus->setItem(i, 1, new QTableWidgetItem(rows[std::size_t(i)].second));
         lvAgentStatusCustomDrawItem(i);
     }
+    m_lvAgentStatus->resizeRowsToContents();
 }
 
 void TfrmOfficeMap::lvAgentStatusCustomDrawItem(int row)

@@ -157,10 +157,14 @@ public:
     platform::BarChart* ChartCenterStatus() const { return m_chartCenterStatus; }
     platform::ClientDataSet& cdsStaffClass() { return m_cdsStaffClass; }
 
+Q_SIGNALS:
+    // The window was closed: it holds nothing of its site any more, and its owner may free it.
+    void Closed();
+
 protected:
     // Keeps the map host at least as large as the visible part of sbParent.
     bool eventFilter(QObject* watched, QEvent* e) override;
-    // Switches the status alarm off.
+    // Switches the status alarm off and gives back what the site took.
     void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -184,7 +188,10 @@ private:
     QAction* menuItem(const char* name) const;
     quint16 targetWorkNo() const;
     void applyCallType();
-    void forceOperation(bool (TOrvClient::*op)(const QString&), const QString& announcement);
+    bool beginOperation(const QString& verb, const QString& workNoText, bool needsData);
+    void callOperation(bool (TOrvClient::*op)(), const QString& verb, const QString& announcement);
+    void forceOperation(bool (TOrvClient::*op)(const QString&), const QString& verb,
+                        const QString& announcement);
     void setupStatusCharts();
     void ShowAgentsOfBar(int bar);
     void createLegendControls();
@@ -211,6 +218,7 @@ private:
     platform::BarChart* m_chartOfficeStatus = nullptr;
     platform::BarChart* m_chartCenterStatus = nullptr;
     QTableWidget* m_lvAgentStatus = nullptr;
+    QLabel* m_lbAgentStatusHint = nullptr; // shown on the status page while no agent is chosen
     QScrollArea* m_sbParent = nullptr;
     TScrollBoxEx* m_mapHost = nullptr;
     QGroupBox* m_gbGraphList = nullptr;

@@ -84,6 +84,18 @@ void TfrmOfficeMap::closeEvent(QCloseEvent* e)
     if (AlarmOn())
         switchAlarmOff();
     QWidget::closeEvent(e);
-    if (e->isAccepted())
-        m_mapHost->ReleaseMemory(); // the floor plan is read again when the site opens again
+    if (!e->isAccepted())
+        return;
+    // Everything opening the site built goes: the floor plan, the buffers and sprites, and the
+    // figures with their captions. Opening the site again loads its office anew.
+    m_mapHost->ReleaseMemory();
+    m_selectedAgent = nullptr;
+    ShowAgentStatus();
+    m_mapHost->SetFigures(nullptr);
+    while (!m_agents.isEmpty())
+        delete m_agents.takeLast();
+    m_mapHost->SetFigures(&m_agents);
+    m_textWidths = TTextWidthCache();
+    m_arranger = TLabelArranger();
+    Q_EMIT Closed();
 }

@@ -5,6 +5,7 @@
 #include "monvista/host/HostLink.h"
 #include "monvista/officemap/untBrowseBill.h"
 #include "platform/charts/BarChart.h"
+#include "platform/core/MemoryRelease.h"
 
 #include <QAction>
 #include <QEvent>
@@ -88,7 +89,8 @@ TfrmOfficeMap::~TfrmOfficeMap()
     m_mapHost->SetFigures(nullptr);
     while (!m_agents.isEmpty())
         delete m_agents.takeLast();
-    FreeBrowseBill(); // the one browser window goes with any office map
+    FreeBrowseBill();                   // the one browser window goes with any office map
+    platform::releaseFreedMemorySoon(); // once the children are gone too
 }
 
 void TfrmOfficeMap::buildMenus()
@@ -170,7 +172,24 @@ void TfrmOfficeMap::buildLayout()
     listPalette.setColor(QPalette::Base, ToQColor(kStatusListBack));
     listPalette.setColor(QPalette::Text, Qt::yellow);
     m_lvAgentStatus->setPalette(listPalette);
-    m_pcOffice->addTab(m_lvAgentStatus, QStringLiteral("座席状态"));
+    // Long names and descriptions wrap instead of being cut at the column's edge.
+    m_lvAgentStatus->setWordWrap(true);
+    m_lvAgentStatus->setTextElideMode(Qt::ElideNone);
+    m_lvAgentStatus->horizontalHeader()->setStretchLastSection(true);
+    // The page says what it is for while no agent is chosen, rather than showing an empty list.
+    auto* tsAgentStatus = new QWidget;
+    tsAgentStatus->setObjectName(QStringLiteral("tsAgentStatus"));
+    auto* statusPage = new QVBoxLayout(tsAgentStatus);
+    statusPage->setContentsMargins(0, 0, 0, 0);
+    statusPage->setSpacing(0);
+    m_lbAgentStatusHint =
+        new QLabel(QStringLiteral("请在地图上单击一个座席，这里列出它的工号、姓名、状态和各项计数。"));
+    m_lbAgentStatusHint->setObjectName(QStringLiteral("lbAgentStatusHint"));
+    m_lbAgentStatusHint->setWordWrap(true);
+    m_lbAgentStatusHint->setMargin(6);
+    statusPage->addWidget(m_lbAgentStatusHint);
+    statusPage->addWidget(m_lvAgentStatus, 1);
+    m_pcOffice->addTab(tsAgentStatus, QStringLiteral("座席状态"));
 
     m_sbParent = new QScrollArea;
     m_sbParent->setObjectName(QStringLiteral("sbParent"));

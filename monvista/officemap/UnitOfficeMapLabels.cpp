@@ -29,22 +29,29 @@ std::vector<quint8> ArrangeLabelRectsAllPairs(const std::vector<TLabelInput>& in
             rects[i] = TEdgeRect::from(inputs[i].figure);
     std::size_t next = n;
     std::vector<quint8> result(n, 0);
+    const auto free = [&rects](const TEdgeRect& c) {
+        return std::none_of(rects.begin(), rects.end(), [&c](const TEdgeRect& r) { return r.intersects(c); });
+    };
     for (std::size_t i = 0; i < n; ++i) {
         if (!inputs[i].visible)
             continue;
-        result[i] = kFallbackPosition;
-        for (std::size_t k = 0; k < kLabelTryOrder.size(); ++k) {
+        for (std::size_t k = 0; k < kLabelTryOrder.size() && result[i] == 0; ++k) {
             const TEdgeRect c = TEdgeRect::from(inputs[i].candidates[k]);
-            if (!acceptable(c))
-                continue;
-            const bool free = std::none_of(rects.begin(), rects.end(),
-                                           [&c](const TEdgeRect& r) { return r.intersects(c); });
-            if (free) {
+            if (acceptable(c) && free(c)) {
                 rects[next++] = c;
                 result[i] = kLabelTryOrder[k];
-                break;
             }
         }
+        if (result[i] != 0)
+            continue;
+        // Nowhere free: position 3, taking only what is free of it, widest first.
+        result[i] = kFallbackPosition;
+        TEdgeRect c = TEdgeRect::from(inputs[i].candidates[0]);
+        if (!acceptable(c))
+            continue;
+        while (c.right > c.left && !free(c))
+            --c.right;
+        rects[next++] = c;
     }
     return result;
 }
@@ -52,11 +59,12 @@ std::vector<quint8> ArrangeLabelRectsAllPairs(const std::vector<TLabelInput>& in
 const std::vector<quint8>& TLabelArranger::Arrange(const std::vector<TLabelInput>& inputs)
 {
     m_result.assign(inputs.size(), 0);
+    m_rooms.assign(inputs.size(), -1);
     buildGrid(inputs);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         if (!inputs[i].visible)
             continue;
-        m_result[i] = kFallbackPosition;
+        m_result[i] = 0;
         for (std::size_t k = 0; k < kLabelTryOrder.size(); ++k) {
             const TEdgeRect c = TEdgeRect::from(inputs[i].candidates[k]);
             if (!acceptable(c) || blocked(c))
@@ -66,8 +74,33 @@ const std::vector<quint8>& TLabelArranger::Arrange(const std::vector<TLabelInput
             m_result[i] = kLabelTryOrder[k];
             break;
         }
+        if (m_result[i] != 0)
+            continue;
+        // Nowhere free: position 3 with what is left of it. Its candidate comes first in try order.
+        m_result[i] = kFallbackPosition;
+        TEdgeRect c = TEdgeRect::from(inputs[i].candidates[0]);
+        m_rooms[i] = acceptable(c) ? roomAt(c) : 0;
+        c.right = c.left + m_rooms[i];
+        if (!c.empty())
+            insert(c);
     }
     return m_result;
+}
+
+// The widest part of r, from its left edge, that intersects nothing placed (a wider part covers
+// a narrower one, so the answer is found by halving).
+int TLabelArranger::roomAt(const TEdgeRect& r) const
+{
+    int lo = 0;
+    int hi = r.right - r.left;
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (blocked({r.left, r.top, r.left + mid, r.bottom}))
+            hi = mid - 1;
+        else
+            lo = mid;
+    }
+    return lo;
 }
 
 // The grid covers every rectangle that can be inserted or asked about: the visible figures and

@@ -1,8 +1,8 @@
 #pragma once
 // Label arrangement of an office map. Each visible figure tries the label positions 3, 2 and 1 in
 // turn and takes the first whose rectangle starts at x >= 0 and intersects no figure and no label
-// placed before it; with none free it keeps position 3. The arranger finds the same answer as
-// the literal all-pairs check through a uniform grid, in near-linear time.
+// placed before it; with none free it keeps position 3, shortened to the room free there. The arranger finds
+// the same answer as the literal all-pairs check through a uniform grid, in near-linear time.
 
 #include <QFont>
 #include <QRect>
@@ -51,6 +51,10 @@ class TLabelArranger final
 {
 public:
     const std::vector<quint8>& Arrange(const std::vector<TLabelInput>& inputs);
+    // After Arrange: the width each figure's label may take, -1 for the whole caption. A label that
+    // fits in none of its places keeps position 3 with only the room left free there (0: none), so
+    // that it never lies over another label or figure.
+    const std::vector<int>& Rooms() const { return m_rooms; }
 
 private:
     struct Node
@@ -62,12 +66,14 @@ private:
     void buildGrid(const std::vector<TLabelInput>& inputs);
     void insert(const TEdgeRect& r);
     bool blocked(const TEdgeRect& r) const;
+    int roomAt(const TEdgeRect& r) const;
     int cellX(int x) const { return qBound(0, int((qint64(x) - m_originX) >> m_shift), m_cols - 1); }
     int cellY(int y) const { return qBound(0, int((qint64(y) - m_originY) >> m_shift), m_rows - 1); }
 
     std::vector<int> m_head; // first node of each cell, -1 when none
     std::vector<Node> m_nodes;
     std::vector<quint8> m_result;
+    std::vector<int> m_rooms;
     qint64 m_originX = 0;
     qint64 m_originY = 0;
     int m_shift = 0; // cells are 2^m_shift pixels square

@@ -1,7 +1,8 @@
 // Supervisor operations of the office map's agent menu: listen, monitor the screen, insert,
-// intercept, release, force idle, busy or out, internal call and notice. Each one that the host
-// carries out is announced in the monitor window's status line and the host's default log; a host
-// refusal ends it silently.
+// intercept, release, force idle, busy or out, internal call and notice. Each one says in the
+// monitor window's status line that it started, before the host is asked, and then what came of it:
+// what the host carried out is announced there and in the host's default log, a refusal or an
+// operation that cannot run is said there too, so the line never keeps an earlier operation's text.
 #include "monvista/officemap/UnitOfficeMapOperations.h"
 
 #include "host/orvclient/Untmsgdlg.h"
@@ -20,12 +21,48 @@ namespace {
 // Status line of the monitor window, and the host's default log.
 void Announce(TOrvClient* client, const QString& text)
 {
-    if (TfrmAgentFigure* monitor = host::monitorWindow(); monitor && monitor->LbCheckMsg)
-        monitor->LbCheckMsg->setText(text);
-    client->WriteLog(text);
+    ShowStatusLine(text);
+    if (client)
+        client->WriteLog(text);
+}
+
+QString withWorkNo(const QString& text, const QString& workNoText)
+{
+    return workNoText.isEmpty() ? text : text + QStringLiteral("，工号: ") + workNoText;
 }
 
 } // namespace
+
+QLabel* StatusLine()
+{
+    TfrmAgentFigure* monitor = host::monitorWindow();
+    return monitor ? monitor->LbCheckMsg : nullptr;
+}
+
+void ShowStatusLine(const QString& text, bool paintNow)
+{
+    QLabel* line = StatusLine();
+    if (!line)
+        return;
+    line->setText(text);
+    // The host call that follows may block the event loop for a while.
+    if (paintNow && line->isVisible())
+        line->repaint();
+}
+
+void ShowOperationStarted(const QString& verb, const QString& workNoText)
+{
+    ShowStatusLine(QStringLiteral("正在") + withWorkNo(verb, workNoText) + QStringLiteral(" …"), true);
+}
+
+void ShowOperationFailed(const QString& verb, const QString& workNoText, const QString& reason)
+{
+    const QString text = withWorkNo(verb + QStringLiteral("失败"), workNoText) +
+                         (reason.isEmpty() ? QString() : QStringLiteral("：") + reason);
+    ShowStatusLine(text);
+    if (TOrvClient* client = host::orvClient())
+        client->WriteLog(text);
+}
 
 void SetQcItemEnabled(QAction* item, bool on)
 {
@@ -105,102 +142,165 @@ void TfrmOfficeMap::PmAutoQEPopup()
     applyCallType();
 }
 
+namespace {
+
+const QString kNoHost = QStringLiteral("未连接主机");
+const QString kNoStatusData = QStringLiteral("尚未取得座席状态");
+const QString kNoWorkNo = QStringLiteral("没有工号");
+const QString kRefused = QStringLiteral("主机未执行");
+
+} // namespace
+
+// Says that the operation started, or why it cannot: no host, no status data (when it needs them).
+bool TfrmOfficeMap::beginOperation(const QString& verb, const QString& workNoText, bool needsData)
+{
+    if (!host::orvClient()) {
+        ShowOperationFailed(verb, workNoText, kNoHost);
+        return false;
+    }
+    if (needsData && !RefreshData) {
+        ShowOperationFailed(verb, workNoText, kNoStatusData);
+        return false;
+    }
+    ShowOperationStarted(verb, workNoText);
+    return true;
+}
+
 void TfrmOfficeMap::pmiListenClick()
 {
-    TOrvClient* client = host::orvClient();
-    if (!client || !RefreshData)
-        return;
+    const QString verb = QStringLiteral("监听");
     const quint16 workNo = targetWorkNo();
     const QString workNoText = QString::number(workNo);
+    if (!beginOperation(verb, workNoText, true))
+        return;
+    TOrvClient* client = host::orvClient();
     if (client->BeListen(workNoText) &&
         !QuesDlg(QStringLiteral("业务代表【%1】已经被监听，是否继续执行监听").arg(workNoText),
-                 qintptr(platform::handleOf(this))))
+                 qintptr(platform::handleOf(this)))) {
+        ShowStatusLine(withWorkNo(QStringLiteral("已取消监听"), workNoText));
         return;
+    }
+    ShowOperationStarted(verb, workNoText);
     if (client->MonitorPhone(workNo))
         Announce(client, QStringLiteral("监听,被质检工号: ") + workNoText);
+    else
+        ShowOperationFailed(verb, workNoText, kRefused);
 }
 
 void TfrmOfficeMap::pmiMonitorClick()
 {
-    TOrvClient* client = host::orvClient();
-    if (!client || !RefreshData)
-        return;
+    const QString verb = QStringLiteral("监视");
     const quint16 workNo = targetWorkNo();
+    const QString workNoText = QString::number(workNo);
+    if (!beginOperation(verb, workNoText, true))
+        return;
+    TOrvClient* client = host::orvClient();
     if (client->MonitorScreen(workNo))
-        Announce(client, QStringLiteral("监视,被质检工号: ") + QString::number(workNo));
+        Announce(client, QStringLiteral("监视,被质检工号: ") + workNoText);
+    else
+        ShowOperationFailed(verb, workNoText, kRefused);
+}
+
+// Insert and intercept act on the supervisor's own line towards the agent's call.
+void TfrmOfficeMap::callOperation(bool (TOrvClient::*op)(), const QString& verb, const QString& announcement)
+{
+    const quint16 workNo = targetWorkNo();
+    const QString workNoText = QString::number(workNo);
+    if (!beginOperation(verb, workNoText, true))
+        return;
+    if (workNo == 0) {
+        ShowOperationFailed(verb, QString(), kNoWorkNo);
+        return;
+    }
+    TOrvClient* client = host::orvClient();
+    if ((client->*op)())
+        Announce(client, announcement + workNoText);
+    else
+        ShowOperationFailed(verb, workNoText, kRefused);
 }
 
 void TfrmOfficeMap::pmiInsertClick()
 {
-    TOrvClient* client = host::orvClient();
-    const quint16 workNo = targetWorkNo();
-    if (!client || !RefreshData || workNo == 0)
-        return;
-    if (client->DoCCSPhoneInsert())
-        Announce(client, QStringLiteral("插入,被插入工号: ") + QString::number(workNo));
+    callOperation(&TOrvClient::DoCCSPhoneInsert, QStringLiteral("插入"), QStringLiteral("插入,被插入工号: "));
 }
 
 void TfrmOfficeMap::pmiGetPhoneClick()
 {
-    TOrvClient* client = host::orvClient();
-    const quint16 workNo = targetWorkNo();
-    if (!client || !RefreshData || workNo == 0)
-        return;
-    if (client->DoCCSForceGetPhone())
-        Announce(client, QStringLiteral("拦截,被拦截工号: ") + QString::number(workNo));
+    callOperation(&TOrvClient::DoCCSForceGetPhone, QStringLiteral("拦截"),
+                  QStringLiteral("拦截,被拦截工号: "));
 }
 
 // Releases the supervisor's own call; needs no status data.
 void TfrmOfficeMap::N2Click()
 {
+    const QString verb = QStringLiteral("挂机释放");
+    if (!beginOperation(verb, QString(), false))
+        return;
     TOrvClient* client = host::orvClient();
-    if (client && client->ReleaseCall())
-        Announce(client, QStringLiteral("挂机释放"));
+    if (client->ReleaseCall())
+        Announce(client, verb);
+    else
+        ShowOperationFailed(verb, QString(), kRefused);
 }
 
 // The figures show the office as it stands after the operation before the status line tells of it.
-void TfrmOfficeMap::forceOperation(bool (TOrvClient::*op)(const QString&), const QString& announcement)
+void TfrmOfficeMap::forceOperation(bool (TOrvClient::*op)(const QString&), const QString& verb,
+                                   const QString& announcement)
 {
-    TOrvClient* client = host::orvClient();
-    if (!client || !RefreshData)
-        return;
     const QString workNoText = QString::number(targetWorkNo());
-    if (!(client->*op)(workNoText))
+    if (!beginOperation(verb, workNoText, true))
         return;
+    TOrvClient* client = host::orvClient();
+    if (!(client->*op)(workNoText)) {
+        ShowOperationFailed(verb, workNoText, kRefused);
+        return;
+    }
     RefreshOffice();
     Announce(client, announcement + workNoText);
 }
 
 void TfrmOfficeMap::pmiForceFreeClick()
 {
-    forceOperation(&TOrvClient::DoCCSForceFree, QStringLiteral("强制示闲,被示闲工号: "));
+    forceOperation(&TOrvClient::DoCCSForceFree, QStringLiteral("强制示闲"),
+                   QStringLiteral("强制示闲,被示闲工号: "));
 }
 
 void TfrmOfficeMap::pmiForceBusyClick()
 {
-    forceOperation(&TOrvClient::DoCCSForceBusy, QStringLiteral("强制示忙,被示忙工号: "));
+    forceOperation(&TOrvClient::DoCCSForceBusy, QStringLiteral("强制示忙"),
+                   QStringLiteral("强制示忙,被示忙工号: "));
 }
 
 void TfrmOfficeMap::pmiForceOutClick()
 {
-    forceOperation(&TOrvClient::DoCCSForceOut, QStringLiteral("强制签出,被签出工号: "));
+    forceOperation(&TOrvClient::DoCCSForceOut, QStringLiteral("强制签出"),
+                   QStringLiteral("强制签出,被签出工号: "));
 }
 
 void TfrmOfficeMap::pmiInCallClick()
 {
-    TOrvClient* client = host::orvClient();
-    if (!client || !RefreshData)
-        return;
+    const QString verb = QStringLiteral("内部呼叫");
     const QString workNoText = QString::number(targetWorkNo());
-    if (client->CallInnerEx(workNoText) == 0)
+    if (!beginOperation(verb, workNoText, true))
         return;
+    TOrvClient* client = host::orvClient();
+    if (client->CallInnerEx(workNoText) == 0) {
+        ShowOperationFailed(verb, workNoText, kRefused);
+        return;
+    }
     RefreshOffice();
     Announce(client, QStringLiteral("内部呼叫，工号: ") + workNoText);
 }
 
 void TfrmOfficeMap::NSendNoticeClick()
 {
-    TOrvClient* client = host::orvClient();
-    if (client && RefreshData)
-        client->ORVSCSendMsg(targetWorkNo(), QString());
+    const QString verb = QStringLiteral("发送通知");
+    const quint16 workNo = targetWorkNo();
+    const QString workNoText = QString::number(workNo);
+    if (!beginOperation(verb, workNoText, true))
+        return;
+    if (host::orvClient()->ORVSCSendMsg(workNo, QString()))
+        ShowStatusLine(withWorkNo(QStringLiteral("通知已发送"), workNoText));
+    else
+        ShowOperationFailed(verb, workNoText, kRefused);
 }

@@ -7,6 +7,8 @@
 #include <array>
 
 class QAction;
+class QLabel;
+class QString;
 
 // Bit of the supervisor's call type that rules out starting an automatic real-time check.
 inline constexpr qint32 kCallTypeNoAutoCheck = 0x00100000;
@@ -32,3 +34,12 @@ inline constexpr std::array<TAgentItemRight, 9> kAgentItemRights = {{
 
 // A quality-check item of the menus as the popup rules on it; a missing item is skipped.
 void SetQcItemEnabled(QAction* item, bool on);
+
+// The monitor window's status line (LbCheckMsg); null while no monitor window is open.
+QLabel* StatusLine();
+// Shows text there; paintNow paints it before a host call that may block the event loop.
+void ShowStatusLine(const QString& text, bool paintNow = false);
+// "正在<verb>，工号: <n> …", painted at once.
+void ShowOperationStarted(const QString& verb, const QString& workNoText);
+// "<verb>失败，工号: <n>：<reason>" in the status line and the host's default log.
+void ShowOperationFailed(const QString& verb, const QString& workNoText, const QString& reason);

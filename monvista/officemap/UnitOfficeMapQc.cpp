@@ -8,6 +8,7 @@
 #include "monvista/config/UnitConfigFile.h"
 #include "monvista/host/HostLink.h"
 #include "monvista/officemap/UnitOfficeMap.h"
+#include "monvista/officemap/UnitOfficeMapOperations.h"
 #include "monvista/status/UnitDataThread.h"
 #include "platform/core/DataPacket.h"
 #include "platform/core/VariantArray.h"
@@ -25,6 +26,10 @@ constexpr int kMaxPending = 10;
 constexpr qint32 kQcRequestCode = 301;
 const QString kAutoProcedure = QStringLiteral("ORVSC_P_QC_ONLINEAUTOGETWORKNO");
 const QString kManualAnnounce = QStringLiteral("完整监听,请求质检工号: ");
+const QString kRequestVerb = QStringLiteral("发送质检请求");
+const QString kAutoVerb = QStringLiteral("自动分派质检");
+const QString kNoStatusData = QStringLiteral("尚未取得座席状态");
+const QString kNoOwnWorkNo = QStringLiteral("工号无效");
 
 void setCheckMsg(const TQcRequestState& state, const QString& text)
 {
@@ -168,12 +173,19 @@ bool TfrmOfficeMap::SendQCRequest(const QString& ownWorkNo, const QString& targe
 
 void TfrmOfficeMap::pmiFullListenClick()
 {
-    if (!CanRequestQC())
-        return;
-    TQcRequestState& state = *QcRequestState();
     const quint16 target = quint16(m_popAgent->property("Tag").toUInt());
-    if (!SendQCRequest(host::orvClient()->GetWorkerNO(), QString::number(target)))
+    const QString targetText = QString::number(target);
+    ShowOperationStarted(kRequestVerb, targetText);
+    if (!CanRequestQC()) {
+        ShowOperationFailed(kRequestVerb, targetText, RefreshData ? QString() : kNoStatusData);
         return;
+    }
+    TQcRequestState& state = *QcRequestState();
+    ShowOperationStarted(kRequestVerb, targetText);
+    if (!SendQCRequest(host::orvClient()->GetWorkerNO(), targetText)) {
+        ShowOperationFailed(kRequestVerb, targetText, kNoOwnWorkNo);
+        return;
+    }
     state.FEvaType = QStringLiteral("1");
     state.SendMsgStaffList = QcStaffAppend(state.SendMsgStaffList, target);
     startRequestTimer(state);
@@ -182,24 +194,32 @@ void TfrmOfficeMap::pmiFullListenClick()
 
 void TfrmOfficeMap::pmiAutoEvaClick()
 {
-    if (!CanRequestQC())
+    ShowOperationStarted(kAutoVerb, QString());
+    if (!CanRequestQC()) {
+        ShowOperationFailed(kAutoVerb, QString(), RefreshData ? QString() : kNoStatusData);
         return;
+    }
+    ShowOperationStarted(kAutoVerb, QString());
     TOrvClient* client = host::orvClient();
     TQcRequestState& state = *QcRequestState();
     const QString own = client->GetWorkerNO();
     QVariant result;
     if (!client->StoreProcedure(kAutoProcedure, own, result)) {
+        ShowOperationFailed(kAutoVerb, QString(), QStringLiteral("接口调用失败"));
         ErrorDlg(QStringLiteral("接口调用失败！"));
         return;
     }
     if (platform::varArrayGet(result, 2).toString() != QLatin1String("0")) {
-        InfoDlg(platform::varArrayGet(result, 3).toString());
+        const QString reason = platform::varArrayGet(result, 3).toString();
+        ShowOperationFailed(kAutoVerb, QString(), reason);
+        InfoDlg(reason);
         return;
     }
     platform::ClientDataSet rows;
     rows.setData(platform::dataPacketFrom(platform::varArrayGet(result, 5)));
     rows.open();
     if (!rows.active() || rows.isEmpty() || !rows.fieldNames().contains(QStringLiteral("CCSWorkNo"))) {
+        ShowOperationFailed(kAutoVerb, QString(), QStringLiteral("没有符合条件的工号"));
         InfoDlg(QStringLiteral("没有符合条件的工号"));
         return;
     }
@@ -216,6 +236,7 @@ void TfrmOfficeMap::pmiAutoEvaClick()
         ++sent;
     }
     if (state.SendMsgStaffList.isEmpty()) {
+        ShowOperationFailed(kAutoVerb, QString(), QStringLiteral("当前场所没有需要分派质检的工号"));
         InfoDlg(QStringLiteral("当前场所没有正在当班、需要您执行实时自动分派质检的工号！"));
         return;
     }
@@ -249,11 +270,15 @@ void TfrmOfficeMap::pmiCancelClick()
     const int comma = int(state->SendMsgStaffList.lastIndexOf(QLatin1Char(',')));
     if (comma >= 0) {
         state->SendMsgStaffList.truncate(comma);
-    } else {
-        state->SendMsgStaffList.clear();
-        stopRequestTimer(*state);
+        setCheckMsg(*state, kManualAnnounce + state->SendMsgStaffList);
+        return;
     }
-    setCheckMsg(*state, kManualAnnounce + state->SendMsgStaffList);
+    // The last request withdrawn: the line names it rather than an empty list.
+    const QString withdrawn = state->SendMsgStaffList;
+    state->SendMsgStaffList.clear();
+    stopRequestTimer(*state);
+    setCheckMsg(*state, withdrawn.isEmpty() ? QStringLiteral("没有待撤销的质检请求")
+                                            : QStringLiteral("质检请求撤销, 工号: ") + withdrawn);
 }
 
 void TfrmOfficeMap::pmiCancelManualClick()
@@ -266,7 +291,9 @@ void TfrmOfficeMap::pmiCancelAllClick()
     TQcRequestState* state = QcRequestState();
     if (!state)
         return;
+    const QString withdrawn = state->SendMsgStaffList;
     state->SendMsgStaffList.clear();
     stopRequestTimer(*state);
-    setCheckMsg(*state, QString());
+    setCheckMsg(*state, withdrawn.isEmpty() ? QStringLiteral("没有待撤销的质检请求")
+                                            : QStringLiteral("质检请求撤销, 工号: ") + withdrawn);
 }

@@ -43,19 +43,25 @@ void TfrmOfficeMap::connectQcItems()
 
 void TfrmOfficeMap::itemImmClick()
 {
+    const QString verb = QStringLiteral("即时考评");
+    const QString target = QString::number(m_popAgent->property("Tag").toUInt());
+    ShowOperationStarted(verb, target);
     TOrvClient* client = host::orvClient();
     TCallingInfo call;
     const QString serial = client && client->GetCallingInfo(call) ? call.serialNo() : QString();
     if (serial.isEmpty()) {
+        ShowStatusLine(verb + QStringLiteral("失败，工号: ") + target + QStringLiteral("：") + kNoSerial);
         InfoDlg(kNoSerial);
         if (client)
             client->WriteLog(kNoSerial);
         return;
     }
-    const QString target = QString::number(m_popAgent->property("Tag").toUInt());
     QVariant result = QcEvaluationResult();
     const bool loaded = client->CallDll(
         kQcEvaluationLibrary, QcEvaluationParams(QStringLiteral("1"), serial, target), result, true);
+    ShowStatusLine(loaded ? QString(QStringLiteral("即时考评已打开，工号: ") + target)
+                          : QString(verb + QStringLiteral("失败，工号: ") + target +
+                                    QStringLiteral("：无法载入考评库")));
     client->WriteLog(
         (loaded ? QStringLiteral("载入动态库成功,动态库: ") : QStringLiteral("载入动态库失败,动态库: ")) +
         kQcEvaluationLibrary + QStringLiteral("录音流水号: ") + serial);
@@ -82,6 +88,7 @@ bool TfrmOfficeMap::RandomCheck(QString& message)
     TAgentImage* figure = m_agents[candidates[int(QRandomGenerator::global()->bounded(candidates.size()))]];
     LocateAgent(figure);
     const QString workNo = QString::number(figure->Status().workNo());
+    ShowOperationStarted(QStringLiteral("抽检监听"), workNo);
     if (!client->MonitorPhone(figure->Status().workNo())) {
         message = QStringLiteral("对【") + workNo + QStringLiteral("】进行") + QStringLiteral("随机抽查失败");
         return false;

@@ -17,7 +17,8 @@
 
 class TRefresh;
 
-inline constexpr int kMaxMonitoredAgents = 9999;
+// Every 16-bit work number can be monitored: a centre of 10,000 agents counts all of them.
+inline constexpr int kMaxMonitoredAgents = 65535;
 inline constexpr int kStatusBatchSize = 100;
 inline constexpr int kIPPassInterval = 5;
 inline constexpr int kStopWaitMs = 10000;
@@ -93,8 +94,8 @@ public:
     TRefresh(const TRefresh&) = delete;
     TRefresh& operator=(const TRefresh&) = delete;
 
-    // Stops a running thread, keeps the first 9999 work numbers (sorted ascending by the caller) and,
-    // when there are any, starts a new thread whose first pass runs at once.
+    // Stops a running thread, keeps the first kMaxMonitoredAgents work numbers (sorted ascending by the
+    // caller) and, when there are any, starts a new thread whose first pass runs at once.
     void SetWorkNos(int count, const quint16* workNos);
     // Starts a pass when the thread waits for one; nothing while a pass runs or without a thread.
     void Refresh();

@@ -18,6 +18,7 @@ constexpr int kMaxSlots = 100000;
 constexpr int kMaxTicks = 1000;
 constexpr double kTiny = 1e-9;
 constexpr int kMarkShifts = 4; // places tried on each side of a mark's own
+constexpr int kZeroMarkSlots = 12; // a single series' zeros are marked up to this many categories
 
 // The pixels taken by the marks placed so far, one bit each, row by row: a crowded chart tries many
 // places per mark, and each try costs a word per row.
@@ -355,6 +356,8 @@ void BarChartLayout::placePlot(const BarChart& chart, QRect area)
     const int marks = markReserve(chart);
     if (m_horizontal)
         area.setLeft(area.left() + categoryLabelWidth() + kTickLength + 2);
+    // Upright labels may take at most this much of the chart's height.
+    const int upright = area.height() * 3 / 10;
     area.setBottom(area.bottom() - labelHeight);
     if (chart.view3D()) {
         const int shorter = std::max(0, std::min(area.width(), area.height()));
@@ -367,15 +370,47 @@ void BarChartLayout::placePlot(const BarChart& chart, QRect area)
         const int overhang = valueLabelWidth() / 2 - marks - depth;
         if (overhang > 0)
             plot.setRight(plot.right() - overhang);
+        chooseLabelLayout(plot.height(), upright);
     } else {
         plot.setTop(plot.top() + marks);
         chooseValueScale(chart, plot.height());
         plot.setLeft(plot.left() + valueLabelWidth() + kTickLength + 2);
+        chooseLabelLayout(plot.width(), upright);
+        if (labelsRotated) {
+            // Room for the upright labels below the plot, and a value scale for the shorter plot.
+            const int left = plot.left() - valueLabelWidth();
+            plot.setBottom(plot.bottom() - (categoryLabelWidth() - metrics.height()));
+            chooseValueScale(chart, plot.height());
+            plot.setLeft(left + valueLabelWidth());
+        }
     }
     if (plot.width() < 1)
         plot.setWidth(1);
     if (plot.height() < 1)
         plot.setHeight(1);
+}
+
+// Side by side when every label fits its slot; otherwise upright when that needs fewer labels left
+// out and they are short enough; otherwise side by side, every so many.
+void BarChartLayout::chooseLabelLayout(int plotLength, int upright)
+{
+    const double slot = std::max(1.0, static_cast<double>(plotLength) / slotCount);
+    const int textHeight = metrics.height();
+    auto stride = [slot](int extent) { return std::max(1, static_cast<int>(std::ceil(extent / slot))); };
+    labelsRotated = false;
+    if (m_horizontal) {
+        labelStride = stride(textHeight + 1);
+        return;
+    }
+    const int widest = categoryLabelWidth();
+    labelStride = stride(widest + 6);
+    if (labelStride == 1)
+        return;
+    const int uprightStride = stride(textHeight + 1);
+    if (widest <= upright && uprightStride < labelStride) {
+        labelsRotated = true;
+        labelStride = uprightStride;
+    }
 }
 
 void BarChartLayout::placeBars(const BarChart& chart)
@@ -509,12 +544,17 @@ void BarChartLayout::placeMarks(const BarChart& chart)
         m_horizontal
             ? QRect(QPoint(bounds.left(), plot.top()), QPoint(plot.left() - 1, plot.bottom()))
             : QRect(QPoint(plot.left(), plot.bottom() + 2), QPoint(plot.right() + depth, bounds.bottom()));
+    // Where several series share a category, or a long axis holds many bars, a missing bar says 0
+    // well enough; a mark for every zero would only fill the plot with boxes.
+    const bool zeroMarks = m_active.size() < 2 && slotCount <= kZeroMarkSlots;
     for (size_t i = 0; i < bars.size(); ++i) {
         const BarGeometry& bar = bars[i];
-        if (!chart.series(bar.series)->marksVisible())
+        if (!chart.series(bar.series)->marksVisible() || (!zeroMarks && bar.value == 0))
             continue;
         MarkBox mark{{}, formatValue(bar.value), static_cast<int>(i)};
-        const QRect own = markBox(bar, mark.text);
+        QRect own = markBox(bar, mark.text);
+        if (!fitIntoCategory(chart, bar, own))
+            continue;
         const int outward = bar.value >= 0 ? 1 : -1;
         const QPoint step =
             m_horizontal ? QPoint(outward * (own.width() + 1), 0) : QPoint(0, -outward * (own.height() + 1));
@@ -530,6 +570,28 @@ void BarChartLayout::placeMarks(const BarChart& chart)
         placed.add(mark.box);
         marks.push_back(std::move(mark));
     }
+}
+
+// A mark is read as its bar's only while it stays within that bar's category: it is moved across
+// the category axis into the category's slot, and left out when it is wider than the slot, so a
+// crowded chart shows fewer marks rather than a pile.
+bool BarChartLayout::fitIntoCategory(const BarChart& chart, const BarGeometry& bar, QRect& box) const
+{
+    const BarSeries::Point& p = chart.series(bar.series)->points()[static_cast<size_t>(bar.point)];
+    const double length = slotLength();
+    const double centre = slotCentre((p.x - categories.lo) / categories.step);
+    if (m_horizontal) {
+        if (box.height() > length + 2)
+            return false;
+        const int top = static_cast<int>(std::lround(centre - length / 2)) - bar.depth / 2;
+        box.moveTop(std::clamp(box.top(), top, std::max(top, top + static_cast<int>(length) - box.height())));
+        return true;
+    }
+    if (box.width() > length + 2)
+        return false;
+    const int left = static_cast<int>(std::lround(centre - length / 2)) + bar.depth / 2;
+    box.moveLeft(std::clamp(box.left(), left, std::max(left, left + static_cast<int>(length) - box.width())));
+    return true;
 }
 
 // A bar of the category at slotPos, running across [offset, offset + thickness] from the slot centre

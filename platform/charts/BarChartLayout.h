@@ -65,6 +65,10 @@ public:
     AxisScale categories; // lo and step of the category slots; hi = lo + (slotCount - 1) * step
     int slotCount = 1;
     std::vector<QString> slotLabels;
+    // Category labels that do not fit side by side stand upright, reading upwards, when that
+    // shows more of them; either way only every labelStride-th one is drawn, from the first.
+    bool labelsRotated = false;
+    int labelStride = 1;
     std::vector<BarGeometry> bars;
     // The marks of the series that show them, none overlapping another, the title or the legend,
     // each inside bounds; a mark with no free place near its bar is left out.
@@ -95,6 +99,8 @@ private:
     int categoryLabelWidth() const;
     int valueLabelWidth() const;
     int markReserve(const BarChart& chart) const;
+    void chooseLabelLayout(int plotLength, int upright);
+    bool fitIntoCategory(const BarChart& chart, const BarGeometry& bar, QRect& box) const;
     void placeBars(const BarChart& chart);
     void placeSeriesBars(const BarChart& chart, int seriesIndex, int layer, int boxDepth);
     void placeStackedBars(const BarChart& chart, int boxDepth);

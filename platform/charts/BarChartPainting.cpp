@@ -108,9 +108,20 @@ void BarChart::paintCategoryAxis(QPainter& painter, const BarChartLayout& layout
     const int textHeight = layout.metrics.height();
     // Labels that would touch the previous one are left out, as on a crowded time axis.
     int lastEdge = m_horizontal ? plot.bottom() + textHeight : plot.left() - 10000;
-    for (int i = 0; i < layout.slotCount; ++i) {
+    for (int i = 0; i < layout.slotCount; i += layout.labelStride) {
         const QString& text = layout.slotLabels[static_cast<size_t>(i)];
         const int centre = px(layout.slotCentre(i));
+        if (layout.labelsRotated) {
+            // Upright, reading upwards, ending just below the axis.
+            const int width = layout.metrics.horizontalAdvance(text);
+            painter.save();
+            painter.translate(centre, plot.bottom() + 2 + kTickLength);
+            painter.rotate(-90);
+            painter.drawText(QRect(-width, -textHeight / 2, width, textHeight),
+                             Qt::AlignRight | Qt::AlignVCenter, text);
+            painter.restore();
+            continue;
+        }
         if (m_horizontal) {
             const int top = centre - textHeight / 2;
             if (top + textHeight > lastEdge)

@@ -2,6 +2,7 @@
 
 #include "platform/core/ProgramDir.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -66,6 +67,11 @@ bool rotateLogIfFull(const QString& path, qint64 incoming)
     const QString older = path + QStringLiteral(".1");
     QFile::remove(older);
     return QFile::rename(path, older);
+}
+
+QString timeStamped(const QString& line)
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + u' ' + line;
 }
 
 bool appendLogLine(const QString& pathOrWindowsName, const QString& line)

@@ -11,6 +11,10 @@ namespace platform {
 // written.
 bool appendLogLine(const QString& pathOrWindowsName, const QString& line);
 
+// The line as a host's log keeps it: the local date and time to the millisecond, a space, the
+// line ("2026-12-31 23:59:58.123 -RefreshTimer Time & SignOut-").
+QString timeStamped(const QString& line);
+
 // Log lines carry outside text (datagrams, database values, server replies): every control
 // character is written as \xHH (\uHHHH for the C1 controls and the Unicode line and paragraph
 // separators), so one call is always one line and nothing can forge another. Backslashes stay as

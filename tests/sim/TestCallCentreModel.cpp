@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 namespace {
@@ -77,6 +79,46 @@ TEST(CallCentreModel, TopologyHasTheAdvertisedShape)
     EXPECT_EQ(big.offices.size(), 50);
     EXPECT_EQ(big.seats.size(), 10000);
     EXPECT_EQ(big.agents.last().workNo, 11000);
+}
+
+// A site carries a district of its own city in its name, and no two sites share a name; every role
+// is one of the three the monitor's legend shows, with that legend's picture.
+TEST(CallCentreModel, SitesAndRolesAgreeWithTheirCityAndTheLegend)
+{
+    const std::map<QString, QStringList> districts = {
+        {QStringLiteral("广州中心"),
+         {QStringLiteral("天河"), QStringLiteral("越秀"), QStringLiteral("番禺"), QStringLiteral("海珠")}},
+        {QStringLiteral("深圳中心"),
+         {QStringLiteral("南山"), QStringLiteral("福田"), QStringLiteral("宝安"), QStringLiteral("龙岗")}},
+    };
+    for (const int agents : {300, 10000}) {
+        SimConfig config;
+        config.agents = agents;
+        const Topology t = buildTopology(config);
+        std::set<QString> names;
+        for (const SimOffice& o : t.offices) {
+            EXPECT_TRUE(names.insert(o.name).second) << o.name.toStdString();
+            const QString city = t.cities[o.cityId - 1].name;
+            const QStringList& own = districts.at(city);
+            EXPECT_TRUE(
+                std::any_of(own.begin(), own.end(), [&o](const QString& d) { return o.name.startsWith(d); }))
+                << o.name.toStdString() << " under " << city.toStdString();
+        }
+    }
+    const std::map<QString, QString> legend = {
+        {QStringLiteral("班长"), QStringLiteral("0")},
+        {QStringLiteral("前台"), QStringLiteral("1")},
+        {QStringLiteral("后台"), QStringLiteral("2")},
+    };
+    const Topology t = buildTopology(SimConfig{});
+    std::set<int> used;
+    for (const SimRole& r : t.roles) {
+        ASSERT_TRUE(legend.count(r.name)) << r.name.toStdString();
+        EXPECT_EQ(r.imageName, legend.at(r.name));
+    }
+    for (const SimAgentProfile& a : t.agents)
+        used.insert(a.roleId);
+    EXPECT_EQ(used.size(), t.roles.size()) << "every role has agents";
 }
 
 // Every status change an agent makes in two busy hours is one the host's status cycle allows,

@@ -199,7 +199,7 @@ TEST_F(Bridge, EventsReachTheWindowOnlyWhileOneIsOpen)
     // A QC answer for no requested agent is dropped; the release event logs the evaluations left.
     client(bridge)->fireReceiveMessage(303, QByteArray(30, '\0'));
     EXPECT_EQ(host::monitorWindow()->LbCheckMsg->text(), QString());
-    EXPECT_CALL(*m_backend, writeLog(QString("0"), QString()));
+    EXPECT_CALL(*m_backend, writeLog(QString("CCC_ReleaseSuccess OnLineEva: 0"), QString()));
     client(bridge)->fireReleaseSuccess();
     EXPECT_EQ(host::monitorWindow()->LbCheckMsg->text(), QStringLiteral("当前未对任何工号进行实时质检"));
     // Message 2025 is posted: nothing happens before the event loop runs.

@@ -57,6 +57,7 @@ protected:
         m_charts->ShowSkillBars({{QStringLiteral("甲"), {0, 0, 0, 0, 40, 20}}});
         BarChart* c = m_set.ChartSkiStatus;
         c->setView3D(view3D);
+        c->setLegendVisible(false); // its swatches carry the series colours too
         for (int i = 0; i < c->seriesCount(); ++i)
             c->series(i)->setMarksVisible(marks);
         return c;
@@ -106,7 +107,12 @@ TEST_F(ChartsTest, SeriesCarryTheirTitlesColoursAndStates)
     EXPECT_EQ(ope->point(23).label, " ");
     EXPECT_EQ(ope->pointColor(0), QColor(0, 0x80, 0));
     EXPECT_EQ(series("SeriesTeamCus")->pointColor(5), QColor(255, 0, 0));
-    EXPECT_FALSE(m_set.ChartSkiStatus->legendVisible());
+    // Charts of several series carry their legend from the start; the one-series histories do not.
+    for (platform::BarChart* c : {m_set.ChartSkiStatus, m_set.ChartSysStatus, m_set.ChartTeamStatus})
+        EXPECT_TRUE(c->legendVisible()) << c->objectName().toStdString();
+    for (platform::BarChart* c : {m_set.ChartOpeStatus, m_set.ChartCusStatus, m_set.ChartTeamOpeStatus})
+        EXPECT_FALSE(c->legendVisible()) << c->objectName().toStdString();
+    EXPECT_EQ(action(m_charts->pmSkiStatus, "pmiSkiLegend")->text(), "隐藏图例");
     EXPECT_FALSE(m_set.ChartTeamOpeStatus->view3D());
     EXPECT_EQ(m_set.ChartSysStatus->depthPercent(), 10);
 }

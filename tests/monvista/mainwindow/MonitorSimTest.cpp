@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace {
@@ -105,14 +106,40 @@ TEST_F(MonitorSimTest, TeamLeadersHaveTheShapeTheLegendNames)
                                [](const TAgentImage* a) { return !a->RoleName.isEmpty(); });
         },
         5000));
-    int leaders = 0;
+    // Every role of the demo centre is one the legend shows, in the legend's shape.
+    const std::map<QString, TShapeExType> legend = {{QStringLiteral("班长"), stTriangleEx},
+                                                    {QStringLiteral("前台"), stCircleEx},
+                                                    {QStringLiteral("后台"), stSquareEx}};
+    std::map<QString, int> seen;
     for (const TAgentImage* figure : map->Agents()) {
-        if (figure->RoleName != QStringLiteral("班长"))
+        if (figure->RoleName.isEmpty())
             continue;
-        ++leaders;
-        EXPECT_EQ(figure->Shape, stTriangleEx) << figure->Status().workNo();
+        ++seen[figure->RoleName];
+        ASSERT_TRUE(legend.count(figure->RoleName)) << figure->RoleName.toStdString();
+        EXPECT_EQ(figure->Shape, legend.at(figure->RoleName)) << figure->Status().workNo();
     }
-    EXPECT_GT(leaders, 0) << "the first site has team leaders";
+    EXPECT_GT(seen[QStringLiteral("班长")], 0) << "the first site has team leaders";
+    EXPECT_GT(seen[QStringLiteral("前台")], 0);
+    EXPECT_GT(seen[QStringLiteral("后台")], 0);
+}
+
+// A closed site's window goes, with all it held; opening the site again builds it anew.
+TEST_F(MonitorSimTest, AClosedSiteIsFreedAndOpensAgain)
+{
+    TfrmAgentFigure* w = open(QStringLiteral("1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->CurOfficeMap() != nullptr; }, 5000));
+    QPointer<TfrmOfficeMap> map = w->CurOfficeMap();
+    const quint16 id = map->Office().ID;
+    const qsizetype figures = map->Agents().size();
+    ASSERT_GT(figures, 0);
+    map->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map.isNull(); }, 5000));
+    EXPECT_EQ(w->OfficeMap(id), nullptr);
+    w->RefreshTimerTimer(); // a pass with the site closed reaches no freed window
+    w->ShowOfficeMap(id);
+    ASSERT_NE(w->OfficeMap(id), nullptr);
+    EXPECT_EQ(w->OfficeMap(id)->Agents().size(), figures);
+    EXPECT_FALSE(w->OfficeMap(id)->isHidden());
 }
 
 // Only RefreshTimer starts a pass: switching from the seat maps to a style with charts adds none

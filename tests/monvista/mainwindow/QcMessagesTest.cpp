@@ -198,8 +198,9 @@ TEST_F(QcMessages, AnUnansweredRequestLapsesAfterSixtyOneTicks)
     EXPECT_FALSE(w->TimerRequestEvt->isActive());
     EXPECT_EQ(w->SendMsgStaffList, QString());
     EXPECT_EQ(w->FRequestWait, 0);
-    EXPECT_EQ(w->LbCheckMsg->text(), QStringLiteral("质检请求撤销, 工号: 0"));
-    EXPECT_EQ(m_log.last(), QStringLiteral("质检请求撤销, 工号: 0"));
+    // No request was answered, so no number was checked: the line names the requests that lapsed.
+    EXPECT_EQ(w->LbCheckMsg->text(), QStringLiteral("质检请求撤销, 工号: 1001,1002"));
+    EXPECT_EQ(m_log.last(), QStringLiteral("质检请求撤销, 工号: 1001,1002"));
 }
 
 TEST_F(QcMessages, ALapseDuringAnEvaluationOnlyStopsTheTimer)
@@ -222,7 +223,7 @@ TEST_F(QcMessages, TheHostsReleaseEventEndsTheEvaluation)
     w->OrvClientReleaseSuccess(m_client.get());
     EXPECT_EQ(w->OnLineEva, 0);
     EXPECT_EQ(w->LbCheckMsg->text(), QStringLiteral("当前未对任何工号进行实时质检"));
-    EXPECT_EQ(m_log.last(), QStringLiteral("0"));
+    EXPECT_EQ(m_log.last(), QStringLiteral("CCC_ReleaseSuccess OnLineEva: 0")) << "no bare number in the log";
 }
 
 TEST_F(QcMessages, TheRequestStateIsSharedWithTheOfficeMapsWhileTheWindowLives)

@@ -74,6 +74,58 @@ TEST_F(LabelPlacementTest, HiddenFiguresNeitherBlockNorMove)
     EXPECT_EQ(figure(1)->LabelPosition(), 3);
 }
 
+// Rows of desks closer than their captions are wide, as in the demo centre: in the 姓名+工号 style
+// and in edit mode (descriptions, always right of the figure) no caption as drawn lies over
+// another caption or a figure; a caption with no free place is shortened to what is free there
+// and, at the left end of a description, keeps its row and place.
+TEST_F(LabelPlacementTest, CaptionsAsDrawnNeverOverprint)
+{
+    std::vector<std::pair<quint32, TAgentStatusRec>> agents;
+    for (int i = 0; i < 24; ++i) {
+        const quint32 ip = Ip(10, 0, 0, i + 1);
+        AF_Seat seat = MakeSeat(1, ip, 20 + (i % 8) * 60, 20 + (i / 8) * 52);
+        seat.Description = QStringLiteral("天河座席区-%1排%2号").arg(i / 8 + 1).arg(i % 8 + 1);
+        store.AddSeat(seat);
+        agents.emplace_back(ip, MakeRecord(quint16(1001 + i), 1, QStringLiteral("欧阳修远")));
+    }
+    map->LoadOffice(office(1));
+    deliver(agents);
+    map->RefreshOffice();
+    map->MapHost()->PaintMap();
+    for (const bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "edit mode" : "姓名+工号");
+        map->SetEditMode(edit);
+        map->SetLabelStyle(edit ? lsDescription : lsWorkNoAndName);
+        map->RefreshOffice();
+        map->MapHost()->PaintMap();
+        map->ArrangeLabels();
+        std::vector<QRect> captions;
+        std::vector<QRect> figures;
+        int shortened = 0;
+        for (const TAgentImage* f : map->Agents()) {
+            ASSERT_TRUE(f->visible());
+            figures.push_back(f->BoundsRect());
+            const TLabelEx* label = f->ALabel();
+            ASSERT_FALSE(label->Caption().isEmpty());
+            if (label->DrawnCaption() != label->Caption())
+                ++shortened;
+            if (label->DrawnCaption().isEmpty())
+                continue;
+            captions.emplace_back(label->X(), label->Y(), label->DrawnWidth(), label->TextHeight());
+            if (edit && label->DrawnCaption() != label->Caption())
+                EXPECT_TRUE(label->DrawnCaption().endsWith(u'号')) << label->DrawnCaption().toStdString();
+        }
+        EXPECT_GT(shortened, 0) << "the desks are too close for whole captions";
+        EXPECT_GT(captions.size(), 12u) << "most captions still show";
+        for (size_t i = 0; i < captions.size(); ++i) {
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(captions[i].intersects(captions[j])) << i << " over " << j;
+            for (const QRect& fig : figures)
+                EXPECT_FALSE(captions[i].intersects(fig)) << "caption " << i;
+        }
+    }
+}
+
 TEST(LabelArrangerTest, GridAgreesWithAllPairsOnRandomLayouts)
 {
     std::mt19937 rng(20240607);

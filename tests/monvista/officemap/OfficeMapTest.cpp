@@ -1,9 +1,12 @@
 #include "OfficeMapFixture.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 
@@ -389,3 +392,54 @@ TEST_F(OfficeMapTest, ShownMapSurfaceFillsTheVisibleAreaAndIsPainted)
     EXPECT_GT(surface->FullPassCount(), passes);
     EXPECT_TRUE(figure(0)->visible());
 }
+
+namespace {
+
+// The "座席状态" tab, clicked in a shown window: it says what it is for until an agent is chosen,
+// then lists that agent, with a long name and description whole rather than cut at the column.
+TEST_F(OfficeMapTest, AgentStatusTabExplainsItselfThenShowsTheChosenAgentWhole)
+{
+    const QString name = QStringLiteral("古丽娜尔·热合曼");
+    const QString description = QStringLiteral("天河座席区-12排34号靠窗的座位");
+    AF_Seat seat = MakeSeat(1, Ip(10, 0, 0, 1), 20, 20);
+    seat.Description = description;
+    store.AddSeat(seat);
+    map->LoadOffice(office(1));
+    deliver({{Ip(10, 0, 0, 1), MakeRecord(1001, 1, name)}});
+    map->RefreshOffice();
+    map->resize(900, 600);
+    map->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(map.get()));
+
+    QTabBar* tabs = map->pcOffice()->tabBar();
+    ASSERT_EQ(tabs->tabText(1), QStringLiteral("座席状态"));
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(map->pcOffice()->currentIndex(), 1);
+    auto* hint = map->pcOffice()->currentWidget()->findChild<QLabel*>(QStringLiteral("lbAgentStatusHint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_TRUE(hint->text().contains(QStringLiteral("单击")));
+
+    map->SelectAgent(figure(0));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(hint->isVisible());
+    const QTableWidget* list = map->lvAgentStatus();
+    EXPECT_TRUE(list->isVisible());
+    // A refresh fills the list while the whole page is frozen; afterwards the list paints again
+    // (it used to stay frozen, and the page showed black).
+    map->RefreshOffice();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(list->updatesEnabled());
+    EXPECT_TRUE(map->pcOffice()->updatesEnabled());
+    for (const auto& [row, text] : {std::pair{1, name}, std::pair{4, description}}) {
+        ASSERT_EQ(list->item(row, 1)->text(), text);
+        // The whole text fits its cell: the row grew for the wrapped lines.
+        const QRect cell = list->visualRect(list->model()->index(row, 1));
+        const QRect needed = list->fontMetrics().boundingRect(QRect(0, 0, cell.width() - 6, 1000),
+                                                              Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+        EXPECT_GE(cell.height(), needed.height()) << row;
+    }
+}
+
+} // namespace

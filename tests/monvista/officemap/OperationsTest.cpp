@@ -1,5 +1,6 @@
 // The supervisor operations of the agent menu on a scripted host: rights, host calls, what the
-// monitor window's status line and the host log say, and the silent failures.
+// monitor window's status line and the host log say while the host works, when it refuses and when
+// an operation cannot run.
 #include "OfficeMapFixture.h"
 
 #include "host/orvclient/Untorvclientctrl.h"
@@ -160,75 +161,113 @@ TEST_F(OperationsTest, CallTypeBit20RulesOnTheAutomaticCheck)
 struct OperationCase
 {
     const char16_t* caption;
-    // Scripts the one host call of the operation, answering `ok`.
-    std::function<void(FakeOrvBackend&, bool ok)> script;
+    const char16_t* verb;
+    // Scripts the one host call of the operation: it runs `during` and answers `ok`.
+    std::function<void(FakeOrvBackend&, bool ok, std::function<void()> during)> script;
     QString announcement;
 };
+
+// The answer of a host call, after looking at what the window shows while the host works.
+template <typename R>
+auto answer(R result, std::function<void()> during)
+{
+    return [result, during](auto&&...) {
+        during();
+        return result;
+    };
+}
 
 QList<OperationCase> operationCases()
 {
     return {
-        {u"监听(&L)",
-         [](FakeOrvBackend& b, bool ok) {
+        {u"监听(&L)", u"监听",
+         [](FakeOrvBackend& b, bool ok, std::function<void()> during) {
              EXPECT_CALL(b, beListen(kAgentText)).WillOnce(Return(false));
-             EXPECT_CALL(b, monitorPhone(kAgent)).WillOnce(Return(ok));
+             EXPECT_CALL(b, monitorPhone(kAgent)).WillOnce(answer(ok, during));
          },
          QStringLiteral("监听,被质检工号: 1234")},
-        {u"监视(&M)",
-         [](FakeOrvBackend& b, bool ok) { EXPECT_CALL(b, monitorScreen(kAgent)).WillOnce(Return(ok)); },
+        {u"监视(&M)", u"监视",
+         [](FakeOrvBackend& b, bool ok, std::function<void()> during) {
+             EXPECT_CALL(b, monitorScreen(kAgent)).WillOnce(answer(ok, during));
+         },
          QStringLiteral("监视,被质检工号: 1234")},
-        {u"插入", [](FakeOrvBackend& b, bool ok) { EXPECT_CALL(b, doCcsPhoneInsert()).WillOnce(Return(ok)); },
+        {u"插入", u"插入",
+         [](FakeOrvBackend& b, bool ok, std::function<void()> during) {
+             EXPECT_CALL(b, doCcsPhoneInsert()).WillOnce(answer(ok, during));
+         },
          QStringLiteral("插入,被插入工号: 1234")},
-        {u"拦截",
-         [](FakeOrvBackend& b, bool ok) { EXPECT_CALL(b, doCcsForceGetPhone()).WillOnce(Return(ok)); },
+        {u"拦截", u"拦截",
+         [](FakeOrvBackend& b, bool ok, std::function<void()> during) {
+             EXPECT_CALL(b, doCcsForceGetPhone()).WillOnce(answer(ok, during));
+         },
          QStringLiteral("拦截,被拦截工号: 1234")},
-        {u"挂机释放", [](FakeOrvBackend& b, bool ok) { EXPECT_CALL(b, releaseCall()).WillOnce(Return(ok)); },
+        {u"挂机释放", u"挂机释放",
+         [](FakeOrvBackend& b, bool ok, std::function<void()> during) {
+             EXPECT_CALL(b, releaseCall()).WillOnce(answer(ok, during));
+         },
          QStringLiteral("挂机释放")},
-        {u"强制示闲",
-         [](FakeOrvBackend& b, bool ok) { EXPECT_CALL(b, doCcsForceFree(kAgentText)).WillOnce(Return(ok)); },
+        {u"强制示闲", u"强制示闲",
+         [](FakeOrvBackend& b, bool ok, std::function<void()> during) {
+             EXPECT_CALL(b, doCcsForceFree(kAgentText)).WillOnce(answer(ok, during));
+         },
          QStringLiteral("强制示闲,被示闲工号: 1234")},
-        {u"强制示忙",
-         [](FakeOrvBackend& b, bool ok) { EXPECT_CALL(b, doCcsForceBusy(kAgentText)).WillOnce(Return(ok)); },
+        {u"强制示忙", u"强制示忙",
+         [](FakeOrvBackend& b, bool ok, std::function<void()> during) {
+             EXPECT_CALL(b, doCcsForceBusy(kAgentText)).WillOnce(answer(ok, during));
+         },
          QStringLiteral("强制示忙,被示忙工号: 1234")},
-        {u"强制签出",
-         [](FakeOrvBackend& b, bool ok) { EXPECT_CALL(b, doCcsForceOut(kAgentText)).WillOnce(Return(ok)); },
+        {u"强制签出", u"强制签出",
+         [](FakeOrvBackend& b, bool ok, std::function<void()> during) {
+             EXPECT_CALL(b, doCcsForceOut(kAgentText)).WillOnce(answer(ok, during));
+         },
          QStringLiteral("强制签出,被签出工号: 1234")},
-        {u"内部呼叫",
-         [](FakeOrvBackend& b, bool ok) {
-             EXPECT_CALL(b, callInnerEx(kAgentText)).WillOnce(Return(qint16(ok ? 7 : 0)));
+        {u"内部呼叫", u"内部呼叫",
+         [](FakeOrvBackend& b, bool ok, std::function<void()> during) {
+             EXPECT_CALL(b, callInnerEx(kAgentText)).WillOnce(answer(qint16(ok ? 7 : 0), during));
          },
          QStringLiteral("内部呼叫，工号: 1234")},
+        {u"发送通知", u"发送通知",
+         [](FakeOrvBackend& b, bool ok, std::function<void()> during) {
+             EXPECT_CALL(b, orvscSendMsg(kAgent, QString())).WillOnce(answer(ok, during));
+         },
+         QString()},
     };
 }
 
-// Done: the status line and the default log carry the text. Refused: neither changes.
-TEST_F(OperationsTest, EachOperationCallsTheHostAndAnnouncesOnlyWhatItDid)
+// While the host works the status line says that the operation started; then it says what came of
+// it: the announcement (also in the default log) when done, the refusal (also logged) when not.
+// It never keeps the text of the operation before.
+TEST_F(OperationsTest, EachOperationSaysItStartedAndThenWhetherItWorked)
 {
     for (const OperationCase& c : operationCases()) {
         const QString caption = QString::fromUtf16(c.caption);
+        const QString verb = QString::fromUtf16(c.verb);
+        const QString workNo = verb == u"挂机释放" ? QString() : QStringLiteral("，工号: 1234");
         for (const bool ok : {false, true}) {
             SCOPED_TRACE(caption.toStdString() + (ok ? " done" : " refused"));
             m_monitor->LbCheckMsg->setText(kBefore);
-            c.script(*m_backend, ok);
-            EXPECT_CALL(*m_backend, writeLog(_, QString())).Times(0);
-            if (ok)
+            QString during;
+            c.script(*m_backend, ok, [&] { during = statusLine(); });
+            const QString refusal = verb + QStringLiteral("失败") + workNo + QStringLiteral("：主机未执行");
+            if (!ok)
+                EXPECT_CALL(*m_backend, writeLog(refusal, QString())).Times(1);
+            else if (!c.announcement.isEmpty())
                 EXPECT_CALL(*m_backend, writeLog(c.announcement, QString())).Times(1);
+            else
+                EXPECT_CALL(*m_backend, writeLog(_, _)).Times(0);
             openAgentMenu();
             item(caption)->trigger();
-            EXPECT_EQ(statusLine(), ok ? c.announcement : kBefore);
+            EXPECT_EQ(during, QStringLiteral("正在") + verb + workNo + QStringLiteral(" …"));
+            if (!ok)
+                EXPECT_EQ(statusLine(), refusal);
+            else if (!c.announcement.isEmpty())
+                EXPECT_EQ(statusLine(), c.announcement);
+            else
+                EXPECT_EQ(statusLine(), QStringLiteral("通知已发送，工号: 1234"));
             ::testing::Mock::VerifyAndClearExpectations(&*m_backend);
             grantRights({});
         }
     }
-}
-
-TEST_F(OperationsTest, NoticeSendsAnEmptyTextAndAnnouncesNothing)
-{
-    EXPECT_CALL(*m_backend, orvscSendMsg(kAgent, QString())).WillOnce(Return(true));
-    EXPECT_CALL(*m_backend, writeLog(_, QString())).Times(0);
-    openAgentMenu();
-    item("发送通知")->trigger();
-    EXPECT_EQ(statusLine(), kBefore);
 }
 
 TEST_F(OperationsTest, ListeningToAnAgentListenedToAlreadyAsksFirst)
@@ -248,13 +287,15 @@ TEST_F(OperationsTest, ListeningToAnAgentListenedToAlreadyAsksFirst)
         EXPECT_EQ(entries[0].kind, testsupport::DialogRecorder::Kind::Question);
         EXPECT_EQ(entries[0].text, QStringLiteral("业务代表【1234】已经被监听，是否继续执行监听"));
         EXPECT_EQ(entries[0].owner, qintptr(platform::handleOf(map.get())));
-        EXPECT_EQ(statusLine(), yes ? QStringLiteral("监听,被质检工号: 1234") : kBefore);
+        EXPECT_EQ(statusLine(),
+                  yes ? QStringLiteral("监听,被质检工号: 1234") : QStringLiteral("已取消监听，工号: 1234"));
         ::testing::Mock::VerifyAndClearExpectations(&*m_backend);
     }
 }
 
-// Without status data only the release works; insert and intercept also need a work number.
-TEST_F(OperationsTest, MissingStatusDataOrWorkNumberSendsNothing)
+// Without status data only the release works; insert and intercept also need a work number. Each
+// operation that cannot run says why, and nothing reaches the host.
+TEST_F(OperationsTest, MissingStatusDataOrWorkNumberSendsNothingAndSaysWhy)
 {
     EXPECT_CALL(*m_backend, beListen(_)).Times(0);
     EXPECT_CALL(*m_backend, monitorPhone(_)).Times(0);
@@ -267,19 +308,29 @@ TEST_F(OperationsTest, MissingStatusDataOrWorkNumberSendsNothing)
     EXPECT_CALL(*m_backend, callInnerEx(_)).Times(0);
     EXPECT_CALL(*m_backend, orvscSendMsg(_, _)).Times(0);
     map->RefreshData = nullptr;
-    for (auto handler :
-         {&TfrmOfficeMap::pmiListenClick, &TfrmOfficeMap::pmiMonitorClick, &TfrmOfficeMap::pmiInsertClick,
-          &TfrmOfficeMap::pmiGetPhoneClick, &TfrmOfficeMap::pmiForceFreeClick,
-          &TfrmOfficeMap::pmiForceBusyClick, &TfrmOfficeMap::pmiForceOutClick, &TfrmOfficeMap::pmiInCallClick,
-          &TfrmOfficeMap::NSendNoticeClick})
-        (map.get()->*handler)();
-    EXPECT_EQ(statusLine(), kBefore);
+    const struct
+    {
+        void (TfrmOfficeMap::*handler)();
+        const char16_t* verb;
+    } handlers[] = {
+        {&TfrmOfficeMap::pmiListenClick, u"监听"},        {&TfrmOfficeMap::pmiMonitorClick, u"监视"},
+        {&TfrmOfficeMap::pmiInsertClick, u"插入"},        {&TfrmOfficeMap::pmiGetPhoneClick, u"拦截"},
+        {&TfrmOfficeMap::pmiForceFreeClick, u"强制示闲"}, {&TfrmOfficeMap::pmiForceBusyClick, u"强制示忙"},
+        {&TfrmOfficeMap::pmiForceOutClick, u"强制签出"},  {&TfrmOfficeMap::pmiInCallClick, u"内部呼叫"},
+        {&TfrmOfficeMap::NSendNoticeClick, u"发送通知"}};
+    for (const auto& h : handlers) {
+        m_monitor->LbCheckMsg->setText(kBefore);
+        (map.get()->*h.handler)();
+        EXPECT_EQ(statusLine(),
+                  QString::fromUtf16(h.verb) + QStringLiteral("失败，工号: 1234：尚未取得座席状态"));
+    }
 
     map->RefreshData = &refresh;
     map->popAgent()->setProperty("Tag", 0);
     map->pmiInsertClick();
+    EXPECT_EQ(statusLine(), QStringLiteral("插入失败：没有工号"));
     map->pmiGetPhoneClick();
-    EXPECT_EQ(statusLine(), kBefore);
+    EXPECT_EQ(statusLine(), QStringLiteral("拦截失败：没有工号"));
     ::testing::Mock::VerifyAndClearExpectations(&*m_backend);
 
     map->RefreshData = nullptr;

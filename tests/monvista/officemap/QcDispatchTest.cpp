@@ -147,7 +147,10 @@ TEST_F(QcDispatchTest, CancelDropsTheNewestRequestThenStopsTheTimer)
     item("pmiCancelManual_old")->trigger();
     EXPECT_EQ(m_state.SendMsgStaffList, QString());
     EXPECT_FALSE(m_timer.isActive());
-    EXPECT_EQ(m_line.text(), QStringLiteral("完整监听,请求质检工号: "));
+    // The line names the request withdrawn last rather than an empty list.
+    EXPECT_EQ(m_line.text(), QStringLiteral("质检请求撤销, 工号: 1001"));
+    item("pmiCancel")->trigger();
+    EXPECT_EQ(m_line.text(), QStringLiteral("没有待撤销的质检请求"));
     EXPECT_EQ(m_sent.size(), 2) << "withdrawing sends nothing";
 }
 
@@ -162,9 +165,10 @@ TEST_F(QcDispatchTest, TenPendingRequestsRefuseAnotherUntilAllAreWithdrawn)
     EXPECT_TRUE(m_sent.isEmpty());
     EXPECT_EQ(m_dialogs->texts(), QStringList{QStringLiteral("已向【") + m_state.SendMsgStaffList +
                                               QStringLiteral("】发送了质检请求，60秒后撤销该请求")});
+    const QString pending = m_state.SendMsgStaffList;
     item("pmiCancelAll")->trigger();
     EXPECT_FALSE(m_timer.isActive());
-    EXPECT_EQ(m_line.text(), QString());
+    EXPECT_EQ(m_line.text(), QStringLiteral("质检请求撤销, 工号: ") + pending);
     requestFor(1011);
     EXPECT_EQ(sentTo(), QList<int>{1011});
     EXPECT_EQ(m_state.SendMsgStaffList, QStringLiteral("1011"));

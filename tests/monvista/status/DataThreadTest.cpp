@@ -350,10 +350,11 @@ TEST(Refresh, AccessorsAndLimits)
 
     const std::vector<quint16> many = workNos(10005, 1);
     refresh.SetWorkNos(int(many.size()), many.data());
-    EXPECT_EQ(refresh.Count(), 9999);
-    EXPECT_EQ(refresh.WorkNo(9998), 9999);
-    EXPECT_NO_THROW(refresh.GetStatus(9998, rec));
-    EXPECT_THROW(refresh.GetStatus(9999, rec), std::out_of_range);
+    // A centre of more than 9,999 agents is monitored whole.
+    EXPECT_EQ(refresh.Count(), 10005);
+    EXPECT_EQ(refresh.WorkNo(9999), 10000);
+    EXPECT_NO_THROW(refresh.GetStatus(10004, rec));
+    EXPECT_THROW(refresh.GetStatus(10005, rec), std::out_of_range);
     refresh.StopThread();
 
     // DeliverData copies the skill data and always fires the event.

@@ -1,4 +1,5 @@
 #include "platform/charts/BarChart.h"
+#include "platform/charts/BarChartLayout.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -555,33 +556,91 @@ void fillHotlines(BarChart& chart)
 } // namespace
 
 // Neighbouring bars of like values ("29" under "2935"): their marks never overlap, never leave the
-// chart, and at the size of the full-width chart every one of them is shown.
-TEST(BarChartMarks, MarksOfACrowdedChartNeitherOverlapNorLeaveTheChart)
+// chart and never leave their bar's hour, so each is read as its own bar's. At the size of the
+// full-width chart every non-zero bar has its mark; in the narrow panel an hour is narrower than
+// any mark, so none is drawn rather than a pile. Zeros get no mark beside other series' bars.
+TEST(BarChartMarks, MarksOfACrowdedChartNeitherOverlapNorLeaveTheirCategory)
 {
     const struct
     {
         QSize size;
-        bool everyMark;
-    } cases[] = {{QSize(1276, 327), true}, {QSize(296, 327), false}};
+        size_t marks;
+        bool exact; // else at least
+    } cases[] = {{QSize(1276, 327), 82u, true}, {QSize(700, 327), 24u, false}, {QSize(296, 327), 0u, true}};
     for (const auto& c : cases) {
         BarChart chart;
         chart.resize(c.size);
         fillHotlines(chart);
         const std::vector<QRect> marks = chart.markRects();
-        if (c.everyMark)
-            EXPECT_EQ(marks.size(), 96u) << c.size.width();
+        if (c.exact)
+            EXPECT_EQ(marks.size(), c.marks) << c.size.width();
         else
-            EXPECT_GT(marks.size(), 24u) << c.size.width();
+            EXPECT_GE(marks.size(), c.marks) << c.size.width();
+        // The plot spans the 24 hours; each mark stays within one twenty-fourth of it.
+        const QImage image = renderChart(chart);
         for (size_t i = 0; i < marks.size(); ++i) {
             EXPECT_TRUE(chart.rect().contains(marks[i])) << c.size.width() << " mark " << i;
+            EXPECT_LE(marks[i].width(), c.size.width() / 24) << c.size.width() << " mark " << i;
             for (size_t j = 0; j < i; ++j)
                 EXPECT_FALSE(marks[i].intersects(marks[j])) << c.size.width() << " marks " << j << ", " << i;
+            // What is listed is what is drawn: each box framed and filled.
+            EXPECT_EQ(image.pixelColor(marks[i].topLeft()), QColor(Qt::black));
+            EXPECT_EQ(image.pixelColor(marks[i].left() + 1, marks[i].bottom() - 1), kMarkFill);
         }
-        // What is listed is what is drawn: each box framed and filled.
-        const QImage image = renderChart(chart);
-        for (const QRect& m : marks) {
-            EXPECT_EQ(image.pixelColor(m.topLeft()), QColor(Qt::black));
-            EXPECT_EQ(image.pixelColor(m.left() + 1, m.bottom() - 1), kMarkFill);
-        }
+    }
+}
+
+// Category labels that do not fit side by side stand upright when they are short (city names),
+// and are thinned evenly when they are long (time labels); a label is never drawn over another.
+TEST(BarChartLabels, CrowdedLabelsStandUprightOrAreThinned)
+{
+    const struct
+    {
+        const char* label;
+        int count;
+        int height;
+        bool rotated;
+        int stride;
+    } cases[] = {
+        {"广州", 4, 145, false, 1},      // room for all
+        {"广州", 16, 145, true, 1},      // short names stand upright
+        {"22:45:12", 24, 115, false, 5}, // long labels: every fifth at most
+    };
+    for (const auto& c : cases) {
+        BarChart chart;
+        chart.resize(296, c.height);
+        chart.setView3D(false);
+        chart.setLegendVisible(false);
+        BarSeries* series = chart.addSeries(QStringLiteral("s"), Qt::blue);
+        for (int i = 0; i < c.count; ++i)
+            series->add(i, QString::fromUtf8(c.label));
+        const platform::BarChartLayout layout(chart, chart.rect(), chart.font(), chart.font());
+        EXPECT_EQ(layout.labelsRotated, c.rotated) << c.count;
+        EXPECT_LE(layout.labelStride, c.stride) << c.count;
+        // Neighbouring drawn labels do not overlap along the axis.
+        const int extent = c.rotated ? layout.metrics.height()
+                                     : layout.metrics.horizontalAdvance(QString::fromUtf8(c.label));
+        EXPECT_GE(layout.slotLength() * layout.labelStride, extent) << c.count;
+        EXPECT_GT(layout.plot.height(), c.height / 3) << c.count;
+    }
+}
+
+// A history of 24 samples, mostly zero, marks only its non-zero bars; twelve status counts, the
+// zeros among them, are all marked.
+TEST(BarChartMarks, ZerosAreMarkedOnlyOnShortSingleSeriesCharts)
+{
+    const struct
+    {
+        int bars;
+        size_t marks;
+    } cases[] = {{24, 2u}, {12, 12u}};
+    for (const auto& c : cases) {
+        BarChart chart;
+        chart.resize(900, 200);
+        chart.setLegendVisible(false);
+        BarSeries* series = chart.addSeries(QStringLiteral("s"), Qt::green);
+        for (int i = 0; i < c.bars; ++i)
+            series->add(i >= c.bars - 2 ? 40 + i : 0, QString());
+        EXPECT_EQ(chart.markRects().size(), c.marks) << c.bars;
     }
 }

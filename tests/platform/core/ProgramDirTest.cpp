@@ -4,6 +4,7 @@
 #include "tests/support/TempProgramDir.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -97,6 +98,17 @@ TEST(LogFile, MapsWindowsNamesIntoTheLogFolder)
     EXPECT_EQ(readBytes(dir.file("log/MonitorDebug.txt")),
               QString::fromUtf8("-RefreshSystemStatus Error：x\nsecond\n").toUtf8());
     EXPECT_FALSE(appendLogLine({}, "x"));
+}
+
+TEST(LogFile, HostLinesCarryTheirTime)
+{
+    const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
+    const QString line = timeStamped(QStringLiteral("-RefreshTimer Time & SignOut-"));
+    const QDateTime at = QDateTime::fromString(line.left(23), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    ASSERT_TRUE(at.isValid()) << line.toStdString();
+    EXPECT_GE(at, before);
+    EXPECT_LE(at, QDateTime::currentDateTime());
+    EXPECT_EQ(line.mid(23), QStringLiteral(" -RefreshTimer Time & SignOut-"));
 }
 
 TEST(LogFile, ControlCharactersAreEscapedAndBackslashesKept)
