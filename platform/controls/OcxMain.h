@@ -77,6 +77,8 @@ public:
     // Notifications dropped because their extension would have passed kMaxUnknownExtensions.
     qint64 droppedNotifications() const { return m_dropped; }
     bool isActive() const { return m_active; }
+    // The operations that go through the CTI session or the soft phone are offered only while
+    // telephony is ready; until then they are greyed and the menu says that registering comes first.
     bool isTelephonyReady() const { return m_telephonyReady; }
     QString userKey() const { return m_userKey; }
     QString lastError() const { return m_lastError; }
@@ -121,6 +123,7 @@ private:
     bool currentAgent(QString& agentId, QString& dn) const;
     void showResult(ControlText operation, int result);
     void updateStatusLine();
+    void updateTelephonyActions();
     // -1 when the extension is new and no more rows may be added.
     int ensureRow(const QString& extension);
     int appendRow(const QString& extension);
@@ -133,6 +136,8 @@ private:
     QLabel* m_statusLine;
     QMenu* m_menu;
     QAction* m_registerAction = nullptr;
+    QAction* m_registerFirst = nullptr; // the hint at the top of the menu
+    QList<QAction*> m_telephonyActions;
     QHash<QString, QString> m_names; // agent ID -> staff name
     QHash<int, QString> m_reportNames;
     bool m_customReportNames = false;      // names set by the host stay whatever the language

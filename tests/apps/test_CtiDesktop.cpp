@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -147,6 +148,32 @@ TEST_F(CtiDesktopSession, AnAgentsChangeReachesTheAgentGridOverLoopbackMulticast
     EXPECT_GT(m_desktop->centre().notificationsSent(), 0);
 }
 
+// Before 注册 the grid's menu offers nothing the session cannot carry yet, and says why.
+TEST_F(CtiDesktopSession, OperationsAreOfferedOnlyOnceRegistered)
+{
+    const auto enabled = [this](const char* action) {
+        return m_control->contextMenu()->findChild<QAction*>(QString::fromLatin1(action))->isEnabled();
+    };
+    const auto hint = [this] {
+        return m_control->contextMenu()->findChild<QAction*>(QStringLiteral("actRegisterFirst"))->isVisible();
+    };
+    EXPECT_FALSE(enabled("actListenRequest"));
+    EXPECT_FALSE(enabled("actForceNotReadyRequest"));
+    EXPECT_TRUE(enabled("actRegisterRequest"));
+    EXPECT_TRUE(enabled("actScreenViewRequest"));
+    EXPECT_TRUE(hint());
+    const quint16 agent = idleAgent();
+    ASSERT_TRUE(m_control->LocateAgent(extensionOf(agent), QString::number(agent)));
+    trigger("actForceNotReadyRequest");
+    EXPECT_TRUE(m_boxes.boxes().empty()) << m_boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(statusOf(agent), sim::StatusIdle);
+
+    registerWithCtiServer();
+    EXPECT_TRUE(enabled("actListenRequest"));
+    EXPECT_TRUE(enabled("actForceNotReadyRequest"));
+    EXPECT_FALSE(hint());
+}
+
 TEST_F(CtiDesktopSession, ForceNotReadyFromTheGridMenuMakesTheSimulatedAgentBusy)
 {
     registerWithCtiServer();
@@ -229,6 +256,11 @@ TEST_F(CtiDesktopSession, EveryGridOperationTakesEffectInTheSimulatedCentre)
             << what << ": " << m_boxes.texts().join('\n').toStdString();
         const QString shown = c.shows == Shows::Line ? line() : status(statusOf(agent));
         EXPECT_EQ(shown.toStdString(), c.expected.toStdString()) << what;
+        if (QLatin1String(c.action) == QLatin1String("actForceDisconnectRequest")) {
+            // Under either LISTEN a disconnect that worked is reported as done.
+            const QString reported = m_control->findChild<QLabel*>(QStringLiteral("StatusLine"))->text();
+            EXPECT_TRUE(reported.endsWith(QStringLiteral(": 1"))) << what << ": " << reported.toStdString();
+        }
 
         if (line() != QLatin1String("free"))
             cti->HangUp();
