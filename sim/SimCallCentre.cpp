@@ -60,18 +60,33 @@ QString SimCallCentre::parameter(const QString& id) const
     return p.rows.first().value(0).toString().trimmed();
 }
 
+// A group from the parameters that cannot be sent to leaves that feed off, with a warning: the
+// desktops then show their own failure for it instead of the whole centre refusing to start.
+void SimCallCentre::takeGroup(const char* feed, const char* groupId, const char* portId, QString& group,
+                              int& port)
+{
+    group = parameter(QString::fromLatin1(groupId));
+    const QString portText = parameter(QString::fromLatin1(portId));
+    port = portText.toInt();
+    const QHostAddress address(group);
+    if (address.protocol() == QAbstractSocket::IPv4Protocol && address.isMulticast() && port > 0 &&
+        port <= 65535)
+        return;
+    m_warnings << QStringLiteral("%1: %2 '%3' and %4 '%5' are no multicast group and port; none are sent")
+                      .arg(QLatin1String(feed), QLatin1String(groupId), group, QLatin1String(portId),
+                           portText);
+    group.clear();
+    port = 0;
+}
+
 void SimCallCentre::takeParameters()
 {
     if (m_options.ctiPort < 0)
         m_options.ctiPort = kDefaultCtiPort;
-    if (m_options.notifyGroup.isEmpty()) {
-        m_options.notifyGroup = parameter(QStringLiteral("CTIIP"));
-        m_options.notifyPort = parameter(QStringLiteral("CTIPOR")).toInt();
-    }
-    if (m_options.auxGroup.isEmpty()) {
-        m_options.auxGroup = parameter(QStringLiteral("AUXIP"));
-        m_options.auxPort = parameter(QStringLiteral("AUXPOR")).toInt();
-    }
+    if (m_options.notifyGroup.isEmpty())
+        takeGroup("agent notifications", "CTIIP", "CTIPOR", m_options.notifyGroup, m_options.notifyPort);
+    if (m_options.auxGroup.isEmpty())
+        takeGroup("break requests", "AUXIP", "AUXPOR", m_options.auxGroup, m_options.auxPort);
     if (m_options.queuePort < 0)
         m_options.queuePort = parameter(QStringLiteral("QUEPOT")).toInt();
 }

@@ -9,6 +9,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -58,6 +59,8 @@ public:
     // Opens the database and starts every configured feed; false with errorText() on the first failure.
     bool start();
     QString errorText() const { return m_error; }
+    // What start() let pass but a user should hear of (a feed left off by a bad parameter).
+    QStringList warnings() const { return m_warnings; }
 
     std::shared_ptr<SimOrvBackend> backend() const { return m_backend; }
     // Steps the model to the clock and sends what changed.
@@ -83,6 +86,7 @@ private:
     bool startMulticast();
     bool startQueueFeed();
     void takeParameters();
+    void takeGroup(const char* feed, const char* groupId, const char* portId, QString& group, int& port);
     QString parameter(const QString& id) const;
     void onAdvanced();
     void onAuxDatagram(const QByteArray& data);
@@ -102,6 +106,7 @@ private:
     qint64 m_notificationsSent = 0;
     qint64 m_auxSent = 0;
     QString m_error;
+    QStringList m_warnings;
 };
 
 } // namespace sim

@@ -50,8 +50,22 @@ QString CtiDesktop::systemDbPath() const
 
 bool CtiDesktop::start(QString* error)
 {
-    return (m_options.shared || startCentre(error)) && writeSystemDb(error) && startHostInterface(error) &&
-           startAddin(error);
+    if (!(m_options.shared || startCentre(error)) || !writeSystemDb(error) || !startHostInterface(error))
+        return false;
+    if (m_centre) {
+        for (const QString& warning : m_centre->warnings())
+            notice(QStringLiteral("centre: ") + warning);
+    }
+    return startAddin(error);
+}
+
+void CtiDesktop::notice(const QString& text)
+{
+    m_notices.append(text);
+    if (m_hostInterface)
+        m_hostInterface->HostLogger()->WriteLine(text);
+    if (m_options.onNotice)
+        m_options.onNotice(text);
 }
 
 bool CtiDesktop::startCentre(QString* error)

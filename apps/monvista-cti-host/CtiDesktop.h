@@ -11,7 +11,9 @@
 #include "sim/SimCallCentre.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -33,6 +35,8 @@ struct CtiDesktopOptions
     // Set: the desktop of a shared centre, which runs no centre of its own and takes the CTI
     // server, its account and the database from what the centre granted at sign-in.
     std::optional<CentreGrant> shared;
+    // Every notice (notice()) is handed here as well, once it is in the host's log.
+    std::function<void(const QString&)> onNotice;
 };
 
 class CtiDesktop final
@@ -58,6 +62,11 @@ public:
     // Closes the add-in (its window unloads and logs out of the CTI server first).
     void close();
 
+    // What the user must hear of without a box: written to the host's log (once it runs) and
+    // handed to options.onNotice. The centre's warnings come this way at start.
+    void notice(const QString& text);
+    QStringList notices() const { return m_notices; }
+
     // Only without a shared centre.
     sim::SimCallCentre& centre() { return *m_centre; }
     CtiHostInterface& hostInterface() { return *m_hostInterface; }
@@ -77,6 +86,7 @@ private:
     CESoftPhone m_softPhone;
     int m_softPhoneCookie = 0;
     std::unique_ptr<CtiAddin> m_addin;
+    QStringList m_notices;
 };
 
 } // namespace host

@@ -7,17 +7,18 @@
 #include "apps/common/HostFolders.h"
 #include "apps/common/HostOptions.h"
 #include "apps/monvista-cti-host/CtiDesktop.h"
+#include "apps/monvista-cti-host/CtiDesktopWindow.h"
 #include "platform/component/ComponentRegistry.h"
 #include "platform/core/ProgramDir.h"
+#include "platform/core/Unattended.h"
 #include "sim/SimDatabase.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QMainWindow>
+#include <QPointer>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 #include <cstdio>
 #include <optional>
@@ -167,25 +168,31 @@ int main(int argc, char** argv)
                                       .arg(db.database));
     }
 
+    // Notices before the window exists are shown when it comes (CtiDesktopWindow's constructor).
+    QPointer<host::CtiDesktopWindow> shown;
+    deskOptions.onNotice = [&shown](const QString& text) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(kProgram), qPrintable(text));
+        if (shown)
+            shown->tell(text);
+    };
     int rc = 0;
     {
         host::CtiDesktop desktop(deskOptions);
-        if (!desktop.start(&error))
-            return fail("start", error);
-
-        QMainWindow window;
-        window.setWindowTitle(QStringLiteral("CTI desktop"));
-        window.resize(1000, 640);
-        auto* central = new QWidget(&window);
-        auto* layout = new QVBoxLayout(central);
-        layout->setContentsMargins(0, 0, 0, 0);
-        window.setCentralWidget(central);
-        if (QWidget* form = desktop.form()) {
-            window.setWindowTitle(form->windowTitle());
-            form->setParent(central);
-            layout->addWidget(form);
-            form->show();
+        // Nobody to click a box away: without a display, or in a scripted run, the add-in's boxes
+        // go to the log and the status line instead of holding the start up.
+        if (platform::hasNoDisplay() || options.host.quitAfter >= 0) {
+            platform::setUnattendedSink(
+                [&desktop](const QString& text) { desktop.notice(QStringLiteral("[message box] ") + text); });
         }
+        if (!desktop.start(&error)) {
+            platform::setUnattendedSink({});
+            return fail("start", error);
+        }
+        host::CtiDesktopWindow window(desktop);
+        shown = &window;
+        // Closing the window ends the program, whatever other window of the add-in is showing.
+        QObject::connect(&window, &host::CtiDesktopWindow::closed, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
         // The agent grid's rows, painted, are the first thing a supervisor sees.
         host::installFirstPaintProbe(&window, [](QWidget* w) {
             const auto* grid = qobject_cast<QTableWidget*>(w->parentWidget());
@@ -205,6 +212,8 @@ int main(int argc, char** argv)
         if (remote)
             remote->setStatusHook({});
         desktop.close();
+        shown = nullptr;
+        platform::setUnattendedSink({});
     }
     return rc;
 }

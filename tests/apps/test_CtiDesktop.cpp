@@ -2,6 +2,7 @@
 // loopback multicast, a supervisor operation from the grid's menu through the CTI server, and a
 // break request answered in the auxiliary window.
 
+#include "apps/monvista-cti-host/CtiDesktopWindow.h"
 #include "monvista_cti/aux/FrmAux.h"
 #include "monvista_cti/cti/cCTIInfo.h"
 #include "monvista_cti/dialogs/FrmLogin.h"
@@ -372,6 +373,27 @@ TEST_F(CtiDesktopSession, ABreakRequestIsAnsweredInTheAuxWindowAndTheAgentGoesRe
         connection->Execute(QStringLiteral("SELECT COUNT(*) AS N FROM T_AuxLog WHERE AgentID = ?"), {id});
     ASSERT_FALSE(rows->Failed());
     EXPECT_EQ(rows->Fields(QStringLiteral("N")).toInt(), 1) << "the answer is logged";
+}
+
+// Closing the desktop's window closes the add-in: a break-request window that was up goes too,
+// and the program is told to end.
+TEST_F(CtiDesktopSession, ClosingTheDesktopTakesTheAuxWindowWithIt)
+{
+    auto* aux = state().FrmAux.get();
+    ASSERT_NE(aux, nullptr);
+    const quint16 agent = idleAgent();
+    ASSERT_TRUE(m_desktop->centre().sendBreakRequest(agent, sim::datagram::kApplyRest));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return aux->isVisible(); }, kWaitMs)) << "a request waits";
+
+    host::CtiDesktopWindow window(*m_desktop);
+    window.show();
+    QSignalSpy closed(&window, &host::CtiDesktopWindow::closed);
+    ASSERT_TRUE(window.close());
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_TRUE(qobject_cast<FrmMain*>(m_desktop->form())->isUnloaded());
+    EXPECT_FALSE(aux->isVisible());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && !w->inherits("QMenu")) << w->metaObject()->className();
 }
 
 // At shutdown no event loop runs any more: the add-in's hand-back is logged while it closes.
