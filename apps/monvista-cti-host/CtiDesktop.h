@@ -24,8 +24,9 @@ namespace host {
 struct CtiDesktopOptions
 {
     // The centre as given (size, seed, database, clock, break requests), except that its feeds
-    // take their addresses from the centre's parameters and its CTI server asks for the desktop's
-    // user and password. ctiPort below 0 is taken as the default port.
+    // take their addresses from the centre's parameters, its CTI server asks for the desktop's
+    // user and password, and its datagrams carry a key of this run (unless one is given). A
+    // ctiPort or queuePort below 0 takes a free port.
     sim::SimCallCentreOptions centre;
     // The add-in's library; empty when the program serves the class itself.
     QString addinLibrary;
@@ -78,6 +79,7 @@ private:
     bool writeSystemDb(QString* error) const;
     bool startHostInterface(QString* error);
     bool startAddin(QString* error);
+    quint64 sharedFeedKey() const;
 
     CtiDesktopOptions m_options;
     QString m_ctiPassword;

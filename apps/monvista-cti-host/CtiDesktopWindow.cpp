@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace host {
@@ -51,6 +52,10 @@ QString CtiDesktopWindow::statusText() const
 
 void CtiDesktopWindow::closeEvent(QCloseEvent* event)
 {
+    // What the supervisor saw last, for a scripted run to check.
+    if (const auto* grid = findChild<QTableWidget*>(QStringLiteral("AgentGrid")))
+        m_desktop.hostInterface().HostLogger()->WriteLine(
+            QStringLiteral("Agent grid at close: %1 rows").arg(grid->rowCount()));
     m_desktop.close();
     QMainWindow::closeEvent(event);
     Q_EMIT closed();

@@ -31,7 +31,8 @@ struct Options
 {
     host::HostOptions host;
     double breaksPerAgentHour = 6;
-    int ctiPort = sim::kDefaultCtiPort;
+    int ctiPort = 0;
+    int queuePort = 0;
     host::CentreDeskOptions centre;
 };
 
@@ -64,10 +65,17 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
                                     QStringLiteral("Break requests each simulated agent sends an hour"),
                                     QStringLiteral("N"), QStringLiteral("6"));
     const QCommandLineOption ctiPort(QStringLiteral("cti-port"),
-                                     QStringLiteral("Port of the CTI server on 127.0.0.1 (0: any free port)"),
-                                     QStringLiteral("PORT"), QString::number(sim::kDefaultCtiPort));
+                                     QStringLiteral("Port of the CTI server on 127.0.0.1 (default 0: a free "
+                                                    "port, printed at start)"),
+                                     QStringLiteral("PORT"), QStringLiteral("0"));
+    const QCommandLineOption queuePort(
+        QStringLiteral("queue-port"),
+        QStringLiteral("Port of the queue data feed on 127.0.0.1 (default 0: a "
+                       "free port, printed at start)"),
+        QStringLiteral("PORT"), QStringLiteral("0"));
     parser.addOption(breaks);
     parser.addOption(ctiPort);
+    parser.addOption(queuePort);
     const QCommandLineOption feeds(QStringLiteral("interface"),
                                    QStringLiteral("Local address to hear the centre's multicast feeds on "
                                                   "(default 127.0.0.1)"),
@@ -80,6 +88,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
         return refuse("--breaks-per-agent-hour takes a number of 0 or more");
     if (!readPort(parser.parser().value(ctiPort), o.ctiPort))
         return refuse("--cti-port takes 0 to 65535");
+    if (!readPort(parser.parser().value(queuePort), o.queuePort))
+        return refuse("--queue-port takes 0 to 65535");
     QString error;
     if (!centre.read(parser.parser(), o.centre, &error)) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(kProgram), qPrintable(error));
@@ -104,6 +114,7 @@ host::CtiDesktopOptions desktopOptions(const Options& o, const platform::Install
     d.centre.backend.config.seed = o.host.seed;
     d.centre.backend.dbUrl = o.host.db.isEmpty() ? sim::defaultDbUrl(platform::programDir()) : o.host.db;
     d.centre.ctiPort = o.ctiPort;
+    d.centre.queuePort = o.queuePort;
     d.centre.aux.requestsPerAgentHour = o.breaksPerAgentHour;
     d.addinLibrary = host::pluginPath(installation, QStringLiteral("libmonvista_cti.so"));
     d.logFolder = platform::logDir();
@@ -187,6 +198,14 @@ int main(int argc, char** argv)
         if (!desktop.start(&error)) {
             platform::setUnattendedSink({});
             return fail("start", error);
+        }
+        if (!remote) {
+            // Where the desktop's own servers listen, for anything else that wants to reach them.
+            const QString at = deskOptions.centre.interfaceAddress.toString();
+            std::printf("CTI server on %s:%u\nqueue feed on %s:%u\n", qPrintable(at),
+                        unsigned(desktop.centre().ctiPort()), qPrintable(at),
+                        unsigned(desktop.centre().queuePort()));
+            std::fflush(stdout);
         }
         host::CtiDesktopWindow window(desktop);
         shown = &window;

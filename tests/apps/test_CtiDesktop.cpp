@@ -13,6 +13,8 @@
 #include "platform/component/ComponentFactory.h"
 #include "platform/controls/OcxView.h"
 #include "platform/controls/VantrelQueue.h"
+#include "platform/multicast/FeedKey.h"
+#include "platform/multicast/MulticastSender.h"
 #include "sim/SimDatagrams.h"
 #include "sim/SimQueueFeed.h"
 #include "tests/apps/CtiDesktopFixture.h"
@@ -173,6 +175,47 @@ TEST_F(CtiDesktopSession, OperationsAreOfferedOnlyOnceRegistered)
     EXPECT_TRUE(enabled("actListenRequest"));
     EXPECT_TRUE(enabled("actForceNotReadyRequest"));
     EXPECT_FALSE(hint());
+}
+
+// Another centre on this machine sends to the same group and port: its notices (tagged with its
+// own key) and untagged ones stay out of this desktop's grid; those tagged with this centre's
+// key come in.
+TEST_F(CtiDesktopSession, OnlyTheOwnCentresNotificationsReachTheGrid)
+{
+    const quint64 ownKey = m_desktop->centre().options().feedKey;
+    ASSERT_NE(ownKey, 0u);
+    auto* db = m_desktop->hostInterface().HostDatabase()->GetConnection();
+    auto published = db->Execute(
+        QStringLiteral("SELECT PARAMETERVALUE FROM SYSC_PARAMETER WHERE PARAMETER_ID = 'FEEDKY'"));
+    ASSERT_FALSE(published->Eof());
+    EXPECT_EQ(platform::feedKeyFromText(published->Fields(QStringLiteral("PARAMETERVALUE")).toString()),
+              ownKey);
+    const QString group = m_desktop->centre().options().notifyGroup;
+    const int port = m_desktop->centre().options().notifyPort;
+    const struct
+    {
+        const char* what;
+        quint64 key;
+        const char* extension;
+        bool shown;
+    } cases[] = {
+        {"another centre's", ownKey ^ 1, "79991", false},
+        {"untagged", 0, "79992", false},
+        {"this centre's", ownKey, "79993", true},
+    };
+    for (const auto& c : cases) {
+        platform::MulticastSender sender;
+        sender.setFeedKey(c.key);
+        ASSERT_TRUE(sender.StartSend(group, port, 0)) << sender.lastError().toStdString();
+        sim::datagram::ChangeAgent change;
+        change.reportId = sim::StatusBusy;
+        change.agentId = QStringLiteral("9999");
+        change.extension = QString::fromLatin1(c.extension);
+        ASSERT_TRUE(sender.send(sim::datagram::encode(change, QDateTime::currentDateTime())));
+    }
+    EXPECT_TRUE(waitForReport(QStringLiteral("79993"), sim::StatusBusy));
+    EXPECT_EQ(m_control->rowOfExtension(QStringLiteral("79991")), -1);
+    EXPECT_EQ(m_control->rowOfExtension(QStringLiteral("79992")), -1);
 }
 
 TEST_F(CtiDesktopSession, ForceNotReadyFromTheGridMenuMakesTheSimulatedAgentBusy)
