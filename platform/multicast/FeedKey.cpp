@@ -1,5 +1,7 @@
 #include "platform/multicast/FeedKey.h"
 
+#include "platform/core/ProcessFeedKey.h"
+
 #include <QRandomGenerator>
 #include <QString>
 #include <QtEndian>
@@ -11,7 +13,6 @@ namespace platform {
 
 namespace {
 
-constexpr char kEnvironment[] = "MONVISTA_FEED_KEY";
 constexpr int kLengthOffset = 2;
 constexpr int kTagSize = 4;
 
@@ -48,15 +49,12 @@ KeyedDatagram splitFeedKey(const QByteArray& datagram)
 
 quint64 defaultFeedKey()
 {
-    return feedKeyFromText(qEnvironmentVariable(kEnvironment));
+    return processFeedKey();
 }
 
 void setDefaultFeedKey(quint64 key)
 {
-    if (key == 0)
-        qunsetenv(kEnvironment);
-    else
-        qputenv(kEnvironment, feedKeyText(key).toLatin1());
+    setProcessFeedKey(key);
 }
 
 quint64 newFeedKey()

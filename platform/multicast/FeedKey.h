@@ -30,9 +30,9 @@ struct KeyedDatagram
 };
 KeyedDatagram splitFeedKey(const QByteArray& datagram);
 
-// What senders and receivers of this process take unless told otherwise: MONVISTA_FEED_KEY (16
-// hex digits), so that the host and every library it loads agree; 0 when unset: untagged sending,
-// and receiving from every centre.
+// What senders and receivers of this process take unless told otherwise (kept in platform/core,
+// so that the host and every library it loads agree); 0 until set: untagged sending, and
+// receiving from every centre.
 quint64 defaultFeedKey();
 void setDefaultFeedKey(quint64 key);
 // A fresh key for one run, never 0.

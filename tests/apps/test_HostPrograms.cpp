@@ -296,7 +296,6 @@ TEST(HostPrograms, TwoCtiDesktopsAndTwoCentresRunAtOnceEachWithItsOwnAgents)
     ASSERT_TRUE(dir.isValid());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.remove(QStringLiteral("MONVISTA_FEED_KEY"));
     struct Run
     {
         QString program;

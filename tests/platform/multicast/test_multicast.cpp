@@ -293,23 +293,19 @@ TEST(FeedKey, OnlyATrailerWhereTheLengthFieldEndsTheDatagramIsAKey)
     EXPECT_EQ(withFeedKey(lying.left(102), key), lying.left(102)) << "its length field names another end";
 }
 
-TEST(FeedKey, TheProcessDefaultTravelsAsHexAndBadTextMeansNone)
+TEST(FeedKey, TheProcessDefaultReachesNewSendersAndReceiversAndKeysReadAsHex)
 {
-    const QByteArray before = qgetenv("MONVISTA_FEED_KEY");
     setDefaultFeedKey(0x00ff00ff00ff00ffull);
-    EXPECT_EQ(qgetenv("MONVISTA_FEED_KEY"), QByteArray("00ff00ff00ff00ff"));
-    EXPECT_EQ(defaultFeedKey(), 0x00ff00ff00ff00ffull);
     EXPECT_EQ(MulticastSender().feedKey(), 0x00ff00ff00ff00ffull);
     EXPECT_EQ(NotifyObject().feedKey(), 0x00ff00ff00ff00ffull);
     setDefaultFeedKey(0);
-    EXPECT_FALSE(qEnvironmentVariableIsSet("MONVISTA_FEED_KEY"));
-    EXPECT_EQ(defaultFeedKey(), 0u);
+    EXPECT_EQ(NotifyObject().feedKey(), 0u);
+    EXPECT_EQ(feedKeyText(0x00ff00ff00ff00ffull), "00ff00ff00ff00ff");
+    EXPECT_EQ(feedKeyFromText(feedKeyText(0xfedcba9876543210ull)), 0xfedcba9876543210ull);
     for (const char* bad : {"", "xyz", "-1", "0x12", "1234567890abcdef0", "  "})
         EXPECT_EQ(feedKeyFromText(QString::fromLatin1(bad)), 0u) << bad;
     EXPECT_EQ(feedKeyFromText(" abc "), 0xABCu);
     EXPECT_NE(newFeedKey(), newFeedKey());
-    if (!before.isEmpty())
-        qputenv("MONVISTA_FEED_KEY", before);
 }
 
 // Two centres on one group and port: a receiver with its centre's key hears that centre only,
