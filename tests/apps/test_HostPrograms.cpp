@@ -266,19 +266,21 @@ bool answers(quint16 port)
     return port != 0 && socket.waitForConnected(5000);
 }
 
-int onlineStaff(const QString& dbFile)
+// Extensions of the centre's staff: those on line at the start, and all of them.
+QPair<int, int> staffExtensions(const QString& dbFile)
 {
     const QString name = QStringLiteral("host-programs-staff");
-    int n = -1;
+    QPair<int, int> n{-1, -1};
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(dbFile);
         QSqlQuery q(db);
         if (db.open() &&
-            q.exec(QStringLiteral("SELECT COUNT(DISTINCT EXTENSION) FROM Staff WHERE "
-                                  "WORKSTATUS = 'ONLINE'")) &&
+            q.exec(
+                QStringLiteral("SELECT COUNT(DISTINCT CASE WHEN WORKSTATUS = 'ONLINE' THEN EXTENSION END), "
+                               "COUNT(DISTINCT EXTENSION) FROM Staff")) &&
             q.next())
-            n = q.value(0).toInt();
+            n = {q.value(0).toInt(), q.value(1).toInt()};
     }
     QSqlDatabase::removeDatabase(name);
     return n;
@@ -356,8 +358,12 @@ TEST(HostPrograms, TwoCtiDesktopsAndTwoCentresRunAtOnceEachWithItsOwnAgents)
             QRegularExpression(QStringLiteral("Agent grid at close: ([0-9]+) rows"))
                 .match(QString::fromUtf8(log.readAll()));
         ASSERT_TRUE(m.hasMatch()) << r.folder.toStdString();
-        // A datagram of another centre, for an extension this one does not have, would add a row.
-        EXPECT_EQ(m.captured(1).toInt(), onlineStaff(dir.filePath(r.folder + "/monvista-sim.db")))
-            << r.folder.toStdString();
+        // The staff on line, and perhaps some who signed in meanwhile, but no extension of the
+        // other centres (all larger): a datagram of theirs would add a row beyond this one's staff.
+        const QPair<int, int> staff = staffExtensions(dir.filePath(r.folder + "/monvista-sim.db"));
+        const int rows = m.captured(1).toInt();
+        EXPECT_GE(rows, staff.first) << r.folder.toStdString();
+        EXPECT_LE(rows, staff.second) << r.folder.toStdString();
+        EXPECT_LE(staff.second, r.agents) << r.folder.toStdString();
     }
 }
