@@ -1,8 +1,10 @@
 // Agent notifications (kinds 12, 14, 49) through the receiver's own entry, with the notification
-// log switched on. Every datagram is either raised as exactly one event or counted as dropped.
+// log switched on, after the feed key's trailer is taken off as the receiver does. Every datagram
+// is either raised as exactly one event or counted as dropped.
 
 #include "fuzz/common/FuzzSupport.h"
 #include "monvista_cti/multicast/cMonitorClass.h"
+#include "platform/multicast/FeedKey.h"
 
 #include <QByteArrayView>
 
@@ -40,7 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     fuzz::ensureApplication();
     static Receiver receiver;
-    receiver.monitor.handleDatagram(QByteArrayView(data, qsizetype(size)), QStringLiteral("127.0.0.1"));
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const platform::KeyedDatagram keyed = platform::splitFeedKey(bytes);
+    fuzz::check(bytes.startsWith(keyed.data) &&
+                    keyed.data.size() + (keyed.key ? platform::kFeedKeyTrailerSize : 0) == bytes.size(),
+                "the key's trailer was not exactly what was taken off");
+    receiver.monitor.handleDatagram(keyed.data, QStringLiteral("127.0.0.1"));
     ++receiver.datagrams;
     fuzz::check(receiver.events + receiver.monitor.droppedDatagramCount() == receiver.datagrams,
                 "a datagram was neither raised once nor counted as dropped");

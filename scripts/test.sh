@@ -18,7 +18,7 @@ cmake --build --preset "$preset"
 pg_env=()
 if pg_url=$(bash scripts/pg-temp.sh start 2>/dev/null); then
   pg_env=(MONVISTA_TEST_PG="$pg_url")
-  trap 'bash scripts/pg-temp.sh stop >/dev/null 2>&1 || true' EXIT
+  trap 'bash scripts/pg-temp.sh stop "$pg_url" >/dev/null 2>&1 || true' EXIT
 fi
 
 env "${pg_env[@]}" ctest --preset "$preset"

@@ -1,5 +1,6 @@
 #include "sim/SimCallCentre.h"
 
+#include "platform/multicast/FeedKey.h"
 #include "platform/multicast/MulticastSender.h"
 #include "platform/multicast/NotifyObject.h"
 
@@ -46,7 +47,32 @@ bool SimCallCentre::start()
         return fail(QStringLiteral("call-centre database: ") + m_backend->lastError());
     if (m_options.feedsFromParameters)
         takeParameters();
-    return startCti() && startMulticast() && startQueueFeed();
+    return startCti() && startMulticast() && startQueueFeed() &&
+           (!m_options.feedsFromParameters || publishFeeds());
+}
+
+// Rewritten at every start: one row per parameter, whatever was there.
+bool SimCallCentre::setParameter(const QString& id, const QString& value)
+{
+    return m_backend->commonMultiSql(
+        QStringLiteral("ORVSC_SELFSQL"),
+        {{QStringLiteral("DELETE FROM SYSC_PARAMETER WHERE PARAMETER_ID = ?"), {id}},
+         {QStringLiteral(
+              "INSERT INTO SYSC_PARAMETER (PARAMETER_ID, PARAMETERVALUE, DESCRIPTION) VALUES (?, ?, ?)"),
+          {id, value, QStringLiteral("set by the centre at its start")}}},
+        true);
+}
+
+// The desktops read where the queue feed listens and the key of the centre's datagrams from the
+// parameters.
+bool SimCallCentre::publishFeeds()
+{
+    if (m_queueFeed && !setParameter(QStringLiteral("QUEPOT"), QString::number(m_queueFeed->port())))
+        return fail(QStringLiteral("could not write the queue feed's port to QUEPOT"));
+    const QString key = m_options.feedKey ? platform::feedKeyText(m_options.feedKey) : QString();
+    if (!setParameter(QString::fromLatin1(kFeedKeyParameter), key))
+        return fail(QStringLiteral("could not write the feed key to FEEDKY"));
+    return true;
 }
 
 QString SimCallCentre::parameter(const QString& id) const
@@ -60,20 +86,35 @@ QString SimCallCentre::parameter(const QString& id) const
     return p.rows.first().value(0).toString().trimmed();
 }
 
+// A group from the parameters that cannot be sent to leaves that feed off, with a warning: the
+// desktops then show their own failure for it instead of the whole centre refusing to start.
+void SimCallCentre::takeGroup(const char* feed, const char* groupId, const char* portId, QString& group,
+                              int& port)
+{
+    group = parameter(QString::fromLatin1(groupId));
+    const QString portText = parameter(QString::fromLatin1(portId));
+    port = portText.toInt();
+    const QHostAddress address(group);
+    if (address.protocol() == QAbstractSocket::IPv4Protocol && address.isMulticast() && port > 0 &&
+        port <= 65535)
+        return;
+    m_warnings << QStringLiteral("%1: %2 '%3' and %4 '%5' are no multicast group and port; none are sent")
+                      .arg(QLatin1String(feed), QLatin1String(groupId), group, QLatin1String(portId),
+                           portText);
+    group.clear();
+    port = 0;
+}
+
 void SimCallCentre::takeParameters()
 {
     if (m_options.ctiPort < 0)
-        m_options.ctiPort = kDefaultCtiPort;
-    if (m_options.notifyGroup.isEmpty()) {
-        m_options.notifyGroup = parameter(QStringLiteral("CTIIP"));
-        m_options.notifyPort = parameter(QStringLiteral("CTIPOR")).toInt();
-    }
-    if (m_options.auxGroup.isEmpty()) {
-        m_options.auxGroup = parameter(QStringLiteral("AUXIP"));
-        m_options.auxPort = parameter(QStringLiteral("AUXPOR")).toInt();
-    }
+        m_options.ctiPort = 0;
     if (m_options.queuePort < 0)
-        m_options.queuePort = parameter(QStringLiteral("QUEPOT")).toInt();
+        m_options.queuePort = 0;
+    if (m_options.notifyGroup.isEmpty())
+        takeGroup("agent notifications", "CTIIP", "CTIPOR", m_options.notifyGroup, m_options.notifyPort);
+    if (m_options.auxGroup.isEmpty())
+        takeGroup("break requests", "AUXIP", "AUXPOR", m_options.auxGroup, m_options.auxPort);
 }
 
 bool SimCallCentre::startCti()
@@ -99,6 +140,7 @@ bool SimCallCentre::startMulticast()
         auto* s = new platform::MulticastSender(this);
         s->setInterfaceAddress(m_options.interfaceAddress);
         s->setTimeToLive(m_options.ttl);
+        s->setFeedKey(m_options.feedKey);
         if (!s->StartSend(group, port, 0)) {
             fail(QStringLiteral("multicast %1:%2: %3").arg(group).arg(port).arg(s->lastError()));
             delete s;
@@ -117,6 +159,7 @@ bool SimCallCentre::startMulticast()
             return false;
         m_auxReceiver = new platform::NotifyObject(this);
         m_auxReceiver->setInterfaceAddress(m_options.interfaceAddress);
+        m_auxReceiver->setFeedKey(m_options.feedKey);
         connect(m_auxReceiver, &platform::NotifyObject::OnDataArrive, this,
                 [this](const QByteArray& data) { onAuxDatagram(data); });
         if (!m_auxReceiver->StartReceive(m_options.auxGroup, m_options.auxPort, 0))

@@ -9,6 +9,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -37,12 +38,18 @@ struct SimCallCentreOptions
     int auxPort = 0;
     SimAuxDesk::Options aux;
     int queuePort = -1; // queue data feed; -1: none; 0: any free port
-    // Feeds left unset take their addresses from the centre's parameters (CTIIP/CTIPOR,
-    // AUXIP/AUXPOR, QUEPOT); the CTI server then listens on kDefaultCtiPort.
+    // Feeds left unset take their groups from the centre's parameters (CTIIP/CTIPOR,
+    // AUXIP/AUXPOR); the CTI server and the queue feed left unset take free ports, and the queue
+    // feed's port is written to QUEPOT, where the desktops read it.
     bool feedsFromParameters = false;
+    // Set: every datagram the centre sends carries this key (platform/multicast/FeedKey.h), its
+    // break desk drops answers tagged with another, and with feedsFromParameters the key is
+    // written to parameter FEEDKY for the desktops. 0: untagged.
+    quint64 feedKey = 0;
 };
 
-constexpr int kDefaultCtiPort = 18100;
+// The parameter that tells desktops the key of the centre's datagrams.
+inline constexpr char kFeedKeyParameter[] = "FEEDKY";
 
 // The whole simulated call centre for a host program: model, database and OrvBackend, the CTI
 // server, the agent notifications, the agents' break requests and the queue data feed. Lives on
@@ -58,6 +65,8 @@ public:
     // Opens the database and starts every configured feed; false with errorText() on the first failure.
     bool start();
     QString errorText() const { return m_error; }
+    // What start() let pass but a user should hear of (a feed left off by a bad parameter).
+    QStringList warnings() const { return m_warnings; }
 
     std::shared_ptr<SimOrvBackend> backend() const { return m_backend; }
     // Steps the model to the clock and sends what changed.
@@ -83,6 +92,9 @@ private:
     bool startMulticast();
     bool startQueueFeed();
     void takeParameters();
+    bool publishFeeds();
+    bool setParameter(const QString& id, const QString& value);
+    void takeGroup(const char* feed, const char* groupId, const char* portId, QString& group, int& port);
     QString parameter(const QString& id) const;
     void onAdvanced();
     void onAuxDatagram(const QByteArray& data);
@@ -102,6 +114,7 @@ private:
     qint64 m_notificationsSent = 0;
     qint64 m_auxSent = 0;
     QString m_error;
+    QStringList m_warnings;
 };
 
 } // namespace sim

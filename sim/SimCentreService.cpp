@@ -1,5 +1,6 @@
 #include "sim/SimCentreService.h"
 
+#include "platform/multicast/FeedKey.h"
 #include "sim/SimDatabase.h"
 
 #include <QFileInfo>
@@ -28,6 +29,9 @@ SimCentreService::SimCentreService(SimCentreServiceOptions options, QObject* par
     c.backend.dbUrl = absoluteDbUrl(c.backend.dbUrl);
     c.backend.raiseHostEvents = false; // each desktop hears its own events through its session
     c.feedsFromParameters = m_options.feedsFromParameters;
+    // Other centres on this machine share the groups: its datagrams carry a key of this run.
+    if (c.feedsFromParameters && c.feedKey == 0)
+        c.feedKey = platform::newFeedKey();
 }
 
 SimCentreService::~SimCentreService()

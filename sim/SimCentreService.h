@@ -28,8 +28,6 @@ struct SimCentreServiceOptions
     qint64 maxUnreadBytes = 8 * 1024 * 1024;
 };
 
-constexpr quint16 kDefaultCentrePort = 18120;
-
 class SimCentreService final : public QObject
 {
     Q_OBJECT

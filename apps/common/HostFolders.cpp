@@ -1,5 +1,6 @@
 #include "apps/common/HostFolders.h"
 
+#include "platform/core/PrivateFiles.h"
 #include "platform/core/ProgramDir.h"
 
 #include <QCoreApplication>
@@ -9,9 +10,10 @@ namespace host {
 
 namespace {
 
+// Only their owner may look in: they hold the database, the CTI settings and the logs.
 bool makeFolder(const QString& what, const QString& dir, QString* error)
 {
-    if (QDir().mkpath(dir))
+    if (platform::makePrivateFolder(dir))
         return true;
     *error = QStringLiteral("cannot create the %1 %2").arg(what, dir);
     return false;

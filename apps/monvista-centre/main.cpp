@@ -28,7 +28,16 @@ struct Options
     QHostAddress feedInterface{QHostAddress::LocalHost};
     int ttl = 0;
     double breaksPerAgentHour = 6;
+    int ctiPort = 0;
+    int queuePort = 0;
 };
+
+bool readPort(const QString& text, int& port)
+{
+    bool ok = false;
+    port = text.toInt(&ok);
+    return ok && port >= 0 && port <= 65535;
+}
 
 int usageError(const QString& text)
 {
@@ -43,9 +52,16 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
         kProgram, QStringLiteral("The simulated call centre as a server for many desktops"), 300);
     const QCommandLineOption listen(
         QStringLiteral("listen"),
-        QStringLiteral("Where the desktops connect (default 127.0.0.1:%1; port 0: any free port)")
-            .arg(sim::kDefaultCentrePort),
-        QStringLiteral("ADDR:PORT"), QStringLiteral("127.0.0.1:%1").arg(sim::kDefaultCentrePort));
+        QStringLiteral("Where the desktops connect (default 127.0.0.1:0: a free port, printed at start)"),
+        QStringLiteral("ADDR:PORT"), QStringLiteral("127.0.0.1:0"));
+    const QCommandLineOption ctiPort(QStringLiteral("cti-port"),
+                                     QStringLiteral("Port of the CTI server (default 0: a free port, printed "
+                                                    "at start and handed to the desktops)"),
+                                     QStringLiteral("PORT"), QStringLiteral("0"));
+    const QCommandLineOption queuePort(QStringLiteral("queue-port"),
+                                       QStringLiteral("Port of the queue data feed (default 0: a free port, "
+                                                      "printed at start and written to QUEPOT)"),
+                                       QStringLiteral("PORT"), QStringLiteral("0"));
     const QCommandLineOption feeds(QStringLiteral("interface"),
                                    QStringLiteral("Local address the CTI server, the multicast feeds and the "
                                                   "queue feed use"),
@@ -60,6 +76,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
     parser.addOption(feeds);
     parser.addOption(ttl);
     parser.addOption(breaks);
+    parser.addOption(ctiPort);
+    parser.addOption(queuePort);
     if (const std::optional<int> status = parser.readCommandLine(argc, argv, o.host))
         return status;
     QString error;
@@ -77,6 +95,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
     o.breaksPerAgentHour = parser.parser().value(breaks).toDouble(&ok);
     if (!ok || o.breaksPerAgentHour < 0)
         return usageError(QStringLiteral("--breaks-per-agent-hour takes a number of 0 or more"));
+    if (!readPort(parser.parser().value(ctiPort), o.ctiPort))
+        return usageError(QStringLiteral("--cti-port takes 0 to 65535"));
+    if (!readPort(parser.parser().value(queuePort), o.queuePort))
+        return usageError(QStringLiteral("--queue-port takes 0 to 65535"));
     return std::nullopt;
 }
 
@@ -92,6 +114,8 @@ sim::SimCentreServiceOptions serviceOptions(const Options& o)
     s.centre.ctiUser = QStringLiteral("monvista");
     s.centre.ctiPassword = sim::ctiRunPassword(); // signed-in desktops get it
     s.centre.aux.requestsPerAgentHour = o.breaksPerAgentHour;
+    s.centre.ctiPort = o.ctiPort;
+    s.centre.queuePort = o.queuePort;
     s.listenAddress = QHostAddress(o.listen.host);
     s.listenPort = o.listen.port;
     return s;
@@ -127,7 +151,12 @@ int main(int argc, char** argv)
                                                           .arg(n)
                                                           .arg(service.server().signedInCount()));
                      });
-    std::printf("listening on %s:%u\n", qPrintable(service.address().toString()), unsigned(service.port()));
+    // The first line is the one desktops need; the others are for anything else that wants in.
+    const QString feeds = service.centre().options().interfaceAddress.toString();
+    std::printf("listening on %s:%u\nCTI server on %s:%u\nqueue feed on %s:%u\n",
+                qPrintable(service.address().toString()), unsigned(service.port()), qPrintable(feeds),
+                unsigned(service.centre().ctiPort()), qPrintable(feeds),
+                unsigned(service.centre().queuePort()));
     std::fflush(stdout);
     if (options.host.quitAfter >= 0) // it has no window to take a picture of
         QTimer::singleShot(host::msecs(options.host.quitAfter), &app, &QCoreApplication::quit);

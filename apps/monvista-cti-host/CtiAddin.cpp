@@ -46,7 +46,8 @@ bool CtiAddin::start(CtiHostInterface& hostInterface, QString* error)
 
 QWidget* CtiAddin::window()
 {
-    if (!m_window) {
+    // Once closed, asking for the window would load a new one.
+    if (!m_window && !m_closed) {
         const auto result = platform::callByName(m_object.get(), QStringLiteral("GetFormHwnd"));
         if (result.ok)
             m_window = platform::widgetOf(result.value.value<platform::WindowHandle>());

@@ -26,7 +26,7 @@ public:
     bool create(QString* error);
     // StartMe with the interface object; false with the reason.
     bool start(CtiHostInterface& hostInterface, QString* error);
-    // The add-in's window by GetFormHwnd; nullptr when it has none.
+    // The add-in's window by GetFormHwnd; nullptr when it has none or is closed.
     QWidget* window();
     // Closes the add-in's window (it unloads) and calls CloseMe.
     void close();

@@ -4,6 +4,7 @@
 #include "platform/core/IniFile.h"
 #include "platform/core/ProgramDir.h"
 #include "platform/core/SaveFile.h"
+#include "platform/multicast/FeedKey.h"
 #include "sim/SimCtiServer.h"
 #include "sim/SimDatabase.h"
 
@@ -25,8 +26,9 @@ CtiDesktop::CtiDesktop(CtiDesktopOptions options)
     if (centre.backend.dbUrl.isEmpty())
         centre.backend.dbUrl = sim::defaultDbUrl(platform::programDir());
     centre.feedsFromParameters = true;
-    if (centre.ctiPort < 0)
-        centre.ctiPort = sim::kDefaultCtiPort;
+    // Its datagrams are told apart from those of other centres on this machine.
+    if (centre.feedKey == 0)
+        centre.feedKey = platform::newFeedKey();
     centre.ctiUser = QString::fromLatin1(kCtiUser);
     centre.ctiPassword = m_ctiPassword;
     if (m_options.componentFolder.isEmpty())
@@ -41,6 +43,7 @@ CtiDesktop::~CtiDesktop()
         platform::revokeRunningObject(m_softPhoneCookie);
     m_hostInterface.reset();
     m_centre.reset(); // last: the add-in's logout still reaches its CTI server
+    platform::setDefaultFeedKey(0);
 }
 
 QString CtiDesktop::systemDbPath() const
@@ -50,8 +53,35 @@ QString CtiDesktop::systemDbPath() const
 
 bool CtiDesktop::start(QString* error)
 {
-    return (m_options.shared || startCentre(error)) && writeSystemDb(error) && startHostInterface(error) &&
-           startAddin(error);
+    if (!(m_options.shared || startCentre(error)) || !writeSystemDb(error) || !startHostInterface(error))
+        return false;
+    if (m_centre) {
+        for (const QString& warning : m_centre->warnings())
+            notice(QStringLiteral("centre: ") + warning);
+    }
+    // The add-in's receivers and senders take the key of this desktop's centre when they are made.
+    platform::setDefaultFeedKey(m_centre ? m_centre->options().feedKey : sharedFeedKey());
+    return startAddin(error);
+}
+
+// What a shared centre wrote at its start; 0 (every datagram taken) when it wrote none.
+quint64 CtiDesktop::sharedFeedKey() const
+{
+    auto rows = m_hostInterface->HostDatabase()->GetConnection()->Execute(
+        QStringLiteral("SELECT PARAMETERVALUE FROM SYSC_PARAMETER WHERE PARAMETER_ID = ?"),
+        {QString::fromLatin1(sim::kFeedKeyParameter)});
+    if (rows->Failed() || rows->Eof())
+        return 0;
+    return platform::feedKeyFromText(rows->Fields(QStringLiteral("PARAMETERVALUE")).toString());
+}
+
+void CtiDesktop::notice(const QString& text)
+{
+    m_notices.append(text);
+    if (m_hostInterface)
+        m_hostInterface->HostLogger()->WriteLine(text);
+    if (m_options.onNotice)
+        m_options.onNotice(text);
 }
 
 bool CtiDesktop::startCentre(QString* error)

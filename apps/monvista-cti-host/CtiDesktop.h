@@ -11,7 +11,9 @@
 #include "sim/SimCallCentre.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,8 +24,9 @@ namespace host {
 struct CtiDesktopOptions
 {
     // The centre as given (size, seed, database, clock, break requests), except that its feeds
-    // take their addresses from the centre's parameters and its CTI server asks for the desktop's
-    // user and password. ctiPort below 0 is taken as the default port.
+    // take their addresses from the centre's parameters, its CTI server asks for the desktop's
+    // user and password, and its datagrams carry a key of this run (unless one is given). A
+    // ctiPort or queuePort below 0 takes a free port.
     sim::SimCallCentreOptions centre;
     // The add-in's library; empty when the program serves the class itself.
     QString addinLibrary;
@@ -33,6 +36,8 @@ struct CtiDesktopOptions
     // Set: the desktop of a shared centre, which runs no centre of its own and takes the CTI
     // server, its account and the database from what the centre granted at sign-in.
     std::optional<CentreGrant> shared;
+    // Every notice (notice()) is handed here as well, once it is in the host's log.
+    std::function<void(const QString&)> onNotice;
 };
 
 class CtiDesktop final
@@ -58,6 +63,11 @@ public:
     // Closes the add-in (its window unloads and logs out of the CTI server first).
     void close();
 
+    // What the user must hear of without a box: written to the host's log (once it runs) and
+    // handed to options.onNotice. The centre's warnings come this way at start.
+    void notice(const QString& text);
+    QStringList notices() const { return m_notices; }
+
     // Only without a shared centre.
     sim::SimCallCentre& centre() { return *m_centre; }
     CtiHostInterface& hostInterface() { return *m_hostInterface; }
@@ -69,6 +79,7 @@ private:
     bool writeSystemDb(QString* error) const;
     bool startHostInterface(QString* error);
     bool startAddin(QString* error);
+    quint64 sharedFeedKey() const;
 
     CtiDesktopOptions m_options;
     QString m_ctiPassword;
@@ -77,6 +88,7 @@ private:
     CESoftPhone m_softPhone;
     int m_softPhoneCookie = 0;
     std::unique_ptr<CtiAddin> m_addin;
+    QStringList m_notices;
 };
 
 } // namespace host

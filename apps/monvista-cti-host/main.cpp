@@ -7,17 +7,18 @@
 #include "apps/common/HostFolders.h"
 #include "apps/common/HostOptions.h"
 #include "apps/monvista-cti-host/CtiDesktop.h"
+#include "apps/monvista-cti-host/CtiDesktopWindow.h"
 #include "platform/component/ComponentRegistry.h"
 #include "platform/core/ProgramDir.h"
+#include "platform/core/Unattended.h"
 #include "sim/SimDatabase.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QMainWindow>
+#include <QPointer>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 #include <cstdio>
 #include <optional>
@@ -30,7 +31,8 @@ struct Options
 {
     host::HostOptions host;
     double breaksPerAgentHour = 6;
-    int ctiPort = sim::kDefaultCtiPort;
+    int ctiPort = 0;
+    int queuePort = 0;
     host::CentreDeskOptions centre;
 };
 
@@ -63,10 +65,17 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
                                     QStringLiteral("Break requests each simulated agent sends an hour"),
                                     QStringLiteral("N"), QStringLiteral("6"));
     const QCommandLineOption ctiPort(QStringLiteral("cti-port"),
-                                     QStringLiteral("Port of the CTI server on 127.0.0.1 (0: any free port)"),
-                                     QStringLiteral("PORT"), QString::number(sim::kDefaultCtiPort));
+                                     QStringLiteral("Port of the CTI server on 127.0.0.1 (default 0: a free "
+                                                    "port, printed at start)"),
+                                     QStringLiteral("PORT"), QStringLiteral("0"));
+    const QCommandLineOption queuePort(
+        QStringLiteral("queue-port"),
+        QStringLiteral("Port of the queue data feed on 127.0.0.1 (default 0: a "
+                       "free port, printed at start)"),
+        QStringLiteral("PORT"), QStringLiteral("0"));
     parser.addOption(breaks);
     parser.addOption(ctiPort);
+    parser.addOption(queuePort);
     const QCommandLineOption feeds(QStringLiteral("interface"),
                                    QStringLiteral("Local address to hear the centre's multicast feeds on "
                                                   "(default 127.0.0.1)"),
@@ -79,6 +88,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
         return refuse("--breaks-per-agent-hour takes a number of 0 or more");
     if (!readPort(parser.parser().value(ctiPort), o.ctiPort))
         return refuse("--cti-port takes 0 to 65535");
+    if (!readPort(parser.parser().value(queuePort), o.queuePort))
+        return refuse("--queue-port takes 0 to 65535");
     QString error;
     if (!centre.read(parser.parser(), o.centre, &error)) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(kProgram), qPrintable(error));
@@ -103,6 +114,7 @@ host::CtiDesktopOptions desktopOptions(const Options& o, const platform::Install
     d.centre.backend.config.seed = o.host.seed;
     d.centre.backend.dbUrl = o.host.db.isEmpty() ? sim::defaultDbUrl(platform::programDir()) : o.host.db;
     d.centre.ctiPort = o.ctiPort;
+    d.centre.queuePort = o.queuePort;
     d.centre.aux.requestsPerAgentHour = o.breaksPerAgentHour;
     d.addinLibrary = host::pluginPath(installation, QStringLiteral("libmonvista_cti.so"));
     d.logFolder = platform::logDir();
@@ -167,25 +179,39 @@ int main(int argc, char** argv)
                                       .arg(db.database));
     }
 
+    // Notices before the window exists are shown when it comes (CtiDesktopWindow's constructor).
+    QPointer<host::CtiDesktopWindow> shown;
+    deskOptions.onNotice = [&shown](const QString& text) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(kProgram), qPrintable(text));
+        if (shown)
+            shown->tell(text);
+    };
     int rc = 0;
     {
         host::CtiDesktop desktop(deskOptions);
-        if (!desktop.start(&error))
-            return fail("start", error);
-
-        QMainWindow window;
-        window.setWindowTitle(QStringLiteral("CTI desktop"));
-        window.resize(1000, 640);
-        auto* central = new QWidget(&window);
-        auto* layout = new QVBoxLayout(central);
-        layout->setContentsMargins(0, 0, 0, 0);
-        window.setCentralWidget(central);
-        if (QWidget* form = desktop.form()) {
-            window.setWindowTitle(form->windowTitle());
-            form->setParent(central);
-            layout->addWidget(form);
-            form->show();
+        // Nobody to click a box away: without a display, or in a scripted run, the add-in's boxes
+        // go to the log and the status line instead of holding the start up.
+        if (platform::hasNoDisplay() || options.host.quitAfter >= 0) {
+            platform::setUnattendedSink(
+                [&desktop](const QString& text) { desktop.notice(QStringLiteral("[message box] ") + text); });
         }
+        if (!desktop.start(&error)) {
+            platform::setUnattendedSink({});
+            return fail("start", error);
+        }
+        if (!remote) {
+            // Where the desktop's own servers listen, for anything else that wants to reach them.
+            const QString at = deskOptions.centre.interfaceAddress.toString();
+            std::printf("CTI server on %s:%u\nqueue feed on %s:%u\n", qPrintable(at),
+                        unsigned(desktop.centre().ctiPort()), qPrintable(at),
+                        unsigned(desktop.centre().queuePort()));
+            std::fflush(stdout);
+        }
+        host::CtiDesktopWindow window(desktop);
+        shown = &window;
+        // Closing the window ends the program, whatever other window of the add-in is showing.
+        QObject::connect(&window, &host::CtiDesktopWindow::closed, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
         // The agent grid's rows, painted, are the first thing a supervisor sees.
         host::installFirstPaintProbe(&window, [](QWidget* w) {
             const auto* grid = qobject_cast<QTableWidget*>(w->parentWidget());
@@ -205,6 +231,8 @@ int main(int argc, char** argv)
         if (remote)
             remote->setStatusHook({});
         desktop.close();
+        shown = nullptr;
+        platform::setUnattendedSink({});
     }
     return rc;
 }

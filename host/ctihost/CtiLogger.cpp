@@ -1,6 +1,7 @@
 #include "host/ctihost/CtiLogger.h"
 
 #include "platform/core/LogFile.h"
+#include "platform/core/PrivateFiles.h"
 
 #include <QDir>
 #include <QMutexLocker>
@@ -59,9 +60,8 @@ bool CtiLogger::OpenLog(const QString& name)
 {
     QMutexLocker lock(&m_mutex);
     m_file.close();
-    QDir().mkpath(m_folder);
     m_file.setFileName(QDir(m_folder).filePath(safeLogName(name) + QStringLiteral(".log")));
-    return m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    return platform::openPrivateAppend(m_file, QIODevice::Text);
 }
 
 void CtiLogger::WriteLine(const QString& text)
@@ -93,7 +93,7 @@ void CtiLogger::append(const QString& line)
         m_file.close();
         platform::rotateLogIfFull(name, bytes.size());
         m_file.setFileName(name);
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        if (!platform::openPrivateAppend(m_file, QIODevice::Text))
             return;
     }
     m_file.write(bytes);

@@ -44,7 +44,6 @@ public:
     Q_INVOKABLE qint32 MakeCall(const QString& vDesDN);
     Q_INVOKABLE qint32 Insert(const QString& vDN);
     Q_INVOKABLE qint32 DisconnectAgent(const QString& vDN);
-    // 0 after the request, -1 on an error.
     Q_INVOKABLE qint32 ForceDisconnectAgentByDN(const QString& vDN);
     // 1 after the request, -1 on an error.
     Q_INVOKABLE qint32 HangUp();

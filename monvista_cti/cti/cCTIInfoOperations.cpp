@@ -22,8 +22,13 @@ constexpr int kInsertFailed = 150;
 constexpr int kDisconnectFailed = 151;
 constexpr int kHangUpFailed = 152;
 
-// What the session says when an operation finds no DN to run on.
-const char* const kNoDnObject = "Object variable or With block variable not set";
+// What the session says when an operation finds no DN to run on: what has to come first.
+QString noDnDescription()
+{
+    return Module1::uiLanguage() == Module1::UiLanguage::Chinese
+               ? QStringLiteral("未注册CTI，请先注册CTI")
+               : QStringLiteral("not registered with the CTI server: register CTI first");
+}
 
 QString describe(const std::exception& e)
 {
@@ -48,7 +53,7 @@ void showError(int textId, const std::exception& e)
 platform::ECTIDN& cCTIInfo::heldDn() const
 {
     if (!m_dn)
-        throw std::runtime_error(kNoDnObject);
+        throw std::runtime_error(noDnDescription().toStdString());
     return *m_dn;
 }
 
@@ -128,10 +133,12 @@ qint32 cCTIInfo::DisconnectAgent(const QString& vDN)
                        [&](platform::ECTIDN& dn) { return dn.DisconnectAgent(vDN); });
 }
 
+// The server's answer is looked at, as for DisconnectAgent: a disconnect that worked is not
+// reported as 0 to the monitor control.
 qint32 cCTIInfo::ForceDisconnectAgentByDN(const QString& vDN)
 {
-    return uncheckedOperation(kDisconnectFailed, 0,
-                              [&](platform::ECTIDN& dn) { dn.ForceDisconnectAgentByDN(vDN); });
+    return dnOperation(kDisconnectFailed, true,
+                       [&](platform::ECTIDN& dn) { return dn.ForceDisconnectAgentByDN(vDN); });
 }
 
 qint32 cCTIInfo::HangUp()

@@ -95,6 +95,10 @@ void FrmMain::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    // The break-request window stays with the component but must not stay on top of a desktop
+    // whose monitor is gone (nor keep its program running).
+    if (m_state.FrmAux)
+        m_state.FrmAux->hide();
     if (m_state.mCTIInfo)
         m_state.mCTIInfo->Logout();
     m_state.mCTIInfo.reset();

@@ -51,6 +51,14 @@ void cMonitorClass::InitMultiCastAgent(const QString& vIP, qint32 vPortID)
     try {
         if (m_receiver.StartReceive(vIP, vPortID, 0))
             return;
+        // The box says only that it failed; the host's log says what is wrong (a CTIIP that is no
+        // multicast group, a CTIPOR of 0).
+        if (m_hostMessage)
+            m_hostMessage(QStringLiteral("[Monvista]-[InitMultiCast]:%1:%2 %3")
+                              .arg(vIP)
+                              .arg(vPortID)
+                              .arg(m_receiver.lastError()),
+                          0);
         if (m_messageBox)
             m_messageBox(kInitFailedText);
         else

@@ -38,6 +38,7 @@ constexpr Text kTexts[] = {
     {"质检", "Evaluate"},
     {"已注册", "Registered"},
     {"未注册", "Not registered"},
+    {"请先注册CTI，再进行监听、强插等操作", "Register CTI first to listen, barge in and the like"},
     {"超时(%1)", "Timeout(%1)"},
     {"录音中(%1)", "Recording(%1)"},
     {"外拨", "Make call"},

@@ -42,6 +42,7 @@ enum class ControlText
     // Agent grid status line, cells and the make-call question.
     Registered,
     NotRegistered,
+    RegisterFirst, // the menu's word on what the greyed operations need
     TimeoutCell,   // %1: the status
     RecordingCell, // %1: the channel
     MakeCallTitle,

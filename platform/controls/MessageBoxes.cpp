@@ -1,5 +1,7 @@
 #include "platform/controls/MessageBoxes.h"
 
+#include "platform/core/Unattended.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
@@ -76,12 +78,29 @@ void nameButtons(QMessageBox& box, ControlLanguage language)
     }
 }
 
+// With nobody to ask, nothing is confirmed: what an OK box reports stands, a question is declined.
+MsgAnswer unattendedAnswer(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::YesNo:
+        return MsgAnswer::No;
+    case MsgButtons::OkCancel:
+    case MsgButtons::YesNoCancel:
+        return MsgAnswer::Cancel;
+    case MsgButtons::Ok:
+        break;
+    }
+    return MsgAnswer::Ok;
+}
+
 class QtMessageBoxes final : public MessageBoxes
 {
 public:
     MsgAnswer show(QWidget* parent, const QString& text, const QString& title, MsgButtons buttons,
                    MsgIcon icon) override
     {
+        if (tellUnattended(title.isEmpty() ? text : title + QStringLiteral(": ") + text))
+            return unattendedAnswer(buttons);
         QMessageBox box(qtIcon(icon), title.isEmpty() ? QApplication::applicationName() : title, text,
                         qtButtons(buttons), parent);
         if (const auto language = buttonLanguage())
@@ -92,6 +111,8 @@ public:
     std::optional<QString> askText(QWidget* parent, const QString& title, const QString& label,
                                    const QString& initial) override
     {
+        if (tellUnattended(title + QStringLiteral(": ") + label))
+            return std::nullopt;
         QInputDialog dialog(parent);
         dialog.setWindowTitle(title);
         dialog.setLabelText(label);
@@ -106,6 +127,8 @@ public:
     std::optional<QString> askSaveFileName(QWidget* parent, const QString& title,
                                            const QString& filter) override
     {
+        if (tellUnattended(title))
+            return std::nullopt;
         const QString name = QFileDialog::getSaveFileName(parent, title, QString(), toQtFileFilter(filter));
         return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
     }

@@ -1,7 +1,9 @@
 #pragma once
 
 // Message boxes and the small modal questions behind one replaceable provider: QMessageBox and
-// the standard dialogs by default, a recorder with scripted answers in tests.
+// the standard dialogs by default, a recorder with scripted answers in tests. In an unattended run
+// (platform/core/Unattended.h) the default shows nothing modal: the text goes to the host's sink,
+// an OK box answers OK, a question No or Cancel, and a text or file name is not given.
 
 #include "platform/controls/ControlTexts.h"
 

@@ -127,22 +127,30 @@ void OcxMain::rebuildIndex() const
 
 void OcxMain::buildMenu()
 {
-    addRowAction(QStringLiteral("TakeOverRequest"), ControlText::TakeOver, &OcxMain::raiseTakeOver);
-    addRowAction(QStringLiteral("HangUpRequest"), ControlText::HangUp, &OcxMain::raiseHangUp);
-    addRowAction(QStringLiteral("ForceNotReadyRequest"), ControlText::ForceNotReady,
-                 &OcxMain::raiseForceNotReady);
-    addRowAction(QStringLiteral("ForceReadyRequest"), ControlText::ForceReady, &OcxMain::raiseForceReady);
-    addRowAction(QStringLiteral("ForceDisconnectRequest"), ControlText::ForceDisconnect,
-                 &OcxMain::raiseForceDisconnect);
-    addRowAction(QStringLiteral("ForceLogoutRequest"), ControlText::ForceLogout, &OcxMain::raiseForceLogout);
-    addRowAction(QStringLiteral("ListenRequest"), ControlText::Listen, &OcxMain::raiseListen);
-    addRowAction(QStringLiteral("BargeInRequest"), ControlText::BargeIn, &OcxMain::raiseBargeIn);
+    m_registerFirst = m_menu->addAction(text(ControlText::RegisterFirst));
+    m_registerFirst->setObjectName(QStringLiteral("actRegisterFirst"));
+    m_registerFirst->setProperty(kTextProperty, int(ControlText::RegisterFirst));
+    m_registerFirst->setEnabled(false);
+    m_telephonyActions = {
+        addRowAction(QStringLiteral("TakeOverRequest"), ControlText::TakeOver, &OcxMain::raiseTakeOver),
+        addRowAction(QStringLiteral("HangUpRequest"), ControlText::HangUp, &OcxMain::raiseHangUp),
+        addRowAction(QStringLiteral("ForceNotReadyRequest"), ControlText::ForceNotReady,
+                     &OcxMain::raiseForceNotReady),
+        addRowAction(QStringLiteral("ForceReadyRequest"), ControlText::ForceReady, &OcxMain::raiseForceReady),
+        addRowAction(QStringLiteral("ForceDisconnectRequest"), ControlText::ForceDisconnect,
+                     &OcxMain::raiseForceDisconnect),
+        addRowAction(QStringLiteral("ForceLogoutRequest"), ControlText::ForceLogout,
+                     &OcxMain::raiseForceLogout),
+        addRowAction(QStringLiteral("ListenRequest"), ControlText::Listen, &OcxMain::raiseListen),
+        addRowAction(QStringLiteral("BargeInRequest"), ControlText::BargeIn, &OcxMain::raiseBargeIn),
+    };
     m_menu->addSeparator();
     // Its text follows the registration (updateStatusLine).
     m_registerAction =
         addRowAction(QStringLiteral("RegisterRequest"), ControlText::RegisterCti, &OcxMain::raiseRegister);
     m_registerAction->setProperty(kTextProperty, QVariant());
-    addRowAction(QStringLiteral("MakeCallRequest"), ControlText::MakeCallMenu, &OcxMain::raiseMakeCall);
+    m_telephonyActions.append(
+        addRowAction(QStringLiteral("MakeCallRequest"), ControlText::MakeCallMenu, &OcxMain::raiseMakeCall));
     m_menu->addSeparator();
     addRowAction(QStringLiteral("ScreenViewRequest"), ControlText::ScreenView, &OcxMain::raiseScreenView);
     addRowAction(QStringLiteral("EvaluateRequest"), ControlText::Evaluate, &OcxMain::raiseEvaluate);
@@ -427,8 +435,18 @@ void OcxMain::showResult(ControlText operation, int result)
     m_statusLine->setText(QStringLiteral("%1: %2").arg(text(operation)).arg(result));
 }
 
+// Before registering, the session has no extension to act through: the operations are greyed
+// rather than failing one by one.
+void OcxMain::updateTelephonyActions()
+{
+    for (QAction* action : std::as_const(m_telephonyActions))
+        action->setEnabled(m_telephonyReady);
+    m_registerFirst->setVisible(!m_telephonyReady);
+}
+
 void OcxMain::updateStatusLine()
 {
+    updateTelephonyActions();
     m_registerAction->setText(text(m_telephonyReady ? ControlText::UnregisterCti : ControlText::RegisterCti));
     m_statusLine->setText(QStringLiteral("%1  %2").arg(
         text(m_telephonyReady ? ControlText::Registered : ControlText::NotRegistered), m_userKey));

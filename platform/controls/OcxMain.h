@@ -82,6 +82,8 @@ public:
     int unknownExtensionLimit() const { return m_unknownLimit; }
     void setUnknownExtensionLimit(int limit) { m_unknownLimit = limit; }
     bool isActive() const { return m_active; }
+    // The operations that go through the CTI session or the soft phone are offered only while
+    // telephony is ready; until then they are greyed and the menu says that registering comes first.
     bool isTelephonyReady() const { return m_telephonyReady; }
     QString userKey() const { return m_userKey; }
     QString lastError() const { return m_lastError; }
@@ -129,6 +131,7 @@ private:
     bool currentAgent(QString& agentId, QString& dn) const;
     void showResult(ControlText operation, int result);
     void updateStatusLine();
+    void updateTelephonyActions();
     // -1 when the extension is new and no more rows may be added.
     int ensureRow(const QString& extension);
     void dropNotification();
@@ -142,6 +145,8 @@ private:
     QLabel* m_statusLine;
     QMenu* m_menu;
     QAction* m_registerAction = nullptr;
+    QAction* m_registerFirst = nullptr; // the hint at the top of the menu
+    QList<QAction*> m_telephonyActions;
     QHash<QString, QString> m_names; // agent ID -> staff name
     QHash<int, QString> m_reportNames;
     bool m_customReportNames = false;      // names set by the host stay whatever the language

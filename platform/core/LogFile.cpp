@@ -1,5 +1,6 @@
 #include "platform/core/LogFile.h"
 
+#include "platform/core/PrivateFiles.h"
 #include "platform/core/ProgramDir.h"
 
 #include <QDateTime>
@@ -82,11 +83,9 @@ bool appendLogLine(const QString& pathOrWindowsName, const QString& line)
     const QString path = mapLogPath(pathOrWindowsName);
     const QByteArray bytes = escapeLogText(line).toUtf8() + '\n';
     QMutexLocker lock(&mutex);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
     rotateLogIfFull(path, bytes.size());
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!openPrivateAppend(file))
         return false;
     return file.write(bytes) == bytes.size();
 }

@@ -4,7 +4,8 @@
 
 namespace platform {
 
-// Appends line and a line break to the file, UTF-8, creating its folder when needed. The name
+// Appends line and a line break to the file, UTF-8, creating it (0600) and its folder (0700) when
+// needed. The name
 // goes through mapLogPath, so "C:\MonitorDebug.txt" lands in the log folder. No time stamp is
 // added. Control characters in the line are escaped (escapeLogText) and the file is rotated when
 // full (rotateLogIfFull). Safe from any thread. False when the name is empty or the file cannot be

@@ -1,6 +1,7 @@
 #include "platform/multicast/MulticastSender.h"
 
 #include "platform/core/Ansi.h"
+#include "platform/multicast/FeedKey.h"
 #include "platform/multicast/MulticastInterface.h"
 
 #include <QNetworkProxy>
@@ -13,7 +14,8 @@
 namespace platform {
 
 MulticastSender::MulticastSender(QObject* parent)
-    : QObject(parent), m_interface(defaultMulticastInterface()), m_ttl(defaultMulticastTtl())
+    : QObject(parent), m_interface(defaultMulticastInterface()), m_ttl(defaultMulticastTtl()),
+      m_feedKey(defaultFeedKey())
 {
 }
 
@@ -141,8 +143,9 @@ bool MulticastSender::send(const QByteArray& datagram)
         m_lastError = QStringLiteral("not bound");
         return false;
     }
-    const qint64 written = m_socket->writeDatagram(datagram, m_group, m_port);
-    if (written != datagram.size()) {
+    const QByteArray tagged = withFeedKey(datagram, m_feedKey);
+    const qint64 written = m_socket->writeDatagram(tagged, m_group, m_port);
+    if (written != tagged.size()) {
         m_lastError = m_socket->errorString();
         return false;
     }

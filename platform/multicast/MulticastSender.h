@@ -27,6 +27,9 @@ public:
     void setInterfaceAddress(const QHostAddress& address) { m_interface = address; }
     void setTimeToLive(int ttl) { m_ttl = ttl; }
     void setMulticastLoop(bool on) { m_loop = on; }
+    // Every datagram sent carries this key's trailer (FeedKey.h); 0: none. defaultFeedKey() at first.
+    void setFeedKey(quint64 key) { m_feedKey = key; }
+    quint64 feedKey() const { return m_feedKey; }
     QHostAddress interfaceAddress() const { return m_interface; }
     int timeToLive() const { return m_ttl; }
     bool multicastLoop() const { return m_loop; }
@@ -62,6 +65,7 @@ private:
     QHostAddress m_interface;
     int m_ttl = 0;
     bool m_loop = true;
+    quint64 m_feedKey = 0;
     QHostAddress m_group;
     quint16 m_port = 0;
     QUdpSocket* m_socket = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/multicast/NotifyObject.h"
 
+#include "platform/multicast/FeedKey.h"
 #include "platform/multicast/MulticastInterface.h"
 
 #include <QNetworkDatagram>
@@ -14,7 +15,8 @@ namespace {
 constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
 } // namespace
 
-NotifyObject::NotifyObject(QObject* parent) : QObject(parent), m_interface(defaultMulticastInterface())
+NotifyObject::NotifyObject(QObject* parent)
+    : QObject(parent), m_interface(defaultMulticastInterface()), m_feedKey(defaultFeedKey())
 {
 }
 
@@ -89,7 +91,14 @@ void NotifyObject::readPending()
         const QHostAddress destination = datagram.destinationAddress();
         if (!destination.isNull() && !destination.isEqual(m_group, QHostAddress::TolerantConversion))
             continue;
-        const QByteArray data = datagram.data();
+        KeyedDatagram keyed = splitFeedKey(datagram.data());
+        // Everything of one's own centre carries its key: the rest is another centre's, or a
+        // sender that knows of no key, on the same group.
+        if (m_feedKey != 0 && keyed.key != m_feedKey) {
+            ++m_otherCentres;
+            continue;
+        }
+        const QByteArray data = std::move(keyed.data);
         QHostAddress sender = datagram.senderAddress();
         bool isV4 = false;
         const quint32 v4 = sender.toIPv4Address(&isV4);

@@ -24,6 +24,13 @@ public:
     explicit NotifyObject(QObject* parent = nullptr);
     ~NotifyObject() override;
 
+    // Set (defaultFeedKey() at first): only datagrams tagged with this key are handed on; the
+    // others (another centre's, untagged ones) are dropped and counted. 0: every datagram. A
+    // datagram is handed on without its tag (FeedKey.h).
+    void setFeedKey(quint64 key) { m_feedKey = key; }
+    quint64 feedKey() const { return m_feedKey; }
+    qint64 otherCentresDropped() const { return m_otherCentres; }
+
     // The local interface address the group is joined on; takes effect at the next StartReceive.
     void setInterfaceAddress(const QHostAddress& address) { m_interface = address; }
     QHostAddress interfaceAddress() const { return m_interface; }
@@ -50,6 +57,8 @@ private:
     QNetworkInterface m_joinedInterface;
     QUdpSocket* m_socket = nullptr;
     QString m_lastError;
+    quint64 m_feedKey = 0;
+    qint64 m_otherCentres = 0;
 };
 
 } // namespace platform

@@ -2,6 +2,7 @@
 // loopback multicast, a supervisor operation from the grid's menu through the CTI server, and a
 // break request answered in the auxiliary window.
 
+#include "apps/monvista-cti-host/CtiDesktopWindow.h"
 #include "monvista_cti/aux/FrmAux.h"
 #include "monvista_cti/cti/cCTIInfo.h"
 #include "monvista_cti/dialogs/FrmLogin.h"
@@ -12,6 +13,8 @@
 #include "platform/component/ComponentFactory.h"
 #include "platform/controls/OcxView.h"
 #include "platform/controls/VantrelQueue.h"
+#include "platform/multicast/FeedKey.h"
+#include "platform/multicast/MulticastSender.h"
 #include "sim/SimDatagrams.h"
 #include "sim/SimQueueFeed.h"
 #include "tests/apps/CtiDesktopFixture.h"
@@ -19,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -147,6 +151,73 @@ TEST_F(CtiDesktopSession, AnAgentsChangeReachesTheAgentGridOverLoopbackMulticast
     EXPECT_GT(m_desktop->centre().notificationsSent(), 0);
 }
 
+// Before 注册 the grid's menu offers nothing the session cannot carry yet, and says why.
+TEST_F(CtiDesktopSession, OperationsAreOfferedOnlyOnceRegistered)
+{
+    const auto enabled = [this](const char* action) {
+        return m_control->contextMenu()->findChild<QAction*>(QString::fromLatin1(action))->isEnabled();
+    };
+    const auto hint = [this] {
+        return m_control->contextMenu()->findChild<QAction*>(QStringLiteral("actRegisterFirst"))->isVisible();
+    };
+    EXPECT_FALSE(enabled("actListenRequest"));
+    EXPECT_FALSE(enabled("actForceNotReadyRequest"));
+    EXPECT_TRUE(enabled("actRegisterRequest"));
+    EXPECT_TRUE(enabled("actScreenViewRequest"));
+    EXPECT_TRUE(hint());
+    const quint16 agent = idleAgent();
+    ASSERT_TRUE(m_control->LocateAgent(extensionOf(agent), QString::number(agent)));
+    trigger("actForceNotReadyRequest");
+    EXPECT_TRUE(m_boxes.boxes().empty()) << m_boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(statusOf(agent), sim::StatusIdle);
+
+    registerWithCtiServer();
+    EXPECT_TRUE(enabled("actListenRequest"));
+    EXPECT_TRUE(enabled("actForceNotReadyRequest"));
+    EXPECT_FALSE(hint());
+}
+
+// Another centre on this machine sends to the same group and port: its notices (tagged with its
+// own key) and untagged ones stay out of this desktop's grid; those tagged with this centre's
+// key come in.
+TEST_F(CtiDesktopSession, OnlyTheOwnCentresNotificationsReachTheGrid)
+{
+    const quint64 ownKey = m_desktop->centre().options().feedKey;
+    ASSERT_NE(ownKey, 0u);
+    auto* db = m_desktop->hostInterface().HostDatabase()->GetConnection();
+    auto published = db->Execute(
+        QStringLiteral("SELECT PARAMETERVALUE FROM SYSC_PARAMETER WHERE PARAMETER_ID = 'FEEDKY'"));
+    ASSERT_FALSE(published->Eof());
+    EXPECT_EQ(platform::feedKeyFromText(published->Fields(QStringLiteral("PARAMETERVALUE")).toString()),
+              ownKey);
+    const QString group = m_desktop->centre().options().notifyGroup;
+    const int port = m_desktop->centre().options().notifyPort;
+    const struct
+    {
+        const char* what;
+        quint64 key;
+        const char* extension;
+        bool shown;
+    } cases[] = {
+        {"another centre's", ownKey ^ 1, "79991", false},
+        {"untagged", 0, "79992", false},
+        {"this centre's", ownKey, "79993", true},
+    };
+    for (const auto& c : cases) {
+        platform::MulticastSender sender;
+        sender.setFeedKey(c.key);
+        ASSERT_TRUE(sender.StartSend(group, port, 0)) << sender.lastError().toStdString();
+        sim::datagram::ChangeAgent change;
+        change.reportId = sim::StatusBusy;
+        change.agentId = QStringLiteral("9999");
+        change.extension = QString::fromLatin1(c.extension);
+        ASSERT_TRUE(sender.send(sim::datagram::encode(change, QDateTime::currentDateTime())));
+    }
+    EXPECT_TRUE(waitForReport(QStringLiteral("79993"), sim::StatusBusy));
+    EXPECT_EQ(m_control->rowOfExtension(QStringLiteral("79991")), -1);
+    EXPECT_EQ(m_control->rowOfExtension(QStringLiteral("79992")), -1);
+}
+
 TEST_F(CtiDesktopSession, ForceNotReadyFromTheGridMenuMakesTheSimulatedAgentBusy)
 {
     registerWithCtiServer();
@@ -229,6 +300,11 @@ TEST_F(CtiDesktopSession, EveryGridOperationTakesEffectInTheSimulatedCentre)
             << what << ": " << m_boxes.texts().join('\n').toStdString();
         const QString shown = c.shows == Shows::Line ? line() : status(statusOf(agent));
         EXPECT_EQ(shown.toStdString(), c.expected.toStdString()) << what;
+        if (QLatin1String(c.action) == QLatin1String("actForceDisconnectRequest")) {
+            // Under either LISTEN a disconnect that worked is reported as done.
+            const QString reported = m_control->findChild<QLabel*>(QStringLiteral("StatusLine"))->text();
+            EXPECT_TRUE(reported.endsWith(QStringLiteral(": 1"))) << what << ": " << reported.toStdString();
+        }
 
         if (line() != QLatin1String("free"))
             cti->HangUp();
@@ -340,6 +416,27 @@ TEST_F(CtiDesktopSession, ABreakRequestIsAnsweredInTheAuxWindowAndTheAgentGoesRe
         connection->Execute(QStringLiteral("SELECT COUNT(*) AS N FROM T_AuxLog WHERE AgentID = ?"), {id});
     ASSERT_FALSE(rows->Failed());
     EXPECT_EQ(rows->Fields(QStringLiteral("N")).toInt(), 1) << "the answer is logged";
+}
+
+// Closing the desktop's window closes the add-in: a break-request window that was up goes too,
+// and the program is told to end.
+TEST_F(CtiDesktopSession, ClosingTheDesktopTakesTheAuxWindowWithIt)
+{
+    auto* aux = state().FrmAux.get();
+    ASSERT_NE(aux, nullptr);
+    const quint16 agent = idleAgent();
+    ASSERT_TRUE(m_desktop->centre().sendBreakRequest(agent, sim::datagram::kApplyRest));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return aux->isVisible(); }, kWaitMs)) << "a request waits";
+
+    host::CtiDesktopWindow window(*m_desktop);
+    window.show();
+    QSignalSpy closed(&window, &host::CtiDesktopWindow::closed);
+    ASSERT_TRUE(window.close());
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_TRUE(qobject_cast<FrmMain*>(m_desktop->form())->isUnloaded());
+    EXPECT_FALSE(aux->isVisible());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && !w->inherits("QMenu")) << w->metaObject()->className();
 }
 
 // At shutdown no event loop runs any more: the add-in's hand-back is logged while it closes.

@@ -7,6 +7,7 @@
 #include "monvista_cti/entry/module1/Module1.h"
 #include "platform/controls/OcxView.h"
 #include "platform/core/JobQueue.h"
+#include "platform/multicast/FeedKey.h"
 #include "sim/SimCentreService.h"
 #include "sim/SimDatabase.h"
 #include "tests/apps/CtiDesktopFixture.h"
@@ -150,6 +151,12 @@ TEST_F(CtiSharedCentreTest, ABreakRequestShowsOnEveryDesktopAndLeavesAllWhenOneA
     startOwnDesktop();
     if (HasFatalFailure())
         return;
+    // The desktop takes the key the centre published: its datagrams, and the answers of every
+    // desktop of it, carry that key, and nothing else gets in.
+    quint64 centreKey = 0;
+    onServer([&] { centreKey = m_service->centre().options().feedKey; });
+    EXPECT_NE(centreKey, 0u);
+    EXPECT_EQ(platform::defaultFeedKey(), centreKey);
     startOtherDesktop();
     if (HasFatalFailure())
         return;

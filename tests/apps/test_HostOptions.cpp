@@ -230,6 +230,9 @@ TEST_F(HostFoldersTest, MissingFoldersAreCreatedWhereverTheyComeFrom)
         EXPECT_TRUE(QFileInfo(c.expectedProgram).isDir()) << c.what;
         EXPECT_TRUE(QFileInfo(c.expectedLog).isDir()) << c.what;
     }
+    // Only their owner looks into the folders made here: "a" above "a/b/prog" too.
+    for (const char* made : {"a", "a/b/prog", "c/d/logs", "e/prog/log", "f/logs", "bin/log"})
+        EXPECT_EQ(QFileInfo(path(made)).permissions() & 0x0077, 0) << made;
 }
 
 TEST_F(HostFoldersTest, AnInstalledProgramSeedsItsFolderAndAFailureIsReported)

@@ -3,10 +3,20 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -98,6 +108,7 @@ TEST(HostPrograms, TheCtiDesktopsOwnOptionsAreCheckedBeforeItStarts)
     const Case cases[] = {
         {{"--cti-port", "65536"}, "monvista-cti-host: --cti-port takes 0 to 65535\n"},
         {{"--cti-port", "x"}, "monvista-cti-host: --cti-port takes 0 to 65535\n"},
+        {{"--queue-port", "-1"}, "monvista-cti-host: --queue-port takes 0 to 65535\n"},
         {{"--breaks-per-agent-hour", "-1"},
          "monvista-cti-host: --breaks-per-agent-hour takes a number of 0 or more\n"},
     };
@@ -133,3 +144,226 @@ TEST(HostPrograms, FoldersThatDoNotExistAreCreatedFromTheWorkingFolder)
 }
 
 } // namespace
+
+namespace {
+
+// Runs the CTI desktop headless in its own folders; the outcome once it ended by itself.
+Outcome runCtiDesktop(const QString& folder, const QStringList& extra)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(kPrograms[1].path,
+            QStringList{"--program-dir", folder, "--agents", "20", "--cti-port", "0"} + extra);
+    Outcome o;
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        o.err = QString::fromLocal8Bit(p.readAllStandardError());
+        return o;
+    }
+    o.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    o.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    o.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return o;
+}
+
+bool setParameter(const QString& dbFile, const QString& id, const QVariant& value)
+{
+    const QString name = QStringLiteral("host-programs-parameter");
+    bool done = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dbFile);
+        QSqlQuery q(db);
+        done =
+            db.open() &&
+            q.prepare(QStringLiteral("UPDATE SYSC_PARAMETER SET PARAMETERVALUE = ? WHERE PARAMETER_ID = ?"));
+        q.addBindValue(value);
+        q.addBindValue(id);
+        done = done && q.exec() && q.numRowsAffected() == 1;
+    }
+    QSqlDatabase::removeDatabase(name);
+    return done;
+}
+
+} // namespace
+
+// A CTI address the notifications cannot use neither ends the desktop nor holds its start up
+// with a box nobody can click: the run goes on and says what is wrong in its log and on stderr.
+TEST(HostPrograms, ABadOrMissingCtiAddressIsReportedWithoutABoxOrAnEnd)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath("prog");
+    const Outcome first = runCtiDesktop(folder, {"--quit-after", "0.3"});
+    ASSERT_EQ(first.status, 0) << first.err.toStdString();
+    const QString db = dir.filePath("prog/monvista-sim.db");
+    struct Case
+    {
+        const char* what;
+        QVariant ctiip;
+        const char* reason; // in the host's log
+    };
+    const Case cases[] = {
+        {"CTIIP bad", QStringLiteral("bad"),
+         "[Monvista]-[InitMultiCast]:bad:18101 not an IPv4 multicast group"},
+        {"CTIIP NULL", QVariant(QMetaType::fromType<QString>()),
+         "[Monvista]-[InitMultiCast]::18101 not an IPv4"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(setParameter(db, "CTIIP", c.ctiip)) << c.what;
+        QFile::remove(dir.filePath("prog/log/CtiHost.log"));
+        // Without --quit-after the run is unattended only because there is no display.
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(kPrograms[1].path, QStringList{"--program-dir", folder, "--agents", "20", "--cti-port", "0"});
+        QString err;
+        const bool reported = QTest::qWaitFor(
+            [&] {
+                err += QString::fromLocal8Bit(p.readAllStandardError());
+                return err.contains("[message box]");
+            },
+            20000);
+        const bool stillRunning = p.state() == QProcess::Running;
+        p.terminate();
+        p.waitForFinished(10000);
+        EXPECT_TRUE(reported) << c.what << "\n" << err.toStdString();
+        EXPECT_TRUE(stillRunning) << c.what << ": the desktop ended\n" << err.toStdString();
+        EXPECT_TRUE(err.contains("centre: agent notifications: CTIIP")) << c.what << "\n"
+                                                                        << err.toStdString();
+        QFile log(dir.filePath("prog/log/CtiHost.log"));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << c.what;
+        const QString lines = QString::fromUtf8(log.readAll());
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(c.reason))) << c.what << "\n" << lines.toStdString();
+        EXPECT_TRUE(lines.contains("[message box] ")) << c.what;
+    }
+}
+
+namespace {
+
+struct Started
+{
+    std::unique_ptr<QProcess> process;
+    QString out;
+};
+
+// The port after "<what> on ADDR:" in what a program printed; 0 when it did not print it.
+quint16 printedPort(const QString& out, const QString& what)
+{
+    const QRegularExpression line(QRegularExpression::escape(what) + QStringLiteral(" on [0-9.]+:([0-9]+)"));
+    const QRegularExpressionMatch m = line.match(out);
+    return m.hasMatch() ? quint16(m.captured(1).toUInt()) : 0;
+}
+
+bool answers(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return port != 0 && socket.waitForConnected(5000);
+}
+
+// Extensions of the centre's staff: those on line at the start, and all of them.
+QPair<int, int> staffExtensions(const QString& dbFile)
+{
+    const QString name = QStringLiteral("host-programs-staff");
+    QPair<int, int> n{-1, -1};
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dbFile);
+        QSqlQuery q(db);
+        if (db.open() &&
+            q.exec(
+                QStringLiteral("SELECT COUNT(DISTINCT CASE WHEN WORKSTATUS = 'ONLINE' THEN EXTENSION END), "
+                               "COUNT(DISTINCT EXTENSION) FROM Staff")) &&
+            q.next())
+            n = {q.value(0).toInt(), q.value(1).toInt()};
+    }
+    QSqlDatabase::removeDatabase(name);
+    return n;
+}
+
+} // namespace
+
+// A second user's desktop and a second centre on the same machine: every program takes free TCP
+// ports of its own and prints them, all share the configured multicast groups, and each CTI
+// desktop's grid shows only its own centre's agents (two centres of other sizes send to the same
+// groups meanwhile).
+TEST(HostPrograms, TwoCtiDesktopsAndTwoCentresRunAtOnceEachWithItsOwnAgents)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    struct Run
+    {
+        QString program;
+        QString folder;
+        int agents;
+        QStringList serves; // what it prints the port of
+    };
+    const Run runs[] = {
+        {kPrograms[1].path, "desk-a", 20, {"CTI server", "queue feed"}},
+        {kPrograms[1].path, "desk-b", 60, {"CTI server", "queue feed"}},
+        {QStringLiteral(MONVISTA_CENTRE_PROGRAM), "centre-c", 90, {"listening", "CTI server", "queue feed"}},
+        {QStringLiteral(MONVISTA_CENTRE_PROGRAM), "centre-d", 120, {"listening", "CTI server", "queue feed"}},
+    };
+    std::vector<Started> started;
+    for (const Run& r : runs) {
+        Started s;
+        s.process = std::make_unique<QProcess>();
+        s.process->setProcessEnvironment(env);
+        s.process->start(r.program,
+                         {"--program-dir", dir.filePath(r.folder), "--agents", QString::number(r.agents),
+                          "--seed", QString::number(r.agents), "--quit-after", "5"});
+        started.push_back(std::move(s));
+    }
+    QList<quint16> ports;
+    for (size_t i = 0; i < started.size(); ++i) {
+        const Run& r = runs[i];
+        Started& s = started[i];
+        // Each one serves what it prints while the others run beside it.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                s.out += QString::fromLocal8Bit(s.process->readAllStandardOutput());
+                return printedPort(s.out, r.serves.constLast()) != 0 ||
+                       s.process->state() == QProcess::NotRunning;
+            },
+            30000))
+            << r.folder.toStdString();
+        for (const QString& what : r.serves) {
+            const quint16 port = printedPort(s.out, what);
+            EXPECT_TRUE(answers(port))
+                << r.folder.toStdString() << ": " << what.toStdString() << " on " << port << "\n"
+                << s.out.toStdString() << s.process->readAllStandardError().toStdString();
+            ports << port;
+        }
+    }
+    for (size_t i = 0; i < started.size(); ++i) {
+        QProcess& p = *started[i].process;
+        ASSERT_TRUE(p.waitForFinished(30000)) << runs[i].folder.toStdString();
+        EXPECT_EQ(p.exitCode(), 0) << runs[i].folder.toStdString() << "\n"
+                                   << p.readAllStandardError().toStdString();
+    }
+    const QSet<quint16> distinct(ports.cbegin(), ports.cend());
+    EXPECT_EQ(distinct.size(), ports.size()) << "no two servers on one port";
+
+    for (const Run& r : {runs[0], runs[1]}) {
+        QFile log(dir.filePath(r.folder + "/log/CtiHost.log"));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << r.folder.toStdString();
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("Agent grid at close: ([0-9]+) rows"))
+                .match(QString::fromUtf8(log.readAll()));
+        ASSERT_TRUE(m.hasMatch()) << r.folder.toStdString();
+        // The staff on line, and perhaps some who signed in meanwhile, but no extension of the
+        // other centres (all larger): a datagram of theirs would add a row beyond this one's staff.
+        const QPair<int, int> staff = staffExtensions(dir.filePath(r.folder + "/monvista-sim.db"));
+        const int rows = m.captured(1).toInt();
+        EXPECT_GE(rows, staff.first) << r.folder.toStdString();
+        EXPECT_LE(rows, staff.second) << r.folder.toStdString();
+        EXPECT_LE(staff.second, r.agents) << r.folder.toStdString();
+    }
+}

@@ -2,6 +2,7 @@
 #include "platform/controls/OcxMain.h"
 #include "platform/controls/VantrelQueue.h"
 #include "platform/core/Ansi.h"
+#include "platform/core/DataPacket.h"
 #include "platform/multicast/MulticastSender.h"
 #include "platform/multicast/NotifyObject.h"
 #include "platform/sql/AdoConnection.h"
@@ -450,3 +451,45 @@ TEST_F(SimCentreTest, QueueFeedServesTheQueueMonitor)
 }
 
 } // namespace
+
+// A centre that takes its feeds from its parameters: a CTIIP it cannot send to leaves the
+// notifications off with a warning instead of stopping the centre; its TCP servers take free
+// ports, and the queue feed's port and the key of its datagrams are written where desktops read
+// them.
+TEST_F(SimCentreTest, FeedsFromParametersTakeFreePortsAndABadGroupOnlyWarns)
+{
+    const auto parameter = [this](const QString& id) {
+        platform::DataPacket p;
+        EXPECT_TRUE(m_centre->backend()->openBySql(
+            QStringLiteral("ORVSC_SELFSQL"),
+            QStringLiteral("SELECT PARAMETERVALUE FROM SYSC_PARAMETER WHERE PARAMETER_ID = ?"), {id}, p));
+        return p.rows.size() == 1 ? p.rows.first().value(0).toString()
+                                  : QStringLiteral("<%1 rows>").arg(p.rows.size());
+    };
+    start(baseOptions()); // seeds the database
+    ASSERT_TRUE(m_centre->backend()->commonMultiSql(
+        QStringLiteral("ORVSC_SELFSQL"),
+        {{QStringLiteral("UPDATE SYSC_PARAMETER SET PARAMETERVALUE = 'bad' WHERE PARAMETER_ID = 'CTIIP'"),
+          {}},
+         {QStringLiteral("UPDATE SYSC_PARAMETER SET PARAMETERVALUE = NULL WHERE PARAMETER_ID = 'AUXIP'"),
+          {}}},
+        true));
+    m_centre.reset();
+
+    SimCallCentreOptions o = baseOptions();
+    o.feedsFromParameters = true;
+    o.feedKey = 0x1234;
+    start(o);
+    EXPECT_EQ(
+        m_centre->warnings(),
+        (QStringList{"agent notifications: CTIIP 'bad' and CTIPOR '18101' are no multicast group and port; "
+                     "none are sent",
+                     "break requests: AUXIP '' and AUXPOR '18103' are no multicast group and port; none "
+                     "are sent"}));
+    EXPECT_NE(m_centre->ctiPort(), 0);
+    EXPECT_NE(m_centre->queuePort(), 0);
+    EXPECT_EQ(parameter(QStringLiteral("QUEPOT")), QString::number(m_centre->queuePort()));
+    EXPECT_EQ(parameter(QStringLiteral("FEEDKY")), QStringLiteral("0000000000001234"));
+    seconds(5);
+    EXPECT_EQ(m_centre->notificationsSent(), 0);
+}

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace host;
 
 namespace {
@@ -103,6 +105,26 @@ TEST(CtiLoggerTest, NamedLogsStayInTheLogFolder)
     ASSERT_TRUE(logger.OpenLog("../../etc/evil"));
     EXPECT_EQ(QFileInfo(logger.fileName()).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
     EXPECT_EQ(CtiLogger::safeLogName("  "), "CtiHost");
+}
+
+TEST(CtiLoggerTest, LogsAndTheFoldersMadeForThemAreTheOwnersOnly)
+{
+    QTemporaryDir dir;
+    const mode_t previous = ::umask(022);
+    const QString folder = dir.filePath("state/logs");
+    {
+        CtiLogger logger(folder, "CtiHost");
+        logger.WriteLine("1001 break");
+        ASSERT_TRUE(logger.OpenLog("CTILOG"));
+        logger.WriteLine("60001 1001");
+    }
+    ::umask(previous);
+    constexpr auto others = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                            QFileDevice::WriteOther | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    for (const char* name : {"state", "state/logs", "state/logs/CtiHost.log", "state/logs/CTILOG.log"}) {
+        ASSERT_TRUE(QFileInfo::exists(dir.filePath(name))) << name;
+        EXPECT_EQ(QFileInfo(dir.filePath(name)).permissions() & others, 0) << name;
+    }
 }
 
 TEST(CtiLoggerTest, CreatableByProgIdInTheHostLogFolder)

@@ -21,6 +21,14 @@ const QString kTitle = QStringLiteral("监控管理");
 const QJsonObject kRefused{{"result", 0}};
 const QJsonObject kError{{"error", "no such agent"}};
 
+// What an operation without a registered DN says after its failure text.
+QString noDn()
+{
+    return Module1::uiLanguage() == Module1::UiLanguage::Chinese
+               ? QStringLiteral("未注册CTI，请先注册CTI")
+               : QStringLiteral("not registered with the CTI server: register CTI first");
+}
+
 QString text(int id)
 {
     return Module1::LoadResString(id);
@@ -208,7 +216,7 @@ TEST_F(CtiInfoTest, RefusedLoginDropsTheDnSoAListenTakesTheErrorPath)
     m_server.clearRequests();
     EXPECT_EQ(m_cti->Listen(QStringLiteral("8002")), -1);
     EXPECT_TRUE(m_server.requests().isEmpty());
-    expectOneBox(text(148) + ":Object variable or With block variable not set", kTitle, MsgIcon::Information);
+    expectOneBox(text(148) + ":" + noDn(), kTitle, MsgIcon::Information);
 }
 
 TEST_F(CtiInfoTest, UnreachableServerIsReportedAsAConnectFailure)
@@ -286,6 +294,8 @@ const Operation kOperations[] = {
      QJsonObject{{"owner", "8001"}, {"dn", "8002"}}, 150, true},
     {"DisconnectAgent", [](cCTIInfo& c) { return c.DisconnectAgent("8002"); }, "DisconnectAgent",
      QJsonObject{{"owner", "8001"}, {"dn", "8002"}}, 151, true},
+    {"ForceDisconnectAgentByDN", [](cCTIInfo& c) { return c.ForceDisconnectAgentByDN("8002"); },
+     "ForceDisconnectAgentByDN", QJsonObject{{"owner", "8001"}, {"dn", "8002"}}, 151, true},
 };
 
 TEST_F(CtiInfoTest, OperationsSendTheirRequestAndReportRefusalsAndErrors)
@@ -315,31 +325,38 @@ TEST_F(CtiInfoTest, OperationsWithoutADnTakeTheErrorPath)
         SCOPED_TRACE(o.name);
         m_boxes.clear();
         EXPECT_EQ(o.call(*m_cti), -1);
-        expectOneBox(text(o.textId) + ":Object variable or With block variable not set", kTitle,
-                     MsgIcon::Information);
+        expectOneBox(text(o.textId) + ":" + noDn(), kTitle, MsgIcon::Information);
     }
     EXPECT_TRUE(m_server.requests().isEmpty());
 }
 
-TEST_F(CtiInfoTest, HangUpAndForceDisconnectIgnoreTheAnswer)
+TEST_F(CtiInfoTest, HangUpIgnoresTheAnswer)
 {
     openDnOnly();
     m_server.setDefaultReply("HangUp", kRefused);
-    m_server.setDefaultReply("ForceDisconnectAgentByDN", kRefused);
     EXPECT_EQ(m_cti->HangUp(), 1);
     EXPECT_EQ(m_server.lastArgs("HangUp"), (QJsonObject{{"owner", "8001"}}));
-    EXPECT_EQ(m_cti->ForceDisconnectAgentByDN("8002"), 0);
-    EXPECT_EQ(m_server.lastArgs("ForceDisconnectAgentByDN"),
-              (QJsonObject{{"owner", "8001"}, {"dn", "8002"}}));
     EXPECT_TRUE(m_boxes.boxes().empty());
 
     m_server.enqueueReply("HangUp", kError);
     EXPECT_EQ(m_cti->HangUp(), -1);
     expectOneBox(text(152) + ":no such agent", kTitle, MsgIcon::Information);
-    m_boxes.clear();
-    m_server.enqueueReply("ForceDisconnectAgentByDN", kError);
-    EXPECT_EQ(m_cti->ForceDisconnectAgentByDN("8002"), -1);
-    expectOneBox(text(151) + ":no such agent", kTitle, MsgIcon::Information);
+}
+
+TEST_F(CtiInfoTest, WithoutADnTheMessageSaysToRegisterFirstInTheWindowsLanguage)
+{
+    for (const auto language : {Module1::UiLanguage::English, Module1::UiLanguage::Chinese}) {
+        Module1::setUiLanguage(language);
+        m_boxes.clear();
+        EXPECT_EQ(m_cti->Listen("8002"), -1);
+        ASSERT_EQ(m_boxes.boxes().size(), 1u);
+        EXPECT_EQ(m_boxes.boxes().front().text,
+                  Module1::LoadResString(148) +
+                      (language == Module1::UiLanguage::English
+                           ? ":not registered with the CTI server: register CTI first"
+                           : ":未注册CTI，请先注册CTI"));
+    }
+    Module1::setUiLanguage(std::nullopt);
 }
 
 TEST_F(CtiInfoTest, LogoutWithoutADnSendsNothing)

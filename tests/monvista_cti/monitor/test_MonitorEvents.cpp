@@ -140,7 +140,7 @@ TEST_F(MonitorTest, ConfirmedPicksGoToTheCtiSessionWithTheirResults)
         {kHangUp, "HangUp", {{"owner", "8001"}}, kUntouched},
         {kNotReady, "ForceAgentNotReady", onAgent, kUntouched},
         {kReady, "ForceAgentReady", onAgent, kUntouched},
-        {kDisconnect, "ForceDisconnectAgentByDN", onDn, 0},
+        {kDisconnect, "ForceDisconnectAgentByDN", onDn, 1}, // a disconnect that worked says so
         {kLogout, "ForceAgentLogout", onAgent, 1},
         {kListen, "Listen", onDn, kUntouched},
         {kBargeIn, "Insert", onDn, 1},

@@ -258,11 +258,20 @@ TEST(cMonitorClassInit, AFailedStartShowsText102AndStaysIdle)
 {
     cMonitorClass monitor;
     QList<int> shown;
+    QStringList told;
     monitor.setMessageBox([&](int id) { shown << id; });
+    monitor.setHostMessage([&](const QString& text, int style) {
+        EXPECT_EQ(style, 0);
+        told << text;
+    });
     monitor.InitMultiCastAgent(QString(), 0);
     monitor.InitMultiCastAgent(QStringLiteral("127.0.0.1"), 40000);
     EXPECT_EQ(shown, (QList<int>{102, 102}));
     EXPECT_FALSE(monitor.receiver().isReceiving());
+    // The host's log learns what was wrong with the address.
+    EXPECT_EQ(told, (QStringList{"[Monvista]-[InitMultiCast]::0 not an IPv4 multicast group: ",
+                                 "[Monvista]-[InitMultiCast]:127.0.0.1:40000 not an IPv4 multicast group: "
+                                 "127.0.0.1"}));
 }
 
 // Without a callback the box still goes through the replaceable layer, in the interface language.

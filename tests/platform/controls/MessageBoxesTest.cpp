@@ -1,5 +1,6 @@
 #include "platform/controls/MessageBoxes.h"
 
+#include "platform/core/Unattended.h"
 #include "tests/support/MessageBoxRecorder.h"
 
 #include <QAbstractButton>
@@ -75,6 +76,37 @@ TEST(MessageBoxesTest, DefaultBoxesNameTheirButtonsInTheLanguageSet)
         EXPECT_EQ(inputButtons, c.input);
     }
     setMessageBoxLanguage(std::nullopt);
+}
+
+// In an unattended run nothing modal opens (a box left open would fail the timer below): the
+// texts go to the sink and nothing is confirmed.
+TEST(MessageBoxesTest, UnattendedRunsShowNoModalBoxAndConfirmNothing)
+{
+    QStringList told;
+    platform::setUnattendedSink([&](const QString& text) { told << text; });
+    bool modalSeen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modalSeen = true;
+            modal->close();
+        }
+    });
+    watch.start(0);
+    EXPECT_EQ(msgBox("监控初始化失败"), MsgAnswer::Ok);
+    EXPECT_EQ(msgBox("是否要强插工号为[1001]的电话", MsgButtons::YesNo, MsgIcon::Question, "监控管理"),
+              MsgAnswer::No);
+    EXPECT_EQ(msgBox("?", MsgButtons::OkCancel), MsgAnswer::Cancel);
+    EXPECT_EQ(msgBox("?", MsgButtons::YesNoCancel), MsgAnswer::Cancel);
+    EXPECT_EQ(MessageBoxes::current().askText(nullptr, "外拨", "号码:", {}), std::nullopt);
+    EXPECT_EQ(MessageBoxes::current().askSaveFileName(nullptr, "录屏", "VoiceFile (*.wav)|*.wav"),
+              std::nullopt);
+    platform::setUnattendedSink({});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(modalSeen);
+    EXPECT_EQ(told, (QStringList{"监控初始化失败", "监控管理: 是否要强插工号为[1001]的电话", "?", "?",
+                                 "外拨: 号码:", "录屏"}));
+    EXPECT_FALSE(platform::isUnattended());
 }
 
 TEST(MessageBoxesTest, FileFiltersBecomeQtFilters)

@@ -248,9 +248,10 @@ TEST_F(OcxMainTest, LocateAndDisplayOption)
 
 TEST_F(OcxMainTest, ContextMenuRaisesEveryEventInOrder)
 {
+    m_control.SetTelephonyReady(true);
     QStringList order;
     for (QAction* action : m_control.contextMenu()->actions()) {
-        if (!action->isSeparator())
+        if (!action->isSeparator() && action->isVisible())
             order << action->objectName().mid(3);
     }
     EXPECT_EQ(order,
@@ -273,7 +274,7 @@ TEST_F(OcxMainTest, ContextMenuRaisesEveryEventInOrder)
         {"ForceLogoutRequest", {"1004", "8004", 0}},
         {"ListenRequest", {"1004", "8004", 1}},
         {"BargeInRequest", {"1004", "8004", 0}},
-        {"RegisterRequest", {false}},
+        {"RegisterRequest", {true}},
         {"ScreenViewRequest", {"1004", "8004", ""}},
         {"EvaluateRequest", {"1004", "8004", "", "{REC-4}"}},
     };
@@ -286,8 +287,41 @@ TEST_F(OcxMainTest, ContextMenuRaisesEveryEventInOrder)
     }
 }
 
+// Before registering nothing that needs the CTI session can be picked: those entries are greyed
+// and the menu's first line says what comes first; the rest stays at hand.
+TEST_F(OcxMainTest, OperationsNeedingTheSessionWaitForRegistering)
+{
+    ASSERT_TRUE(m_control.LocateAgent("8001", ""));
+    const QStringList telephony{"TakeOverRequest",   "HangUpRequest",          "ForceNotReadyRequest",
+                                "ForceReadyRequest", "ForceDisconnectRequest", "ForceLogoutRequest",
+                                "ListenRequest",     "BargeInRequest",         "MakeCallRequest"};
+    const QStringList always{"RegisterRequest", "ScreenViewRequest", "EvaluateRequest"};
+    auto* hint = m_control.findChild<QAction*>("actRegisterFirst");
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->text(), "请先注册CTI，再进行监听、强插等操作");
+    for (const bool ready : {false, true, false}) {
+        m_control.SetTelephonyReady(ready);
+        EXPECT_EQ(hint->isVisible(), !ready);
+        EXPECT_FALSE(hint->isEnabled());
+        for (const QString& event : telephony) {
+            m_events.clear();
+            EXPECT_EQ(m_control.findChild<QAction*>("act" + event)->isEnabled(), ready)
+                << event.toStdString();
+            support::MessageBoxRecorder boxes;
+            boxes.answerTextNext(QString("95555"));
+            trigger(event);
+            EXPECT_EQ(m_events.size(), ready ? 1u : 0u) << event.toStdString() << " ready " << ready;
+        }
+        for (const QString& event : always)
+            EXPECT_TRUE(m_control.findChild<QAction*>("act" + event)->isEnabled()) << event.toStdString();
+    }
+    m_control.setLanguage(platform::ControlLanguage::English);
+    EXPECT_EQ(hint->text(), "Register CTI first to listen, barge in and the like");
+}
+
 TEST_F(OcxMainTest, ResultsComeBackAndRowlessEventsNeedNoRow)
 {
+    m_control.SetTelephonyReady(true);
     ASSERT_TRUE(m_control.LocateAgent("8001", ""));
     m_results["TakeOverRequest"] = 1;
     trigger("TakeOverRequest");
@@ -302,7 +336,6 @@ TEST_F(OcxMainTest, ResultsComeBackAndRowlessEventsNeedNoRow)
     trigger("ForceLogoutRequest");
     trigger("EvaluateRequest");
     EXPECT_TRUE(m_events.empty());
-    m_control.SetTelephonyReady(true);
     EXPECT_EQ(m_control.findChild<QAction*>("actRegisterRequest")->text(), "注销CTI");
     trigger("RegisterRequest");
     trigger("HangUpRequest");
@@ -313,6 +346,7 @@ TEST_F(OcxMainTest, ResultsComeBackAndRowlessEventsNeedNoRow)
 
 TEST_F(OcxMainTest, MakeCallAsksForTheNumber)
 {
+    m_control.SetTelephonyReady(true);
     support::MessageBoxRecorder boxes;
     boxes.answerTextNext(std::nullopt);
     boxes.answerTextNext(QString("  "));

@@ -1,14 +1,16 @@
+#include "platform/multicast/FeedKey.h"
 #include "platform/multicast/MulticastSender.h"
 #include "platform/multicast/NotifyObject.h"
 #include "tests/platform/multicast/MulticastProbe.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
-using platform::MulticastSender;
-using platform::NotifyObject;
+using namespace platform;
 
 namespace {
 
@@ -225,3 +227,117 @@ TEST_F(MulticastRoundTrip, AFloodNeverLeavesTheReceiverDeaf)
 }
 
 } // namespace
+
+namespace {
+
+// A datagram of this system's kind: magic, its own size at offset 2, a kind and a body.
+QByteArray ownDatagram(int size, quint16 kind = 12)
+{
+    QByteArray d(size, '\0');
+    qToLittleEndian<quint16>(0xABCD, d.data());
+    qToLittleEndian<qint32>(size, d.data() + 2);
+    qToLittleEndian<quint16>(kind, d.data() + 6);
+    for (int i = 16; i < size; ++i)
+        d[i] = char('a' + i % 26);
+    return d;
+}
+
+QByteArray trailer(quint64 key)
+{
+    QByteArray t("MVK1");
+    char bytes[8];
+    qToLittleEndian(key, bytes);
+    return t + QByteArray(bytes, 8);
+}
+
+} // namespace
+
+// What a receiver makes of whatever reaches it: only a trailer right where the length field
+// says the datagram ends is a key; everything else is handed on as it came.
+TEST(FeedKey, OnlyATrailerWhereTheLengthFieldEndsTheDatagramIsAKey)
+{
+    const quint64 key = 0x0123456789ABCDEFull;
+    const QByteArray own = ownDatagram(102);
+    QByteArray lying = own + trailer(key);
+    qToLittleEndian<qint32>(90, lying.data() + 2); // the length field names another end
+    QByteArray negative = ownDatagram(30) + trailer(key);
+    qToLittleEndian<qint32>(-12, negative.data() + 2);
+    QByteArray wrongTag = own + trailer(key);
+    wrongTag[102] = 'X';
+    const struct
+    {
+        const char* what;
+        QByteArray in;
+        QByteArray out;
+        std::optional<quint64> key;
+    } cases[] = {
+        {"tagged", own + trailer(key), own, key},
+        {"untagged", own, own, std::nullopt},
+        {"empty", QByteArray(), QByteArray(), std::nullopt},
+        {"shorter than a length field", QByteArray("\xCD\xAB\x01", 3), QByteArray("\xCD\xAB\x01", 3),
+         std::nullopt},
+        {"length field names another end", lying, lying, std::nullopt},
+        {"negative length field", negative, negative, std::nullopt},
+        {"another tag", wrongTag, wrongTag, std::nullopt},
+        {"trailer cut short", own + trailer(key).left(11), own + trailer(key).left(11), std::nullopt},
+        {"text that ends like a tag", own + QByteArray("MVK1"), own + QByteArray("MVK1"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const KeyedDatagram split = splitFeedKey(c.in);
+        EXPECT_EQ(split.data, c.out) << c.what;
+        EXPECT_EQ(split.key, c.key) << c.what;
+    }
+    EXPECT_EQ(withFeedKey(own, key), own + trailer(key));
+    EXPECT_EQ(withFeedKey(own, 0), own) << "no key, no tag";
+    EXPECT_EQ(withFeedKey(QByteArray("abc"), key), QByteArray("abc")) << "not one of ours";
+    EXPECT_EQ(withFeedKey(lying.left(102), key), lying.left(102)) << "its length field names another end";
+}
+
+TEST(FeedKey, TheProcessDefaultReachesNewSendersAndReceiversAndKeysReadAsHex)
+{
+    setDefaultFeedKey(0x00ff00ff00ff00ffull);
+    EXPECT_EQ(MulticastSender().feedKey(), 0x00ff00ff00ff00ffull);
+    EXPECT_EQ(NotifyObject().feedKey(), 0x00ff00ff00ff00ffull);
+    setDefaultFeedKey(0);
+    EXPECT_EQ(NotifyObject().feedKey(), 0u);
+    EXPECT_EQ(feedKeyText(0x00ff00ff00ff00ffull), "00ff00ff00ff00ff");
+    EXPECT_EQ(feedKeyFromText(feedKeyText(0xfedcba9876543210ull)), 0xfedcba9876543210ull);
+    for (const char* bad : {"", "xyz", "-1", "0x12", "1234567890abcdef0", "  "})
+        EXPECT_EQ(feedKeyFromText(QString::fromLatin1(bad)), 0u) << bad;
+    EXPECT_EQ(feedKeyFromText(" abc "), 0xABCu);
+    EXPECT_NE(newFeedKey(), newFeedKey());
+}
+
+// Two centres on one group and port: a receiver with its centre's key hears that centre only,
+// without the tag; one without a key hears both.
+TEST_F(MulticastRoundTrip, AReceiverWithAKeyHearsOnlyItsOwnCentre)
+{
+    NotifyObject mine, anyone;
+    mine.setFeedKey(1);
+    anyone.setFeedKey(0);
+    ASSERT_TRUE(mine.StartReceive(multicast_test::kGroup, m_port)) << mine.lastError().toStdString();
+    ASSERT_TRUE(anyone.StartReceive(multicast_test::kGroup, m_port)) << anyone.lastError().toStdString();
+    MulticastSender ownCentre, otherCentre, untagged;
+    ownCentre.setFeedKey(1);
+    otherCentre.setFeedKey(2);
+    untagged.setFeedKey(0);
+    for (MulticastSender* s : {&ownCentre, &otherCentre, &untagged})
+        ASSERT_TRUE(s->StartSend(multicast_test::kGroup, m_port, 0)) << s->lastError().toStdString();
+    QSignalSpy heardMine(&mine, &NotifyObject::OnDataArrive);
+    QSignalSpy heardAnyone(&anyone, &NotifyObject::OnDataArrive);
+
+    ASSERT_TRUE(otherCentre.send(ownDatagram(102, 12)));
+    ASSERT_TRUE(untagged.send(ownDatagram(128, 14)));
+    ASSERT_TRUE(ownCentre.send(ownDatagram(28, 49)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heardAnyone.size() == 3; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heardMine.isEmpty(); }, 3000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(heardMine.size(), 1);
+    EXPECT_EQ(heardMine.at(0).at(0).toByteArray(), ownDatagram(28, 49)) << "handed on without the tag";
+    EXPECT_EQ(heardMine.at(0).at(1).toInt(), 28);
+    EXPECT_EQ(mine.otherCentresDropped(), 2);
+    QList<int> sizes;
+    for (const auto& args : heardAnyone)
+        sizes << args.at(1).toInt();
+    EXPECT_EQ(sizes, (QList<int>{102, 128, 28}));
+}
