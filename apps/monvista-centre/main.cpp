@@ -5,6 +5,7 @@
 #include "apps/common/HostFolders.h"
 #include "apps/common/HostOptions.h"
 #include "apps/common/HostPort.h"
+#include "apps/monvista-centre/WallboardStart.h"
 #include "platform/core/LogFile.h"
 #include "platform/core/ProgramDir.h"
 #include "sim/SimCentreService.h"
@@ -28,6 +29,9 @@ struct Options
     QHostAddress feedInterface{QHostAddress::LocalHost};
     int ttl = 0;
     double breaksPerAgentHour = 6;
+    std::optional<host::HostPort> web; // the wallboard page, when asked for
+    QString webCert, webKey;
+    bool freeFeedPorts = false;
 };
 
 int usageError(const QString& text)
@@ -60,6 +64,22 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
     parser.addOption(feeds);
     parser.addOption(ttl);
     parser.addOption(breaks);
+    const QCommandLineOption web(QStringLiteral("web"),
+                                 QStringLiteral("Serve the wallboard page over HTTPS there (port 0: any free port)"),
+                                 QStringLiteral("ADDR:PORT"));
+    const QCommandLineOption webCert(QStringLiteral("web-cert"),
+                                     QStringLiteral("The page's certificate (PEM); default: a self-signed one made "
+                                                    "in the program folder"),
+                                     QStringLiteral("FILE"));
+    const QCommandLineOption webKey(QStringLiteral("web-key"), QStringLiteral("The key of --web-cert (PEM)"),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption freePorts(QStringLiteral("free-feed-ports"),
+                                       QStringLiteral("The CTI server and the queue feed take any free port "
+                                                      "(the parameters tell desktops which)"));
+    parser.addOption(freePorts);
+    parser.addOption(web);
+    parser.addOption(webCert);
+    parser.addOption(webKey);
     if (const std::optional<int> status = parser.readCommandLine(argc, argv, o.host))
         return status;
     QString error;
@@ -69,6 +89,16 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
         return usageError(QStringLiteral("--listen takes a local address, not a name"));
     if (!o.feedInterface.setAddress(parser.parser().value(feeds)))
         return usageError(QStringLiteral("--interface takes a local IPv4 address"));
+    if (parser.parser().isSet(web)) {
+        host::HostPort& w = o.web.emplace();
+        if (!host::parseHostPort(parser.parser().value(web), true, w, &error))
+            return usageError(QStringLiteral("--web: ") + error);
+        if (QHostAddress(w.host).isNull())
+            return usageError(QStringLiteral("--web takes a local address, not a name"));
+    }
+    o.webCert = parser.parser().value(webCert);
+    o.freeFeedPorts = parser.parser().isSet(freePorts);
+    o.webKey = parser.parser().value(webKey);
     bool ok = true;
     o.ttl = parser.parser().isSet(ttl) ? parser.parser().value(ttl).toInt(&ok)
                                        : (o.feedInterface.isLoopback() ? 0 : 1);
@@ -94,6 +124,8 @@ sim::SimCentreServiceOptions serviceOptions(const Options& o)
     s.centre.aux.requestsPerAgentHour = o.breaksPerAgentHour;
     s.listenAddress = QHostAddress(o.listen.host);
     s.listenPort = o.listen.port;
+    if (o.freeFeedPorts)
+        s.centre.ctiPort = s.centre.queuePort = 0;
     return s;
 }
 
@@ -120,6 +152,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: %s\n", qPrintable(kProgram), qPrintable(service.errorText()));
         return 1;
     }
+    if (options.freeFeedPorts &&
+        !service.backend()->commonMultiSql(
+            QStringLiteral("ORVSC_SELFSQL"),
+            {{QStringLiteral("UPDATE SYSC_PARAMETER SET PARAMETERVALUE = ? WHERE PARAMETER_ID = 'QUEPOT'"),
+              {QString::number(service.centre().queuePort())}}},
+            true)) {
+        std::fprintf(stderr, "%s: could not set the queue feed's port\n", qPrintable(kProgram));
+        return 1;
+    }
     const QString log = platform::logDir() + QStringLiteral("monvista-centre.log");
     QObject::connect(&service.server(), &sim::CentreServer::connectionsChanged, &service,
                      [&service, log](int n) {
@@ -128,6 +169,17 @@ int main(int argc, char** argv)
                                                           .arg(service.server().signedInCount()));
                      });
     std::printf("listening on %s:%u\n", qPrintable(service.address().toString()), unsigned(service.port()));
+    std::unique_ptr<sim::WallboardServer> wallboard;
+    if (options.web) {
+        QSslConfiguration tls;
+        if (!centre::wallboardTls(options.webCert, options.webKey, platform::programDir(), tls, &error) ||
+            !(wallboard = centre::startWallboard(service, options.web->host, options.web->port, tls,
+                                                 platform::programDir(), &error))) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(kProgram), qPrintable(error));
+            return 1;
+        }
+        std::printf("wallboard on %s\n", qPrintable(wallboard->url()));
+    }
     std::fflush(stdout);
     if (options.host.quitAfter >= 0) // it has no window to take a picture of
         QTimer::singleShot(host::msecs(options.host.quitAfter), &app, &QCoreApplication::quit);

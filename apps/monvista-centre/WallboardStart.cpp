@@ -1,0 +1,100 @@
+#include "apps/monvista-centre/WallboardStart.h"
+
+#include "sim/SimDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
+
+namespace centre {
+
+namespace {
+
+QByteArray readAll(const QString& path, QString* error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("%1: %2").arg(path, f.errorString());
+        return {};
+    }
+    return f.read(1 << 20);
+}
+
+bool makeSelfSigned(const QString& cert, const QString& key, QString* error)
+{
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                   QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-days"), QStringLiteral("825"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=monvista-centre wallboard"), QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost"), QStringLiteral("-keyout"),
+                   key, QStringLiteral("-out"), cert});
+    if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit ||
+        openssl.exitCode() != 0) {
+        *error = QStringLiteral("openssl could not make the wallboard's certificate: %1")
+                     .arg(QString::fromLocal8Bit(openssl.readAllStandardError()).trimmed());
+        QFile::remove(key);
+        QFile::remove(cert);
+        return false;
+    }
+    return QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+} // namespace
+
+bool wallboardTls(const QString& certFile, const QString& keyFile, const QString& programDir,
+                  QSslConfiguration& out, QString* error)
+{
+    QString cert = certFile, key = keyFile;
+    if (cert.isEmpty() != key.isEmpty()) {
+        *error = QStringLiteral("--web-cert and --web-key go together");
+        return false;
+    }
+    if (cert.isEmpty()) {
+        cert = QDir(programDir).filePath(QStringLiteral("wallboard-cert.pem"));
+        key = QDir(programDir).filePath(QStringLiteral("wallboard-key.pem"));
+        if ((!QFile::exists(cert) || !QFile::exists(key)) && !makeSelfSigned(cert, key, error))
+            return false;
+    }
+    const QList<QSslCertificate> chain = QSslCertificate::fromData(readAll(cert, error), QSsl::Pem);
+    const QByteArray keyBytes = readAll(key, error);
+    QSslKey privateKey(keyBytes, QSsl::Ec, QSsl::Pem);
+    if (privateKey.isNull())
+        privateKey = QSslKey(keyBytes, QSsl::Rsa, QSsl::Pem);
+    if (chain.isEmpty() || privateKey.isNull()) {
+        if (error->isEmpty())
+            *error = QStringLiteral("the wallboard's certificate or key cannot be read");
+        return false;
+    }
+    out = QSslConfiguration::defaultConfiguration();
+    out.setLocalCertificateChain(chain);
+    out.setPrivateKey(privateKey);
+    out.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return true;
+}
+
+std::unique_ptr<sim::WallboardServer> startWallboard(sim::SimCentreService& service, const QString& host,
+                                                     quint16 port, const QSslConfiguration& tls,
+                                                     const QString& programDir, QString* error)
+{
+    sim::WallboardOptions o;
+    o.address = QHostAddress(host);
+    o.port = port;
+    o.ssl = tls;
+    o.settingsPath = QDir(programDir).filePath(QStringLiteral("CFG/WallboardSettings.json"));
+    auto backend = service.backend();
+    // The accounts and the throttle are the page's only way to the centre's sign-in.
+    auto accounts = std::make_shared<sim::ViewerPasswordAccounts>(
+        backend, sim::viewerPasswordOf(service.centre().options().backend.config));
+    auto throttle = std::make_shared<sim::BackoffThrottle>();
+    auto server = std::make_unique<sim::WallboardServer>(backend, accounts, throttle, o, programDir);
+    if (!server->start(error))
+        return nullptr;
+    return server;
+}
+
+} // namespace centre
