@@ -20,13 +20,26 @@ namespace {
 using Status = QHttpServerResponder::StatusCode;
 const QByteArray kCookie = "mvwb";
 
+QString peerKey(const QHostAddress& address, quint16 port)
+{
+    return address.toString() + u'|' + QString::number(port);
+}
+
+} // namespace
+
 // Closes a connection that sends too much before it becomes a page's feed, or that the server
-// has had nothing to answer for too long (a client that never finishes its request).
-class ConnectionGuard final : public QObject
+// has had nothing to answer for too long (a client that never finishes its request). A child of
+// its socket, it lives exactly as long as the connection: the server counts connections by it,
+// since the upgrade to a feed takes every signal of the socket away.
+class WallboardServer::ConnectionGuard final : public QObject
 {
 public:
-    ConnectionGuard(QSslSocket* socket, qint64 maxBytes, int idleMs) : QObject(socket), m_max(maxBytes)
+    ConnectionGuard(QSslSocket* socket, qint64 maxBytes, int idleMs, WallboardServer* server)
+        : QObject(socket), m_max(maxBytes), m_server(server),
+          m_key(peerKey(socket->peerAddress(), socket->peerPort()))
     {
+        ++m_server->m_connections;
+        m_server->m_guards.insert(m_key, this);
         m_idle.setSingleShot(true);
         m_idle.setInterval(idleMs);
         connect(&m_idle, &QTimer::timeout, socket, &QAbstractSocket::abort);
@@ -38,12 +51,27 @@ public:
         connect(socket, &QIODevice::bytesWritten, this, [this] { m_idle.start(); });
         m_idle.start();
     }
+    ~ConnectionGuard() override
+    {
+        if (!m_server)
+            return;
+        --m_server->m_connections;
+        if (m_server->m_guards.value(m_key) == this)
+            m_server->m_guards.remove(m_key);
+    }
+    // A page's feed is written every step and watched for how much it leaves unread instead.
+    void becamePage() { m_idle.stop(); }
+    void serverGone() { m_server = nullptr; }
 
 private:
     qint64 m_max;
     qint64 m_in = 0;
+    WallboardServer* m_server;
+    QString m_key;
     QTimer m_idle;
 };
+
+namespace {
 
 QByteArray cookieValue(const QByteArray& header, const QByteArray& name)
 {
@@ -132,6 +160,9 @@ WallboardServer::WallboardServer(std::shared_ptr<SimOrvBackend> backend,
 
 WallboardServer::~WallboardServer()
 {
+    // Its connections go with its base class, after its own members.
+    for (ConnectionGuard* guard : std::as_const(m_guards))
+        guard->serverGone();
     for (const Page& p : std::as_const(m_pages)) {
         p.socket->disconnect(this);
         p.socket->abort();
@@ -173,9 +204,7 @@ void WallboardServer::onConnection(QSslSocket* socket)
         QMetaObject::invokeMethod(socket, &QAbstractSocket::abort, Qt::QueuedConnection);
         return;
     }
-    ++m_connections;
-    connect(socket, &QObject::destroyed, this, [this] { --m_connections; });
-    new ConnectionGuard(socket, m_options.maxConnectionBytes, m_options.connectionIdleMs);
+    new ConnectionGuard(socket, m_options.maxConnectionBytes, m_options.connectionIdleMs, this);
 }
 
 WallboardSession* WallboardServer::sessionOf(const QHttpServerRequest& request)
@@ -389,6 +418,14 @@ void WallboardServer::onWebSocket()
     while (hasPendingWebSocketConnections()) {
         QWebSocket* ws = nextPendingWebSocketConnection().release();
         ws->setParent(this);
+        QPointer<QSslSocket> tls;
+        if (ConnectionGuard* guard = m_guards.value(peerKey(ws->peerAddress(), ws->peerPort()))) {
+            guard->becamePage();
+            tls = qobject_cast<QSslSocket*>(guard->parent());
+        }
+        // The kernel would otherwise hold megabytes for a page that does not read.
+        if (tls)
+            tls->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, m_options.pageSendBufferBytes);
         ws->setMaxAllowedIncomingFrameSize(4096);
         ws->setMaxAllowedIncomingMessageSize(4096);
         const QNetworkRequest request = ws->request();
@@ -404,7 +441,7 @@ void WallboardServer::onWebSocket()
             continue;
         }
         ++session->pages;
-        m_pages.append({ws, token, session->account.siteIds, 0});
+        m_pages.append({ws, tls, token, session->account.siteIds, 0});
         connect(ws, &QWebSocket::disconnected, this, [this, ws] { dropPage(ws); });
         auto onMessage = [this, ws] {
             for (Page& p : m_pages)
@@ -421,7 +458,10 @@ void WallboardServer::onWebSocket()
 void WallboardServer::onStep()
 {
     for (const Page& p : std::as_const(m_pages)) {
-        if (p.socket->bytesToWrite() > m_options.maxUnsentBytesPerPage) {
+        // Encrypted at once, what a page leaves unread waits below the WebSocket's own count.
+        const qint64 unsent =
+            p.socket->bytesToWrite() + (p.tls ? p.tls->bytesToWrite() + p.tls->encryptedBytesToWrite() : 0);
+        if (unsent > m_options.maxUnsentBytesPerPage) {
             // It does not read what it is sent: it starts again from a keyframe when it is back.
             QMetaObject::invokeMethod(p.socket, &QWebSocket::abort, Qt::QueuedConnection);
             continue;

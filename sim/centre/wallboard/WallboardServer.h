@@ -43,6 +43,7 @@ struct WallboardOptions
     qint64 maxConnectionBytes = 1024 * 1024;        // all a connection may send before it is upgraded
     int connectionIdleMs = 20000;                   // a connection the server has not answered for this long
     qint64 maxUnsentBytesPerPage = 4 * 1024 * 1024; // a page that reads slower than this is closed
+    int pageSendBufferBytes = 256 * 1024;           // what the system may hold for one page
     int maxPageMessages = 16;                       // a page has nothing to say; more than this closes it
 };
 
@@ -71,11 +72,13 @@ private:
     struct Page
     {
         QWebSocket* socket = nullptr;
+        QPointer<QSslSocket> tls; // the connection under it
         QByteArray token;
         QList<quint16> sites;
         int messages = 0;
     };
     struct Reply;
+    class ConnectionGuard;
 
     void onConnection(QSslSocket* socket);
     void onWebSocket();
@@ -105,6 +108,7 @@ private:
     QList<Page> m_pages;
     QTimer m_expiry;
     int m_connections = 0;
+    QHash<QString, ConnectionGuard*> m_guards; // by peer address and port
 };
 
 } // namespace sim

@@ -20,8 +20,8 @@ QByteArray randomToken()
 
 } // namespace
 
-WallboardSessions::WallboardSessions(std::chrono::seconds idleTimeout, std::chrono::seconds longestLife,
-                                     int maxSessions)
+WallboardSessions::WallboardSessions(std::chrono::milliseconds idleTimeout,
+                                     std::chrono::milliseconds longestLife, int maxSessions)
     : m_idle(idleTimeout), m_life(longestLife), m_max(maxSessions)
 {
 }

@@ -29,7 +29,8 @@ class WallboardSessions final
 {
 public:
     using Clock = std::chrono::steady_clock;
-    WallboardSessions(std::chrono::seconds idleTimeout, std::chrono::seconds longestLife, int maxSessions);
+    WallboardSessions(std::chrono::milliseconds idleTimeout, std::chrono::milliseconds longestLife,
+                      int maxSessions);
 
     // A new session for the account; the oldest is dropped when there are too many.
     WallboardSession& open(const WallboardAccount& account);
@@ -43,8 +44,8 @@ public:
 private:
     bool alive(const WallboardSession& s, Clock::time_point now) const;
 
-    std::chrono::seconds m_idle;
-    std::chrono::seconds m_life;
+    std::chrono::milliseconds m_idle;
+    std::chrono::milliseconds m_life;
     int m_max;
     QHash<QByteArray, WallboardSession> m_sessions;
 };

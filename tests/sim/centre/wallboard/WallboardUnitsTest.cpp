@@ -50,7 +50,7 @@ TEST(WallboardThrottle, BlocksAfterFreeFailuresPerWorkerAndAddress)
 
 TEST(WallboardSessions, TokensAreRandomAndTimeOutUnlessAPageIsOpen)
 {
-    sim::WallboardSessions sessions(1s, 3s, 2);
+    sim::WallboardSessions sessions(200ms, 600ms, 2);
     sim::WallboardAccount a;
     a.ok = true;
     a.workNo = 1000;
@@ -62,11 +62,11 @@ TEST(WallboardSessions, TokensAreRandomAndTimeOutUnlessAPageIsOpen)
     EXPECT_EQ(sessions.find("forged"), nullptr);
     second.pages = 1;
     const QByteArray kept = second.token;
-    QThread::msleep(1100);
+    QThread::msleep(250);
     EXPECT_EQ(sessions.find(first), nullptr) << "idle too long";
     ASSERT_NE(sessions.find(kept), nullptr) << "an open page keeps it in use";
     EXPECT_TRUE(sessions.expire().isEmpty());
-    QThread::msleep(2000);
+    QThread::msleep(400);
     EXPECT_EQ(sessions.expire(), QList<QByteArray>{kept}) << "the longest life ends it anyway";
     // The oldest makes room when there are too many.
     const QByteArray x = sessions.open(a).token, y = sessions.open(a).token, z = sessions.open(a).token;
