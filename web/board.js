@@ -130,6 +130,8 @@ function agentsOfSite() {
 }
 
 function draw() {
+  const site = state.sites.get(state.site);
+  document.getElementById("site-name").textContent = site ? `${site.centre} ${site.name}` : tr("allSites");
   drawTiles();
   drawQueues();
   drawSeatMap();

@@ -250,8 +250,7 @@ bool WallboardServer::handleRequest(const QHttpServerRequest& request, QTcpSocke
     }
     Reply reply;
     WallboardSession* session = sessionOf(request);
-    if (request.method() == QHttpServerRequest::Method::Get ||
-        request.method() == QHttpServerRequest::Method::Head) {
+    if (request.method() == QHttpServerRequest::Method::Get) {
         handleGet(request, session, reply);
     } else if (request.method() == QHttpServerRequest::Method::Post) {
         handlePost(request, session, reply);
