@@ -90,7 +90,8 @@ class WallboardBoundary(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.centre.stop()
+        report = cls.centre.stop()
+        assert not report, "the centre's sanitizer report:\n" + report
 
     @classmethod
     def me(cls, cookie):

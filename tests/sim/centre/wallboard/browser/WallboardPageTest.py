@@ -52,7 +52,8 @@ class WallboardPage(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.browser.quit()
-        cls.centre.stop()
+        report = cls.centre.stop()
+        assert not report, "the centre's sanitizer report:\n" + report
 
     def open(self, query=""):
         self.browser.get(self.centre.url + query)

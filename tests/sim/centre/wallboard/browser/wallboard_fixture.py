@@ -33,17 +33,20 @@ class Centre:
         self.dir = tempfile.TemporaryDirectory(prefix="wallboard-")
         self.password = "pw-" + secrets.token_hex(6)
         env = dict(os.environ, MONVISTA_SIM_VIEWER_PASSWORD=self.password, QT_QPA_PLATFORM="offscreen")
+        # What the centre says on stderr is kept, so a sanitizer's report fails the test.
+        self.errors_path = os.path.join(self.dir.name, "centre-stderr.txt")
+        self.errors = open(self.errors_path, "w")
         self.proc = subprocess.Popen(
             [ARGS.centre, "--program-dir", os.path.join(self.dir.name, "program"), "--agents", str(agents),
              "--listen", "127.0.0.1:0", "--web", "127.0.0.1:0", "--free-feed-ports", "--breaks-per-agent-hour", "0"],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+            stdout=subprocess.PIPE, stderr=self.errors, text=True, env=env)
         self.url = None
         self.link_port = None
         deadline = time.monotonic() + 60
         while self.url is None:
             line = self.proc.stdout.readline()
             if not line:
-                raise RuntimeError("the centre ended: " + self.proc.stderr.read())
+                raise RuntimeError("the centre ended: " + open(self.errors_path).read())
             if line.startswith("listening on "):
                 self.link_port = int(line.rsplit(":", 1)[1])
             if line.startswith("wallboard on "):
@@ -56,6 +59,7 @@ class Centre:
         self.tls.verify_mode = ssl.CERT_NONE  # the centre's own self-signed certificate
 
     def stop(self):
+        """Stops the centre; returns any sanitizer report it wrote."""
         if self.proc.poll() is None:
             os.kill(self.proc.pid, signal.SIGCONT)
             self.proc.terminate()
@@ -64,7 +68,12 @@ class Centre:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        self.proc.stdout.close()
+        self.errors.close()
+        with open(self.errors_path) as f:
+            errors = f.read()
         self.dir.cleanup()
+        return errors if "Sanitizer" in errors or "runtime error" in errors else ""
 
     def pause(self):
         os.kill(self.proc.pid, signal.SIGSTOP)
