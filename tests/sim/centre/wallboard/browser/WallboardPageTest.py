@@ -31,7 +31,8 @@ return {tiles, rows, seats, site: document.getElementById('site').value,
 class WallboardPage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.centre = fx.Centre(agents=300)
+        cls.alarm = {"空闲": 30, "通话": 60}
+        cls.centre = fx.Centre(agents=300, alarm=cls.alarm)
         cls.downloads = os.path.join(cls.centre.dir.name, "downloads")
         os.makedirs(cls.downloads)
         options = webdriver.ChromeOptions()
@@ -123,6 +124,19 @@ class WallboardPage(unittest.TestCase):
             "const r = document.querySelector(`#agents tr[data-work-no='${arguments[0]}']`);"
             "return r && r.cells[2].textContent === '示忙';", agent))
         print(f"forced state on the page after {time.monotonic() - forced:.2f} s", file=sys.stderr)
+
+    def test_3b_long_status_highlighted_by_the_alarm_thresholds(self):
+        rows = self.browser.execute_script("""draw();
+            return [...document.querySelectorAll('#agents tbody tr')]
+              .map(r => [r.cells[2].textContent, r.cells[3].textContent, r.classList.contains('long')]);""")
+        seen = set()
+        for status, clock, long in rows:
+            parts = [int(p) for p in clock.split(":")]
+            secs = parts[-1] + 60 * parts[-2] + (3600 * parts[-3] if len(parts) == 3 else 0)
+            limit = self.alarm.get(status, 240)  # a status the file leaves out reads as 240 s
+            self.assertEqual(long, secs > limit, (status, clock))
+            seen.add(long)
+        self.assertEqual(seen, {True, False}, "some rows over their threshold and some under")
 
     def test_4_csv_matches_tables(self):
         for f in glob.glob(os.path.join(self.downloads, "*")):

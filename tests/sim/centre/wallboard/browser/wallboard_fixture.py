@@ -29,8 +29,13 @@ def parse_args():
 
 
 class Centre:
-    def __init__(self, agents=300):
+    def __init__(self, agents=300, alarm=None):
         self.dir = tempfile.TemporaryDirectory(prefix="wallboard-")
+        if alarm:  # the seat map's alarm thresholds, as the desktop's alarm dialog writes them
+            os.makedirs(os.path.join(self.dir.name, "program", "CFG"))
+            lines = ["[DefaultValue]"] + [f"{name}={secs}" for name, secs in alarm.items()]
+            with open(os.path.join(self.dir.name, "program", "CFG", "StatusAlarm.cfg"), "wb") as f:
+                f.write(("\r\n".join(lines) + "\r\n").encode("gbk"))
         self.password = "pw-" + secrets.token_hex(6)
         env = dict(os.environ, MONVISTA_SIM_VIEWER_PASSWORD=self.password, QT_QPA_PLATFORM="offscreen")
         # What the centre says on stderr is kept, so a sanitizer's report fails the test.
