@@ -1,5 +1,6 @@
 #include "apps/monvista-centre/WallboardStart.h"
 
+#include "platform/core/LogFile.h"
 #include "sim/SimDatabase.h"
 
 #include <QDir>
@@ -79,13 +80,17 @@ bool wallboardTls(const QString& certFile, const QString& keyFile, const QString
 
 std::unique_ptr<sim::WallboardServer> startWallboard(sim::SimCentreService& service, const QString& host,
                                                      quint16 port, const QSslConfiguration& tls,
-                                                     const QString& programDir, QString* error)
+                                                     const QString& programDir, const QString& logFile,
+                                                     QString* error)
 {
     sim::WallboardOptions o;
     o.address = QHostAddress(host);
     o.port = port;
     o.ssl = tls;
     o.settingsPath = QDir(programDir).filePath(QStringLiteral("CFG/WallboardSettings.json"));
+    o.log = [logFile](const QString& line) {
+        platform::appendLogLine(logFile, QStringLiteral("wallboard: ") + line);
+    };
     auto backend = service.backend();
     // The accounts and the throttle are the page's only way to the centre's sign-in.
     auto accounts = std::make_shared<sim::ViewerPasswordAccounts>(

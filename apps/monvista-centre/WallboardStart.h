@@ -18,6 +18,7 @@ bool wallboardTls(const QString& certFile, const QString& keyFile, const QString
 
 std::unique_ptr<sim::WallboardServer> startWallboard(sim::SimCentreService& service, const QString& host,
                                                      quint16 port, const QSslConfiguration& tls,
-                                                     const QString& programDir, QString* error);
+                                                     const QString& programDir, const QString& logFile,
+                                                     QString* error);
 
 } // namespace centre

@@ -64,13 +64,16 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
     parser.addOption(feeds);
     parser.addOption(ttl);
     parser.addOption(breaks);
-    const QCommandLineOption web(QStringLiteral("web"),
-                                 QStringLiteral("Serve the wallboard page over HTTPS there (port 0: any free port)"),
-                                 QStringLiteral("ADDR:PORT"));
-    const QCommandLineOption webCert(QStringLiteral("web-cert"),
-                                     QStringLiteral("The page's certificate (PEM); default: a self-signed one made "
-                                                    "in the program folder"),
-                                     QStringLiteral("FILE"));
+    const QCommandLineOption web(
+        QStringLiteral("web"),
+        QStringLiteral("Serve the wallboard page over HTTPS there (a port alone: on 127.0.0.1; port 0: "
+                       "any free port)"),
+        QStringLiteral("ADDR:PORT"));
+    const QCommandLineOption webCert(
+        QStringLiteral("web-cert"),
+        QStringLiteral("The page's certificate (PEM); default: a self-signed one made "
+                       "in the program folder"),
+        QStringLiteral("FILE"));
     const QCommandLineOption webKey(QStringLiteral("web-key"), QStringLiteral("The key of --web-cert (PEM)"),
                                     QStringLiteral("FILE"));
     const QCommandLineOption freePorts(QStringLiteral("free-feed-ports"),
@@ -91,7 +94,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
         return usageError(QStringLiteral("--interface takes a local IPv4 address"));
     if (parser.parser().isSet(web)) {
         host::HostPort& w = o.web.emplace();
-        if (!host::parseHostPort(parser.parser().value(web), true, w, &error))
+        QString where = parser.parser().value(web);
+        if (!where.contains(u':')) // a port alone: on this machine only
+            where = QStringLiteral("127.0.0.1:") + where;
+        if (!host::parseHostPort(where, true, w, &error))
             return usageError(QStringLiteral("--web: ") + error);
         if (QHostAddress(w.host).isNull())
             return usageError(QStringLiteral("--web takes a local address, not a name"));
@@ -174,7 +180,7 @@ int main(int argc, char** argv)
         QSslConfiguration tls;
         if (!centre::wallboardTls(options.webCert, options.webKey, platform::programDir(), tls, &error) ||
             !(wallboard = centre::startWallboard(service, options.web->host, options.web->port, tls,
-                                                 platform::programDir(), &error))) {
+                                                 platform::programDir(), log, &error))) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(kProgram), qPrintable(error));
             return 1;
         }

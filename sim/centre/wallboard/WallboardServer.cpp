@@ -20,6 +20,15 @@ namespace {
 using Status = QHttpServerResponder::StatusCode;
 const QByteArray kCookie = "mvwb";
 
+// What a client typed, fit for one log line.
+QString printable(QString text)
+{
+    for (QChar& c : text)
+        if (!c.isPrint())
+            c = u'?';
+    return text;
+}
+
 QString peerKey(const QHostAddress& address, quint16 port)
 {
     return address.toString() + u'|' + QString::number(port);
@@ -389,6 +398,8 @@ void WallboardServer::signIn(const QHttpServerRequest& request, Reply& reply)
     const auto wait = m_throttle->retryAfter(workNo, from);
     if (wait.count() > 0) {
         const qint64 seconds = (wait.count() + 999) / 1000;
+        if (m_options.log)
+            m_options.log(QStringLiteral("sign-in from %1 held back %2 s").arg(from.toString()).arg(seconds));
         reply.set(Status::TooManyRequests, {{QStringLiteral("ok"), false},
                                             {QStringLiteral("error"), QStringLiteral("too many attempts")},
                                             {QStringLiteral("retryAfter"), seconds}});
@@ -396,6 +407,12 @@ void WallboardServer::signIn(const QHttpServerRequest& request, Reply& reply)
         return;
     }
     const WallboardAccount account = m_accounts->signIn(workNo, password);
+    if (m_options.log)
+        m_options.log(
+            account.ok
+                ? QStringLiteral("worker %1 signed in from %2").arg(account.workNo).arg(from.toString())
+                : QStringLiteral("sign-in as \"%1\" from %2 refused: %3")
+                      .arg(printable(workNo), from.toString(), account.error));
     if (!account.ok) {
         m_throttle->failed(workNo, from);
         static const char* const codes[] = {"", "wrong", "role", "nosite", "unavailable"};

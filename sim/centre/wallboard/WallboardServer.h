@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class QWebSocket;
@@ -45,6 +46,7 @@ struct WallboardOptions
     qint64 maxUnsentBytesPerPage = 4 * 1024 * 1024; // a page that reads slower than this is closed
     int pageSendBufferBytes = 256 * 1024;           // what the system may hold for one page
     int maxPageMessages = 16;                       // a page has nothing to say; more than this closes it
+    std::function<void(const QString&)> log;        // sign-ins and refusals, never a password
 };
 
 class WallboardServer final : public QAbstractHttpServer

@@ -114,11 +114,16 @@ class WallboardBoundary(unittest.TestCase):
         self.assertEqual(status, 405)
 
     def test_b_sign_in_refusals(self):
-        for work_no, password, code in [("1000", "wrong", "wrong"), ("4242", None, "wrong"), ("abc", None, "wrong"),
+        for work_no, password, code in [("1000", "wrong-Zq9x", "wrong"), ("4242", None, "wrong"), ("abc", None, "wrong"),
                                         (self.agent_no, None, "role"), ("", "", "wrong")]:
             status, answer, cookie, set_cookie = self.centre.sign_in(work_no, password)
             self.assertEqual((status, answer.get("code")), (403, code), work_no)
             self.assertIsNone(cookie)
+        with open(os.path.join(self.centre.dir.name, "program", "log", "monvista-centre.log"), "rb") as f:
+            log = f.read()
+        self.assertIn(b"refused", log)
+        self.assertNotIn(b"wrong-Zq9x", log, "no password in the log")
+        self.assertNotIn(self.centre.password.encode(), log)
         status, _, cookie, set_cookie = self.centre.sign_in(self.team_lead)
         self.assertEqual(status, 200)
         for flag in ("HttpOnly", "Secure", "SameSite=Strict"):
