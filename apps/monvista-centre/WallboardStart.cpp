@@ -78,15 +78,54 @@ bool wallboardTls(const QString& certFile, const QString& keyFile, const QString
     return true;
 }
 
-std::unique_ptr<sim::WallboardServer> startWallboard(sim::SimCentreService& service, const QString& host,
-                                                     quint16 port, const QSslConfiguration& tls,
-                                                     const QString& programDir, const QString& logFile,
-                                                     QString* error)
+WallboardCommandLine::WallboardCommandLine(host::HostOptionParser& parser)
+    : m_web(QStringLiteral("web"),
+            QStringLiteral("Serve the wallboard page over HTTPS there (a port alone: on 127.0.0.1; port 0: "
+                           "any free port)"),
+            QStringLiteral("ADDR:PORT")),
+      m_cert(QStringLiteral("web-cert"),
+             QStringLiteral(
+                 "The page's certificate (PEM); default: a self-signed one made in the program folder"),
+             QStringLiteral("FILE")),
+      m_key(QStringLiteral("web-key"), QStringLiteral("The key of --web-cert (PEM)"), QStringLiteral("FILE"))
+{
+    parser.addOption(m_web);
+    parser.addOption(m_cert);
+    parser.addOption(m_key);
+}
+
+bool WallboardCommandLine::read(const QCommandLineParser& parser, WallboardSettings& out,
+                                QString* error) const
+{
+    out.certFile = parser.value(m_cert);
+    out.keyFile = parser.value(m_key);
+    out.wanted = parser.isSet(m_web);
+    if (!out.wanted)
+        return true;
+    QString where = parser.value(m_web);
+    if (!where.contains(u':')) // a port alone: on this machine only
+        where = QStringLiteral("127.0.0.1:") + where;
+    QString why;
+    if (!host::parseHostPort(where, true, out.where, &why)) {
+        *error = QStringLiteral("--web: ") + why;
+        return false;
+    }
+    if (QHostAddress(out.where.host).isNull()) {
+        *error = QStringLiteral("--web takes a local address, not a name");
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<sim::WallboardServer> startWallboard(sim::SimCentreService& service,
+                                                     const WallboardSettings& web, const QString& programDir,
+                                                     const QString& logFile, QString* error)
 {
     sim::WallboardOptions o;
-    o.address = QHostAddress(host);
-    o.port = port;
-    o.ssl = tls;
+    if (!wallboardTls(web.certFile, web.keyFile, programDir, o.ssl, error))
+        return nullptr;
+    o.address = QHostAddress(web.where.host);
+    o.port = web.where.port;
     o.settingsPath = QDir(programDir).filePath(QStringLiteral("CFG/WallboardSettings.json"));
     o.log = [logFile](const QString& line) {
         platform::appendLogLine(logFile, QStringLiteral("wallboard: ") + line);

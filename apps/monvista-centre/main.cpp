@@ -29,8 +29,7 @@ struct Options
     QHostAddress feedInterface{QHostAddress::LocalHost};
     int ttl = 0;
     double breaksPerAgentHour = 6;
-    std::optional<host::HostPort> web; // the wallboard page, when asked for
-    QString webCert, webKey;
+    centre::WallboardSettings web;
     bool freeFeedPorts = false;
 };
 
@@ -64,25 +63,11 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
     parser.addOption(feeds);
     parser.addOption(ttl);
     parser.addOption(breaks);
-    const QCommandLineOption web(
-        QStringLiteral("web"),
-        QStringLiteral("Serve the wallboard page over HTTPS there (a port alone: on 127.0.0.1; port 0: "
-                       "any free port)"),
-        QStringLiteral("ADDR:PORT"));
-    const QCommandLineOption webCert(
-        QStringLiteral("web-cert"),
-        QStringLiteral("The page's certificate (PEM); default: a self-signed one made "
-                       "in the program folder"),
-        QStringLiteral("FILE"));
-    const QCommandLineOption webKey(QStringLiteral("web-key"), QStringLiteral("The key of --web-cert (PEM)"),
-                                    QStringLiteral("FILE"));
+    const centre::WallboardCommandLine webOptions(parser);
     const QCommandLineOption freePorts(QStringLiteral("free-feed-ports"),
                                        QStringLiteral("The CTI server and the queue feed take any free port "
                                                       "(the parameters tell desktops which)"));
     parser.addOption(freePorts);
-    parser.addOption(web);
-    parser.addOption(webCert);
-    parser.addOption(webKey);
     if (const std::optional<int> status = parser.readCommandLine(argc, argv, o.host))
         return status;
     QString error;
@@ -92,19 +77,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
         return usageError(QStringLiteral("--listen takes a local address, not a name"));
     if (!o.feedInterface.setAddress(parser.parser().value(feeds)))
         return usageError(QStringLiteral("--interface takes a local IPv4 address"));
-    if (parser.parser().isSet(web)) {
-        host::HostPort& w = o.web.emplace();
-        QString where = parser.parser().value(web);
-        if (!where.contains(u':')) // a port alone: on this machine only
-            where = QStringLiteral("127.0.0.1:") + where;
-        if (!host::parseHostPort(where, true, w, &error))
-            return usageError(QStringLiteral("--web: ") + error);
-        if (QHostAddress(w.host).isNull())
-            return usageError(QStringLiteral("--web takes a local address, not a name"));
-    }
-    o.webCert = parser.parser().value(webCert);
+    if (!webOptions.read(parser.parser(), o.web, &error))
+        return usageError(error);
     o.freeFeedPorts = parser.parser().isSet(freePorts);
-    o.webKey = parser.parser().value(webKey);
     bool ok = true;
     o.ttl = parser.parser().isSet(ttl) ? parser.parser().value(ttl).toInt(&ok)
                                        : (o.feedInterface.isLoopback() ? 0 : 1);
@@ -176,11 +151,9 @@ int main(int argc, char** argv)
                      });
     std::printf("listening on %s:%u\n", qPrintable(service.address().toString()), unsigned(service.port()));
     std::unique_ptr<sim::WallboardServer> wallboard;
-    if (options.web) {
-        QSslConfiguration tls;
-        if (!centre::wallboardTls(options.webCert, options.webKey, platform::programDir(), tls, &error) ||
-            !(wallboard = centre::startWallboard(service, options.web->host, options.web->port, tls,
-                                                 platform::programDir(), log, &error))) {
+    if (options.web.wanted) {
+        if (!(wallboard =
+                  centre::startWallboard(service, options.web, platform::programDir(), log, &error))) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(kProgram), qPrintable(error));
             return 1;
         }
