@@ -11,6 +11,7 @@ packages=(
   postgresql
   dpkg-dev file
   clang libclang-rt-14-dev llvm
+  qt6-httpserver-dev qt6-websockets-dev openssl chromium chromium-driver python3-selenium
 )
 
 missing=()

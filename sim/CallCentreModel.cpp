@@ -52,6 +52,7 @@ CallCentreModel::CallCentreModel(const SimConfig& config, qint64 startMs)
     m_idle.resize(skills);
     m_talkSum.assign(skills, 0.0);
     m_talkCount.assign(skills, 0);
+    m_skillDay.assign(skills, SkillDay{});
     m_supervisors.emplace_back();
     m_supervisors.front().workNo = config.supervisorWorkNo;
     int onDuty = 0;
@@ -74,6 +75,8 @@ CallCentreModel::CallCentreModel(const SimConfig& config, qint64 startMs)
         if (r < 0.35) {
             a.call = CallKind::Inbound;
             a.skill = p.skills[m_rng.uniform(0, int(p.skills.size()) - 1)];
+            a.queuedSinceMs = m_nowMs;
+            ++m_skillDay[a.skill].offered;
             startTalk(i);
             HotlineSlot& hs = m_hotline[m_topology.skills[a.skill].hotline][slotOf(m_nowMs)];
             ++hs.offered; // the call was offered before the model started
@@ -100,6 +103,7 @@ void CallCentreModel::startDay(qint64 dayStartMs, bool synthesizeHistory)
     m_abandonedToday = 0;
     std::fill(m_talkSum.begin(), m_talkSum.end(), 0.0);
     std::fill(m_talkCount.begin(), m_talkCount.end(), 0u);
+    std::fill(m_skillDay.begin(), m_skillDay.end(), SkillDay{});
     std::fill(m_qcChecks.begin(), m_qcChecks.end(), quint16(0));
     for (AgentState& a : m_agents)
         a.counters = {};
@@ -190,6 +194,7 @@ void CallCentreModel::arrivals(double profile)
         for (int k = 0; k < n; ++k) {
             const qint64 patience = qint64(std::clamp(m_rng.exponential(90.0), 10.0, 600.0) * kSecond);
             m_queues[s].push_back({m_nowMs, m_nowMs + patience});
+            ++m_skillDay[s].offered;
             ++hs.offered;
             ++hs.agentOffered;
         }
@@ -210,10 +215,12 @@ void CallCentreModel::arrivals(double profile)
 
 void CallCentreModel::abandonments()
 {
-    for (auto& queue : m_queues) {
+    for (std::size_t s = 0; s < m_queues.size(); ++s) {
+        auto& queue = m_queues[s];
         const auto before = queue.size();
         std::erase_if(queue, [this](const QueuedCall& c) { return c.giveUpMs <= m_nowMs; });
         m_abandonedToday += quint32(before - queue.size());
+        m_skillDay[s].abandoned += quint32(before - queue.size());
     }
 }
 
@@ -351,6 +358,10 @@ void CallCentreModel::startTalk(int index)
     double seconds = 0.0;
     if (a.call == CallKind::Inbound) {
         ++a.counters.answered;
+        SkillDay& day = m_skillDay[a.skill];
+        ++day.answered;
+        if (m_nowMs - a.queuedSinceMs <= kServiceTargetSec * kSecond)
+            ++day.answeredInTarget;
         if (m_rng.chance(0.18))
             ++a.counters.hold;
         seconds = std::clamp(m_rng.logNormal(m_topology.skills[a.skill].talkMeanSec, 0.6), 15.0, 1800.0);
@@ -493,6 +504,7 @@ void CallCentreModel::route()
             AgentState& a = m_agents[agentIndex];
             if (a.status != StatusIdle || a.idleEpoch != epoch)
                 continue;
+            a.queuedSinceMs = queue.front().arrivalMs;
             queue.pop_front();
             a.call = CallKind::Inbound;
             a.skill = s;

@@ -72,6 +72,7 @@ struct AgentState
     CallKind call = CallKind::None;
     int skill = -1;
     qint64 talkStartMs = 0;
+    qint64 queuedSinceMs = 0; // when the inbound call now ringing or talking joined its queue
     QString serial; // recording serial number of the current call
     bool pendingBusy = false;
     bool pendingRest = false; // an allowed break request waits for the call to end
@@ -131,6 +132,12 @@ struct ModelEvent
     quint32 messageId = 0;
     QByteArray serial;      // at most 18 bytes
     quint16 supervisor = 0; // whom it is for: the supervisor who asked, or whose line was released
+};
+
+// Today's calls of one skill queue; the service level is answeredInTarget / offered.
+struct SkillDay
+{
+    quint32 offered = 0, answered = 0, abandoned = 0, answeredInTarget = 0;
 };
 
 // Per-skill figures of one moment, built in one pass over the agents.
@@ -213,6 +220,9 @@ public:
     SystemSnapshot systemSnapshot() const;
     int queuedCalls(int skill) const { return int(m_queues[skill].size()); }
     quint32 longestWaitSec(int skill) const;
+    // A call answered within this many seconds of joining its queue counts for the service level.
+    static constexpr int kServiceTargetSec = 20;
+    const SkillDay& skillDay(int skill) const { return m_skillDay[skill]; }
     const std::array<HotlineSlot, 48>& hotlineDay(int hotline) const { return m_hotline[hotline]; }
     qint64 hotlineDayStartMs() const { return m_dayStartMs; }
     quint16 qcChecksToday(int agentIndex) const { return m_qcChecks[agentIndex]; }
@@ -276,6 +286,7 @@ private:
     std::vector<std::deque<std::pair<int, quint32>>> m_idle; // per skill: agent, idle epoch
     std::vector<double> m_talkSum;                           // per skill, today's talk seconds
     std::vector<quint32> m_talkCount;
+    std::vector<SkillDay> m_skillDay;
     std::array<std::array<HotlineSlot, 48>, 2> m_hotline{};
     quint32 m_abandonedToday = 0;
     std::vector<SupervisorState> m_supervisors; // the configured one first

@@ -5,6 +5,7 @@
 #include "apps/common/HostFolders.h"
 #include "apps/common/HostOptions.h"
 #include "apps/common/HostPort.h"
+#include "apps/monvista-centre/WallboardStart.h"
 #include "platform/core/LogFile.h"
 #include "platform/core/ProgramDir.h"
 #include "sim/SimCentreService.h"
@@ -30,6 +31,7 @@ struct Options
     double breaksPerAgentHour = 6;
     int ctiPort = 0;
     int queuePort = 0;
+    centre::WallboardSettings web;
 };
 
 bool readPort(const QString& text, int& port)
@@ -78,6 +80,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
     parser.addOption(breaks);
     parser.addOption(ctiPort);
     parser.addOption(queuePort);
+    const centre::WallboardCommandLine webOptions(parser);
     if (const std::optional<int> status = parser.readCommandLine(argc, argv, o.host))
         return status;
     QString error;
@@ -87,6 +90,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
         return usageError(QStringLiteral("--listen takes a local address, not a name"));
     if (!o.feedInterface.setAddress(parser.parser().value(feeds)))
         return usageError(QStringLiteral("--interface takes a local IPv4 address"));
+    if (!webOptions.read(parser.parser(), o.web, &error))
+        return usageError(error);
     bool ok = true;
     o.ttl = parser.parser().isSet(ttl) ? parser.parser().value(ttl).toInt(&ok)
                                        : (o.feedInterface.isLoopback() ? 0 : 1);
@@ -157,6 +162,15 @@ int main(int argc, char** argv)
                 qPrintable(service.address().toString()), unsigned(service.port()), qPrintable(feeds),
                 unsigned(service.centre().ctiPort()), qPrintable(feeds),
                 unsigned(service.centre().queuePort()));
+    std::unique_ptr<sim::WallboardServer> wallboard;
+    if (options.web.wanted) {
+        if (!(wallboard =
+                  centre::startWallboard(service, options.web, platform::programDir(), log, &error))) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(kProgram), qPrintable(error));
+            return 1;
+        }
+        std::printf("wallboard on %s\n", qPrintable(wallboard->url()));
+    }
     std::fflush(stdout);
     if (options.host.quitAfter >= 0) // it has no window to take a picture of
         QTimer::singleShot(host::msecs(options.host.quitAfter), &app, &QCoreApplication::quit);
