@@ -1,5 +1,6 @@
 #include "sim/SimCentreService.h"
 
+#include "host/centre/CentreTls.h"
 #include "sim/SimDatabase.h"
 
 #include <QFileInfo>
@@ -62,7 +63,21 @@ bool SimCentreService::start()
     server.addresses.ctiPassword = c.ctiPassword;
     server.viewerPassword = viewerPasswordOf(c.backend.config);
     server.programDir = c.backend.programDir;
+    if (!m_options.plain) {
+        if (c.backend.programDir.isEmpty()) {
+            m_error = QStringLiteral("the centre's TLS key needs a program folder");
+            return false;
+        }
+        host::centre::CentreIdentity identity;
+        if (!host::centre::loadOrMakeIdentity(c.backend.programDir, identity, &m_error))
+            return false;
+        server.tls = host::centre::serverConfiguration(identity);
+        m_fingerprint = host::centre::fingerprint(identity.certificate);
+    }
     server.maxConnections = m_options.maxConnections;
+    server.maxPerAddress = m_options.maxPerAddress;
+    server.idleTimeoutMs = m_options.idleTimeoutMs;
+    server.maxAnswerBytes = m_options.maxAnswerBytes;
     server.signInTimeoutMs = m_options.signInTimeoutMs;
     server.stallTimeoutMs = m_options.stallTimeoutMs;
     server.maxUnreadBytes = m_options.maxUnreadBytes;

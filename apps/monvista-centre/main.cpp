@@ -28,6 +28,7 @@ struct Options
     QHostAddress feedInterface{QHostAddress::LocalHost};
     int ttl = 0;
     double breaksPerAgentHour = 6;
+    bool plain = false;
 };
 
 int usageError(const QString& text)
@@ -56,7 +57,12 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
     const QCommandLineOption breaks(QStringLiteral("breaks-per-agent-hour"),
                                     QStringLiteral("Break requests each simulated agent sends an hour"),
                                     QStringLiteral("N"), QStringLiteral("6"));
+    const QCommandLineOption plain(
+        QStringLiteral("insecure-plain"),
+        QStringLiteral("Serve desktops over plain TCP instead of TLS (desktops must "
+                       "be told --insecure-plain too)"));
     parser.addOption(listen);
+    parser.addOption(plain);
     parser.addOption(feeds);
     parser.addOption(ttl);
     parser.addOption(breaks);
@@ -74,6 +80,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
                                        : (o.feedInterface.isLoopback() ? 0 : 1);
     if (!ok || o.ttl < 0 || o.ttl > 255)
         return usageError(QStringLiteral("--ttl takes 0 to 255"));
+    o.plain = parser.parser().isSet(plain);
     o.breaksPerAgentHour = parser.parser().value(breaks).toDouble(&ok);
     if (!ok || o.breaksPerAgentHour < 0)
         return usageError(QStringLiteral("--breaks-per-agent-hour takes a number of 0 or more"));
@@ -94,6 +101,7 @@ sim::SimCentreServiceOptions serviceOptions(const Options& o)
     s.centre.aux.requestsPerAgentHour = o.breaksPerAgentHour;
     s.listenAddress = QHostAddress(o.listen.host);
     s.listenPort = o.listen.port;
+    s.plain = o.plain;
     return s;
 }
 
@@ -127,7 +135,15 @@ int main(int argc, char** argv)
                                                           .arg(n)
                                                           .arg(service.server().signedInCount()));
                      });
+    QObject::connect(&service.server(), &sim::CentreServer::connectionDropped, &service,
+                     [log](const QString& peer, const QString& reason) {
+                         platform::appendLogLine(log, QStringLiteral("desktop %1: %2").arg(peer, reason));
+                     });
     std::printf("listening on %s:%u\n", qPrintable(service.address().toString()), unsigned(service.port()));
+    if (options.plain)
+        std::printf("plain TCP: desktops' links are not encrypted\n");
+    else
+        std::printf("certificate sha256 %s\n", qPrintable(service.certificateFingerprint()));
     std::fflush(stdout);
     if (options.host.quitAfter >= 0) // it has no window to take a picture of
         QTimer::singleShot(host::msecs(options.host.quitAfter), &app, &QCoreApplication::quit);

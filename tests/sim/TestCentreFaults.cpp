@@ -7,6 +7,7 @@
 #include <QDataStream>
 #include <QRandomGenerator>
 #include <QRemoteObjectNode>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtEndian>
@@ -14,6 +15,15 @@
 namespace {
 
 using namespace sim;
+
+// A connection to the centre through its TLS, trusting any certificate: what a hostile desktop
+// sends then reaches the centre's message gate.
+void connectEncrypted(QSslSocket& socket, quint16 port)
+{
+    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    EXPECT_TRUE(socket.waitForEncrypted(3000)) << socket.errorString().toStdString();
+}
 
 // A desktop that speaks the protocol by itself, on a thread of its own, and can vanish at once.
 class RawDesk final
@@ -24,9 +34,8 @@ public:
         m_context.moveToThread(&m_thread);
         m_thread.start();
         run([this, port] {
-            m_socket = new QTcpSocket;
-            m_socket->connectToHost(QHostAddress::LocalHost, port);
-            m_socket->waitForConnected(3000);
+            m_socket = new QSslSocket;
+            connectEncrypted(*m_socket, port);
             m_node = new QRemoteObjectNode;
             m_node->addClientSideConnection(m_socket);
             m_replica = m_node->acquire<CentreSessionReplica>();
@@ -78,7 +87,7 @@ public:
 private:
     QThread m_thread;
     platform::JobQueue m_context;
-    QTcpSocket* m_socket = nullptr;
+    QSslSocket* m_socket = nullptr;
     QRemoteObjectNode* m_node = nullptr;
     CentreSessionReplica* m_replica = nullptr;
 };
@@ -150,9 +159,8 @@ TEST_F(CentreFaultTest, GarbageOnTheWireDropsOnlyThatConnection)
     QByteArray huge;
     huge.append(QByteArray::fromHex("7fffffff00010000"));
     for (const QByteArray& bytes : {noise, QByteArray(huge + noise)}) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, m_port);
-        ASSERT_TRUE(socket.waitForConnected(3000));
+        QSslSocket socket;
+        connectEncrypted(socket, m_port);
         socket.write(bytes);
         socket.waitForBytesWritten(3000);
         EXPECT_TRUE(stillServes(desk)) << "the others are served meanwhile";
@@ -266,9 +274,8 @@ TEST_F(CentreFaultTest, MalformedMessagesDropOnlyThatConnection)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, m_port);
-        ASSERT_TRUE(socket.waitForConnected(3000));
+        QSslSocket socket;
+        connectEncrypted(socket, m_port);
         ASSERT_TRUE(eventually([&] { return connections() == 2; }));
         socket.write(c.bytes);
         socket.waitForBytesWritten(3000);
@@ -282,9 +289,8 @@ TEST_F(CentreFaultTest, MalformedMessagesDropOnlyThatConnection)
 // The same framing with honest arguments is let through and answered.
 TEST_F(CentreFaultTest, ARawInvocationWithinBoundsIsAnswered)
 {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, m_port);
-    ASSERT_TRUE(socket.waitForConnected(3000));
+    QSslSocket socket;
+    connectEncrypted(socket, m_port);
     socket.write(invocation([this](QDataStream& out) {
         out << quint32(2) << QVariant(QStringLiteral("1002")) << QVariant(password());
     }));
@@ -312,7 +318,8 @@ TEST_F(CentreFaultTest, ADesktopThatVanishesMidCallIsDropped)
     EXPECT_TRUE(model([](CallCentreModel& m) { return !m.hasSupervisor(1005); }));
 }
 
-// Between desktops and the real centre on a thread of its own: passes both ways what each sends,
+// Between desktops and a plain centre on a thread of its own (through TLS nobody in between can
+// inject anything): passes both ways what each sends,
 // until told to answer a desktop's next request with bytes of its own. That connection then hears
 // nothing more from the centre; the next ones are passed through again.
 class HostileRelay final
@@ -439,6 +446,9 @@ TEST_F(CentreFaultTest, ADesktopSurvivesMalformedMessagesFromItsCentre)
         {"an event carrying a property's value", event(kReleaseSuccess, {}, 0)},
         {"a message past the budget", QByteArray::fromHex("ffffff7f0700") + noise(4096, 21)},
     };
+    stopService();
+    m_plain = true;
+    startService(0);
     HostileRelay relay(m_port);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
