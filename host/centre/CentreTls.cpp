@@ -147,6 +147,10 @@ bool loadOrMakeIdentity(const QString& folder, CentreIdentity& out, QString* err
     const QString keyPath = dir.filePath(keyFileName());
     const QString certPath = dir.filePath(certificateFileName());
     if (!QFile::exists(keyPath) && !QFile::exists(certPath)) {
+        if (!QDir().mkpath(folder)) {
+            *error = QStringLiteral("cannot create the folder %1").arg(folder);
+            return false;
+        }
         QByteArray keyPem, certPem;
         if (!makeIdentity(keyPem, certPem)) {
             *error = QStringLiteral("could not make the centre's key and certificate");

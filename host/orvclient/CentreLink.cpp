@@ -166,6 +166,7 @@ void CentreLink::connectSocket()
 {
     teardown();
     m_judged = false;
+    m_heardAny = false;
     m_heard.start();
     m_beat->start(); // a connection or sign-in that hangs counts as silence too
     if (!m_trust) {
@@ -235,8 +236,13 @@ void CentreLink::onBeat()
 {
     const qint64 silence = m_heard.elapsed();
     if (silence >= qint64(m_options.missedBeats) * m_options.heartbeatMs) {
-        lost(QStringLiteral("the centre stopped answering (nothing heard for %1 s)")
-                 .arg(silence / 1000.0, 0, 'f', 1));
+        const QString seconds = QString::number(silence / 1000.0, 'f', 1);
+        // Over plain TCP a TLS centre waits for a handshake that never comes: both sides stay silent.
+        lost(m_heardAny || m_trust
+                 ? QStringLiteral("the centre stopped answering (nothing heard for %1 s)").arg(seconds)
+                 : QStringLiteral("no answer over plain TCP in %1 s (a centre that uses TLS "
+                                  "needs no --insecure-plain)")
+                       .arg(seconds));
         return;
     }
     if (m_replica && isUp())
@@ -248,7 +254,10 @@ void CentreLink::onSocketConnected()
     static const std::shared_ptr<const wire::GatePolicy> policy = sessionMessages();
     m_gate = new wire::MessageGate(m_socket, m_options.maxMessageBytes, policy, this);
     m_gate->open(QIODevice::ReadWrite | QIODevice::Unbuffered);
-    connect(m_socket, &QIODevice::readyRead, this, [this] { m_heard.restart(); });
+    connect(m_socket, &QIODevice::readyRead, this, [this] {
+        m_heard.restart();
+        m_heardAny = true;
+    });
     // A refusal comes from inside the socket's signal: the link goes down once that has returned.
     connect(
         m_gate, &wire::MessageGate::refused, this,

@@ -107,7 +107,8 @@ private:
     bool m_judged = false;                        // the offered certificate was looked at
     QString m_linkNote;                           // how the link is secured, for the status line
     QTimer* m_beat = nullptr;
-    QElapsedTimer m_heard; // since the centre last sent anything
+    QElapsedTimer m_heard;   // since the centre last sent anything
+    bool m_heardAny = false; // on this connection
     bool m_open = false;
     std::list<std::shared_ptr<Pending>> m_outstanding; // link thread only
 

@@ -1,4 +1,5 @@
 // A shared centre under misbehaving desktops, and desktops whose centre goes away or misbehaves.
+#include "tests/sim/RawCentreDesk.h"
 #include "tests/support/CentreFixture.h"
 #include "tests/support/RemoteObjectsMessage.h"
 
@@ -15,82 +16,6 @@
 namespace {
 
 using namespace sim;
-
-// A connection to the centre through its TLS, trusting any certificate: what a hostile desktop
-// sends then reaches the centre's message gate.
-void connectEncrypted(QSslSocket& socket, quint16 port)
-{
-    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
-    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
-    EXPECT_TRUE(socket.waitForEncrypted(3000)) << socket.errorString().toStdString();
-}
-
-// A desktop that speaks the protocol by itself, on a thread of its own, and can vanish at once.
-class RawDesk final
-{
-public:
-    explicit RawDesk(quint16 port)
-    {
-        m_context.moveToThread(&m_thread);
-        m_thread.start();
-        run([this, port] {
-            m_socket = new QSslSocket;
-            connectEncrypted(*m_socket, port);
-            m_node = new QRemoteObjectNode;
-            m_node->addClientSideConnection(m_socket);
-            m_replica = m_node->acquire<CentreSessionReplica>();
-            m_replica->waitForSource(3000);
-        });
-    }
-    ~RawDesk()
-    {
-        run([this] {
-            delete m_replica;
-            delete m_node;
-            delete m_socket;
-        });
-        m_thread.quit();
-        m_thread.wait();
-    }
-    void run(const std::function<void()>& f) { m_context.run(f); }
-    // Waits for the answer on the desk's thread.
-    template <typename T>
-    QVariant answer(const std::function<QRemoteObjectPendingReply<T>(CentreSessionReplica&)>& call)
-    {
-        QVariant out;
-        run([&] {
-            auto reply = call(*m_replica);
-            if (reply.waitForFinished(3000))
-                out = reply.returnValue();
-        });
-        return out;
-    }
-    CentreSessionReplica& replica() { return *m_replica; }
-    // Bytes of its own on the session's connection.
-    void sendRaw(const QByteArray& bytes)
-    {
-        run([this, bytes] {
-            m_socket->write(bytes);
-            m_socket->waitForBytesWritten(3000);
-        });
-    }
-    // Asks and is gone before the answer comes.
-    void vanishMidCall()
-    {
-        run([this] {
-            m_replica->queryTotalAgentAbstract();
-            m_socket->flush();
-            m_socket->abort();
-        });
-    }
-
-private:
-    QThread m_thread;
-    platform::JobQueue m_context;
-    QSslSocket* m_socket = nullptr;
-    QRemoteObjectNode* m_node = nullptr;
-    CentreSessionReplica* m_replica = nullptr;
-};
 
 class CentreFaultTest : public CentreTest
 {
@@ -160,7 +85,7 @@ TEST_F(CentreFaultTest, GarbageOnTheWireDropsOnlyThatConnection)
     huge.append(QByteArray::fromHex("7fffffff00010000"));
     for (const QByteArray& bytes : {noise, QByteArray(huge + noise)}) {
         QSslSocket socket;
-        connectEncrypted(socket, m_port);
+        ASSERT_TRUE(connectEncrypted(socket, m_port));
         socket.write(bytes);
         socket.waitForBytesWritten(3000);
         EXPECT_TRUE(stillServes(desk)) << "the others are served meanwhile";
@@ -275,7 +200,7 @@ TEST_F(CentreFaultTest, MalformedMessagesDropOnlyThatConnection)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QSslSocket socket;
-        connectEncrypted(socket, m_port);
+        ASSERT_TRUE(connectEncrypted(socket, m_port));
         ASSERT_TRUE(eventually([&] { return connections() == 2; }));
         socket.write(c.bytes);
         socket.waitForBytesWritten(3000);
@@ -290,7 +215,7 @@ TEST_F(CentreFaultTest, MalformedMessagesDropOnlyThatConnection)
 TEST_F(CentreFaultTest, ARawInvocationWithinBoundsIsAnswered)
 {
     QSslSocket socket;
-    connectEncrypted(socket, m_port);
+    ASSERT_TRUE(connectEncrypted(socket, m_port));
     socket.write(invocation([this](QDataStream& out) {
         out << quint32(2) << QVariant(QStringLiteral("1002")) << QVariant(password());
     }));

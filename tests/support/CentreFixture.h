@@ -154,6 +154,7 @@ protected:
         o.retryMaxMs = 200;
         o.snapshotMaxAgeMs = kSnapshotMs;
         o.plain = m_plain;
+        o.heartbeatMs = m_heartbeatMs;
         o.pinFile = m_dir.filePath(QStringLiteral("desk/centre-pins.txt"));
         return o;
     }
@@ -213,6 +214,7 @@ protected:
     bool m_plain = false; // TLS, the desktops pinning the centre's certificate
     int m_maxPerAddress = 16;
     int m_idleTimeoutMs = 8000;
+    int m_heartbeatMs = 2000; // the desktops' beat
     qint64 m_maxAnswerBytes = 32 * 1024 * 1024;
     int m_signInTimeoutMs = 5000;
     int m_stallTimeoutMs = 3000;
