@@ -19,6 +19,8 @@ namespace host {
 
 namespace {
 
+constexpr int kChecksPerBeat = 4;
+
 // What the centre's session may send: its signals, numbered as the source numbers them (in the
 // order of the interface), and no properties.
 std::shared_ptr<const wire::GatePolicy> sessionMessages()
@@ -129,7 +131,7 @@ void CentreLink::open()
         m_retry->setSingleShot(true);
         connect(m_retry, &QTimer::timeout, this, &CentreLink::connectSocket);
         m_beat = new QTimer(this);
-        m_beat->setInterval(m_options.heartbeatMs);
+        m_beat->setInterval(std::max(1, m_options.heartbeatMs / kChecksPerBeat));
         connect(m_beat, &QTimer::timeout, this, &CentreLink::onBeat);
     }
     if (!m_options.plain) {
@@ -230,12 +232,14 @@ void CentreLink::refuse(const QString& reason)
     lost(reason);
 }
 
-// Anything the centre sends counts; a centre silent for missedBeats beats is taken for gone, though
-// its connection may still look open (a stopped process, a cable pulled).
+// Anything the centre sends counts; a centre silent for missedBeats beats less half a beat is taken
+// for gone, though its connection may still look open (a stopped process, a cable pulled). The last
+// answer came at most a beat before the centre fell silent, so that shows within missedBeats beats.
+// Silence is looked at four times a beat; a beat goes out once a beat.
 void CentreLink::onBeat()
 {
     const qint64 silence = m_heard.elapsed();
-    if (silence >= qint64(m_options.missedBeats) * m_options.heartbeatMs) {
+    if (silence >= qint64(m_options.missedBeats) * m_options.heartbeatMs - m_options.heartbeatMs / 2) {
         const QString seconds = QString::number(silence / 1000.0, 'f', 1);
         // Over plain TCP a TLS centre waits for a handshake that never comes: both sides stay silent.
         lost(m_heardAny || m_trust
@@ -245,7 +249,7 @@ void CentreLink::onBeat()
                        .arg(seconds));
         return;
     }
-    if (m_replica && isUp())
+    if (++m_checks % kChecksPerBeat == 0 && m_replica && isUp())
         m_replica->heartbeat();
 }
 

@@ -109,6 +109,7 @@ private:
     QTimer* m_beat = nullptr;
     QElapsedTimer m_heard;   // since the centre last sent anything
     bool m_heardAny = false; // on this connection
+    int m_checks = 0;        // of the silence, kChecksPerBeat a beat
     bool m_open = false;
     std::list<std::shared_ptr<Pending>> m_outstanding; // link thread only
 

@@ -42,8 +42,8 @@ struct RemoteCentreOptions
     bool plain = false;
     QString caFile;
     QString pinFile;
-    // A beat every heartbeatMs; a centre that sends nothing for missedBeats beats (or does not
-    // finish a connection and sign-in in that time) is taken for gone and tried again.
+    // A beat every heartbeatMs; a centre that sends nothing for missedBeats beats less half a beat
+    // (or does not finish a connection and sign-in in that time) is taken for gone and tried again.
     int heartbeatMs = 2000;
     int missedBeats = 3;
 };

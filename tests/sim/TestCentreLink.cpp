@@ -301,3 +301,31 @@ TEST_F(CentreLinkTest, AnAnswerPastTheLimitFailsAndTheLinkStays)
 }
 
 } // namespace
+
+namespace {
+
+// A centre whose thread stops (its connections stay open, nothing answers): the desktop says so
+// within its beats, fails calls at once and signs in again once the centre goes on.
+TEST_F(CentreLinkTest, ADesktopNoticesAFrozenCentreAndComesBack)
+{
+    m_heartbeatMs = 150;
+    Heard& heard = this->heard();
+    auto& desk = this->desk(1000, &heard);
+    ASSERT_TRUE(stillServes(desk));
+    std::atomic<bool> thaw{false};
+    m_context->post([&thaw] {
+        while (!thaw)
+            QThread::msleep(5);
+    });
+    EXPECT_TRUE(eventually([&] {
+        std::lock_guard guard(heard.lock);
+        return !heard.status.filter(QStringLiteral("the centre stopped answering")).isEmpty();
+    })) << heard.status.join('\n').toStdString();
+    EXPECT_FALSE(desk.isUp());
+    QThread::msleep(1500); // several tries against the frozen centre
+    thaw = true;
+    EXPECT_TRUE(eventually([&] { return desk.isUp(); })) << heard.status.join('\n').toStdString();
+    EXPECT_TRUE(stillServes(desk));
+}
+
+} // namespace
