@@ -4,6 +4,7 @@
 #include "platform/core/WindowHandle.h"
 #include "tests/monvista_cti/aux/AuxTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -411,6 +412,8 @@ TEST_F(AuxWindowTest, AFloodFromOneSenderNeverDropsAnotherSendersRequest)
         const QByteArray genuine = make(Party{});
         window.AuxMsg_OnDataArrive(genuine, int(genuine.size()), agent);
         constexpr int kFlood = 50000;
+        QElapsedTimer flooding;
+        flooding.start();
         for (int i = 0; i < kFlood; ++i) {
             Party p;
             p.staffId = QStringLiteral("F%1").arg(i);
@@ -422,6 +425,8 @@ TEST_F(AuxWindowTest, AFloodFromOneSenderNeverDropsAnotherSendersRequest)
         EXPECT_LE(grid->Rows() - 1, 50) << "the list stays at its bound";
         const qint64 dropped = window.droppedFloodCount() - droppedBefore;
         droppedBefore = window.droppedFloodCount();
+        RecordProperty(c.requests ? "requestFloodMs" : "timeoutFloodMs", int(flooding.elapsed()));
+        RecordProperty(c.requests ? "requestFloodDropped" : "timeoutFloodDropped", int(dropped));
         EXPECT_GT(dropped, kFlood - 5000) << "most of the flood is dropped before it is read";
         // Another agent's request in the middle of the flood is heard at once.
         Party other;
