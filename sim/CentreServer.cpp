@@ -85,14 +85,14 @@ void UnreadWatch::fail()
 
 void CentreListener::incomingConnection(qintptr descriptor)
 {
-    auto* socket = new QSslSocket;
+    QTcpSocket* socket = m_tls ? new QSslSocket : new QTcpSocket;
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;
         return;
     }
-    if (m_tls) {
-        socket->setSslConfiguration(*m_tls);
-        socket->startServerEncryption(); // what the remote-objects layer writes waits for it
+    if (auto* tls = qobject_cast<QSslSocket*>(socket)) {
+        tls->setSslConfiguration(*m_tls);
+        tls->startServerEncryption(); // what the remote-objects layer writes waits for it
     }
     addPendingConnection(socket);
 }
