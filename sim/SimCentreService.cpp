@@ -64,12 +64,13 @@ bool SimCentreService::start()
     server.viewerPassword = viewerPasswordOf(c.backend.config);
     server.programDir = c.backend.programDir;
     if (!m_options.plain) {
-        if (c.backend.programDir.isEmpty()) {
+        const QString folder = m_options.identityDir.isEmpty() ? c.backend.programDir : m_options.identityDir;
+        if (folder.isEmpty()) {
             m_error = QStringLiteral("the centre's TLS key needs a program folder");
             return false;
         }
         host::centre::CentreIdentity identity;
-        if (!host::centre::loadOrMakeIdentity(c.backend.programDir, identity, &m_error))
+        if (!host::centre::loadOrMakeIdentity(folder, identity, &m_error))
             return false;
         server.tls = host::centre::serverConfiguration(identity);
         m_fingerprint = host::centre::fingerprint(identity.certificate);

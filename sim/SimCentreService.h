@@ -22,9 +22,10 @@ struct SimCentreServiceOptions
     bool feedsFromParameters = true;
     QHostAddress listenAddress{QHostAddress::LocalHost};
     quint16 listenPort = 0;
-    // TLS with the key and certificate of centre.backend.programDir (made there at the first
-    // start), unless plain.
+    // TLS with the key and certificate of identityDir, else of centre.backend.programDir (made
+    // there at the first start), unless plain.
     bool plain = false;
+    QString identityDir;
     int maxConnections = 512;
     int maxPerAddress = 16;
     int idleTimeoutMs = 8000;

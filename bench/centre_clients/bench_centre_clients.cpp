@@ -106,7 +106,7 @@ public:
             o.feedsFromParameters = false;
             o.maxConnections = 1024;
             o.maxPerAddress = 1024; // every simulated desktop comes from this machine
-            o.centre.backend.programDir = m_dir.filePath(QStringLiteral("centre")); // its TLS key
+            o.identityDir = m_dir.filePath(QStringLiteral("centre")); // its TLS key; no pictures
             m_service = std::make_unique<sim::SimCentreService>(o);
             m_ok = m_service->start();
         });
