@@ -144,6 +144,9 @@ int main(int argc, char** argv)
         std::printf("plain TCP: desktops' links are not encrypted\n");
     else
         std::printf("certificate sha256 %s\n", qPrintable(service.certificateFingerprint()));
+    platform::appendLogLine(log, options.plain ? QStringLiteral("serving plain TCP")
+                                               : QStringLiteral("serving TLS, certificate sha256 ") +
+                                                     service.certificateFingerprint());
     std::fflush(stdout);
     if (options.host.quitAfter >= 0) // it has no window to take a picture of
         QTimer::singleShot(host::msecs(options.host.quitAfter), &app, &QCoreApplication::quit);

@@ -81,6 +81,16 @@ TEST_F(CentreLinkTest, TheCentreMakesItsKeyOwnerOnlyAndOffersItsCertificate)
     stopService();
     startService(m_port);
     EXPECT_EQ(fingerprint(), hex) << "kept from one start to the next";
+
+    stopService();
+    ASSERT_TRUE(key.setPermissions(key.permissions() | QFileDevice::ReadOther));
+    QString error;
+    onServer([&] {
+        m_service = new sim::SimCentreService(serviceOptions(0));
+        EXPECT_FALSE(m_service->start()) << "a key others may read";
+        error = m_service->errorText();
+    });
+    EXPECT_TRUE(error.contains(QStringLiteral("may be read by others"))) << error.toStdString();
 }
 
 // Each row: how a desktop trusts the centre, and what it gets.
