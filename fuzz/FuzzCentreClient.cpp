@@ -178,6 +178,8 @@ public:
     bool doCcsForceGetPhone() override { return m_s.take<bool>(Slot::DoCcsForceGetPhone); }
     bool releaseCall() override { return m_s.take<bool>(Slot::ReleaseCall); }
     bool sendCcsMessage(int, const QByteArray&) override { return m_s.take<bool>(Slot::SendCcsMessage); }
+    // Beats come with time, not with the input: answered without taking from the script.
+    bool heartbeat() override { return true; }
 
 private:
     Script& m_s;
@@ -391,6 +393,7 @@ private:
         o.port = port;
         o.workNo = QStringLiteral("1000");
         o.password = QStringLiteral("fuzz");
+        o.plain = true; // the centre here speaks plain TCP: its messages are what is fuzzed
         o.callTimeoutMs = 5000;
         o.snapshotMaxAgeMs = 3600 * 1000;            // a pass's answers stay until an operation drops them
         o.retryFirstMs = o.retryMaxMs = 3600 * 1000; // no retry of its own within an input

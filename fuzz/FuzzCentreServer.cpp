@@ -358,6 +358,7 @@ private:
         o.port = port;
         o.workNo = QStringLiteral("1000");
         o.password = password();
+        o.plain = true; // the centre here speaks plain TCP: its messages are what is fuzzed
         o.snapshotMaxAgeMs = 0;
         o.retryFirstMs = o.retryMaxMs = 3600 * 1000; // signs in when told to, not on its own
         return o;

@@ -9,6 +9,7 @@ packages=(
   qt6-remoteobjects-dev libqt6remoteobjects6 libqt6remoteobjects6-bin
   fonts-wqy-microhei xvfb xauth
   postgresql
+  libssl-dev openssl
   dpkg-dev file
   clang libclang-rt-14-dev llvm
   qt6-httpserver-dev qt6-websockets-dev openssl chromium chromium-driver python3-selenium

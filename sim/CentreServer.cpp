@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRemoteObjectHost>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -82,13 +83,29 @@ void UnreadWatch::fail()
         fault();
 }
 
+void CentreListener::incomingConnection(qintptr descriptor)
+{
+    QTcpSocket* socket = m_tls ? new QSslSocket : new QTcpSocket;
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
+    }
+    if (auto* tls = qobject_cast<QSslSocket*>(socket)) {
+        tls->setSslConfiguration(*m_tls);
+        tls->startServerEncryption(); // what the remote-objects layer writes waits for it
+    }
+    addPendingConnection(socket);
+}
+
 CentreServer::CentreServer(std::shared_ptr<SimOrvBackend> backend, CentreServerOptions options,
                            QObject* parent)
     : QObject(parent), m_backend(std::move(backend)), m_options(std::move(options)),
       m_signedIn(std::make_shared<QSet<quint16>>()),
       m_files(std::make_shared<const QList<SharedFile>>(collectSharedFiles(m_options.programDir))),
-      m_cache(std::make_shared<SnapshotCache>())
+      m_cache(std::make_shared<SnapshotCache>()), m_server(m_options.tls)
 {
+    // Every connection is let in at once and counted; the caps below close the extra ones.
+    m_server.setMaxPendingConnections(1 << 20);
     connect(&m_server, &QTcpServer::newConnection, this, &CentreServer::onNewConnection);
 }
 
@@ -130,9 +147,16 @@ QList<SharedFile> CentreServer::collectSharedFiles(const QString& programDir)
 void CentreServer::onNewConnection()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        if (m_connections >= m_options.maxConnections) {
+        const QHostAddress peer = socket->peerAddress();
+        const QString refusal = m_connections >= m_options.maxConnections
+                                    ? QStringLiteral("too many connections")
+                                : m_perAddress.value(peer) >= m_options.maxPerAddress
+                                    ? QStringLiteral("too many connections from that address")
+                                    : QString();
+        if (!refusal.isEmpty()) {
             socket->abort();
             socket->deleteLater();
+            Q_EMIT connectionDropped(peer.toString(), refusal);
             continue;
         }
         auto* connection =
@@ -144,30 +168,59 @@ void CentreServer::onNewConnection()
             delete connection;
             continue;
         }
-        connect(socket, &QTcpSocket::disconnected, connection, [this, connection] { drop(connection); });
-        connect(socket, &QTcpSocket::errorOccurred, connection, [this, connection] { drop(connection); });
-        connect(connection->gate(), &host::wire::MessageGate::refused, connection,
-                [this, connection] { drop(connection); });
-        new UnreadWatch(
-            connection->gate(), m_options.stallTimeoutMs, m_options.maxUnreadBytes,
-            [this, connection] { drop(connection); }, connection);
-        QTimer::singleShot(m_options.signInTimeoutMs, connection, [this, connection] {
-            if (connection->session()->workNo() == 0)
-                drop(connection);
-        });
+        connection->peer = peer;
+        ++m_perAddress[peer];
+        watch(connection, socket);
         ++m_connections;
         Q_EMIT connectionsChanged(m_connections);
         connection->gate()->takeArrived();
     }
 }
 
-void CentreServer::drop(CentreConnection* connection)
+// The ways a connection goes: closed or failed (a TLS handshake too), a malformed message, bytes
+// that stall, no sign-in in time, silence past the idle time.
+void CentreServer::watch(CentreConnection* connection, QTcpSocket* socket)
+{
+    connect(socket, &QTcpSocket::disconnected, connection, [this, connection] { drop(connection); });
+    connect(socket, &QTcpSocket::errorOccurred, connection, [this, connection, socket] {
+        drop(connection,
+             socket->error() == QAbstractSocket::RemoteHostClosedError ? QString() : socket->errorString());
+    });
+    host::wire::MessageGate* gate = connection->gate();
+    gate->setAnswerLimit(m_options.maxAnswerBytes);
+    connect(gate, &host::wire::MessageGate::refused, connection,
+            [this, connection] { drop(connection, QStringLiteral("malformed message")); });
+    connect(gate, &host::wire::MessageGate::answerTooLarge, connection, [this, connection](qint64 bytes) {
+        Q_EMIT connectionDropped(
+            connection->peer.toString(),
+            QStringLiteral("an answer of %1 bytes was over the limit and failed instead").arg(bytes));
+    });
+    new UnreadWatch(
+        gate, m_options.stallTimeoutMs, m_options.maxUnreadBytes,
+        [this, connection] { drop(connection, QStringLiteral("stalled message")); }, connection);
+    QTimer::singleShot(m_options.signInTimeoutMs, connection, [this, connection] {
+        if (connection->session()->workNo() == 0)
+            drop(connection, QStringLiteral("no sign-in in time"));
+    });
+    auto* idle = new QTimer(connection);
+    idle->setSingleShot(true);
+    connect(idle, &QTimer::timeout, connection,
+            [this, connection] { drop(connection, QStringLiteral("silent past the idle time")); });
+    connect(gate, &host::wire::MessageGate::taken, idle, qOverload<>(&QTimer::start));
+    idle->start(m_options.idleTimeoutMs);
+}
+
+void CentreServer::drop(CentreConnection* connection, const QString& reason)
 {
     if (m_closing || connection->dropped)
         return;
     connection->dropped = true;
     connection->deleteLater();
+    if (--m_perAddress[connection->peer] <= 0)
+        m_perAddress.remove(connection->peer);
     --m_connections;
+    if (!reason.isEmpty())
+        Q_EMIT connectionDropped(connection->peer.toString(), reason);
     Q_EMIT connectionsChanged(m_connections);
 }
 

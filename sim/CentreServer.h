@@ -8,8 +8,10 @@
 #include "host/orvclient/MessageGate.h"
 #include "sim/CentreSession.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QTcpServer>
 
 class QRemoteObjectHost;
@@ -18,6 +20,7 @@ class QTimer;
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace sim {
 
@@ -26,8 +29,17 @@ struct CentreServerOptions
     CentreAddresses addresses;
     QString viewerPassword;
     QString programDir; // the shared pictures come from here; empty: none
+    // TLS with this configuration (the centre's key and certificate); none: plain TCP.
+    std::optional<QSslConfiguration> tls;
     int maxConnections = 512;
+    // Connections from one address, signed in or not: idle or hostile ones from one machine
+    // never take every place.
+    int maxPerAddress = 16;
     int signInTimeoutMs = 5000; // a connection that has not signed in by then is closed
+    // A connection that sends nothing for this long is closed (a desktop beats every 2 s).
+    int idleTimeoutMs = 8000;
+    // No answer larger: a bigger one fails as a call does (the desktop takes up to 64 MB).
+    qint64 maxAnswerBytes = 32 * 1024 * 1024;
     // The remote-objects layer waits for the rest of a message it cannot read yet. A connection
     // whose unread bytes see nothing new for this long, or outgrow the budget (or that announces a
     // message larger than it), is closed.
@@ -54,12 +66,27 @@ private:
     QTimer* m_stall;
 };
 
+// Accepts each connection as a socket that starts its TLS handshake at once (or stays plain), so
+// the server counts it, and its address, from the first moment.
+class CentreListener final : public QTcpServer
+{
+public:
+    explicit CentreListener(std::optional<QSslConfiguration> tls) : m_tls(std::move(tls)) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    std::optional<QSslConfiguration> m_tls;
+};
+
 class CentreConnection final : public QObject
 {
 public:
     // Takes the socket and the session; no message of more than maxMessageBytes is let through.
     CentreConnection(QTcpSocket* socket, CentreSession* session, qint64 maxMessageBytes,
                      std::shared_ptr<const host::wire::GatePolicy> policy, QObject* parent);
+    QHostAddress peer;
     ~CentreConnection() override;
     bool serve();
     CentreSession* session() const { return m_session; }
@@ -94,10 +121,13 @@ public:
 
 Q_SIGNALS:
     void connectionsChanged(int count);
+    // A connection refused or closed by the centre, with why (for the centre's log).
+    void connectionDropped(const QString& peer, const QString& reason);
 
 private:
     void onNewConnection();
-    void drop(CentreConnection* connection);
+    void watch(CentreConnection* connection, QTcpSocket* socket);
+    void drop(CentreConnection* connection, const QString& reason = {});
 
     std::shared_ptr<SimOrvBackend> m_backend;
     CentreServerOptions m_options;
@@ -106,7 +136,8 @@ private:
     std::shared_ptr<SnapshotCache> m_cache;
     std::shared_ptr<const host::wire::GatePolicy> m_policy =
         std::make_shared<host::wire::ReplicaMessages>(CentreSession::slotSignatures());
-    QTcpServer m_server;
+    CentreListener m_server;
+    QHash<QHostAddress, int> m_perAddress;
     int m_connections = 0;
     bool m_closing = false;
 };

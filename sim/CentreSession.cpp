@@ -486,6 +486,12 @@ bool CentreSession::sendCcsMessage(int targetWorkNo, const QByteArray& message)
     return m_backend->sendCcsMessage(targetWorkNo, message);
 }
 
+// Its arrival is what keeps the connection open; the answer is what keeps the desktop's link up.
+bool CentreSession::heartbeat()
+{
+    return signedIn();
+}
+
 void CentreSession::onDeskEvent(quint16 supervisor, int messageId, const QByteArray& record, bool release)
 {
     if (!signedIn() || supervisor != m_workNo)

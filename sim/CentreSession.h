@@ -110,6 +110,7 @@ public:
     bool doCcsForceGetPhone() override;
     bool releaseCall() override;
     bool sendCcsMessage(int targetWorkNo, const QByteArray& message) override;
+    bool heartbeat() override;
 
 private:
     bool signedIn() const { return m_workNo != 0; }

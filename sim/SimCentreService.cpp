@@ -1,5 +1,6 @@
 #include "sim/SimCentreService.h"
 
+#include "host/centre/CentreTls.h"
 #include "platform/multicast/FeedKey.h"
 #include "sim/SimDatabase.h"
 
@@ -66,7 +67,22 @@ bool SimCentreService::start()
     server.addresses.ctiPassword = c.ctiPassword;
     server.viewerPassword = viewerPasswordOf(c.backend.config);
     server.programDir = c.backend.programDir;
+    if (!m_options.plain) {
+        const QString folder = m_options.identityDir.isEmpty() ? c.backend.programDir : m_options.identityDir;
+        if (folder.isEmpty()) {
+            m_error = QStringLiteral("the centre's TLS key needs a program folder");
+            return false;
+        }
+        host::centre::CentreIdentity identity;
+        if (!host::centre::loadOrMakeIdentity(folder, identity, &m_error))
+            return false;
+        server.tls = host::centre::serverConfiguration(identity);
+        m_fingerprint = host::centre::fingerprint(identity.certificate);
+    }
     server.maxConnections = m_options.maxConnections;
+    server.maxPerAddress = m_options.maxPerAddress;
+    server.idleTimeoutMs = m_options.idleTimeoutMs;
+    server.maxAnswerBytes = m_options.maxAnswerBytes;
     server.signInTimeoutMs = m_options.signInTimeoutMs;
     server.stallTimeoutMs = m_options.stallTimeoutMs;
     server.maxUnreadBytes = m_options.maxUnreadBytes;

@@ -22,7 +22,14 @@ struct SimCentreServiceOptions
     bool feedsFromParameters = true;
     QHostAddress listenAddress{QHostAddress::LocalHost};
     quint16 listenPort = 0;
+    // TLS with the key and certificate of identityDir, else of centre.backend.programDir (made
+    // there at the first start), unless plain.
+    bool plain = false;
+    QString identityDir;
     int maxConnections = 512;
+    int maxPerAddress = 16;
+    int idleTimeoutMs = 8000;
+    qint64 maxAnswerBytes = 32 * 1024 * 1024;
     int signInTimeoutMs = 5000;
     int stallTimeoutMs = 3000;
     qint64 maxUnreadBytes = 8 * 1024 * 1024;
@@ -45,12 +52,15 @@ public:
     std::shared_ptr<SimOrvBackend> backend() const { return m_centre->backend(); }
     QHostAddress address() const { return m_server->address(); }
     quint16 port() const { return m_server->port(); }
+    // SHA-256 of the certificate desktops are offered (hex); empty when plain.
+    QString certificateFingerprint() const { return m_fingerprint; }
 
 private:
     SimCentreServiceOptions m_options;
     std::unique_ptr<SimCallCentre> m_centre;
     std::unique_ptr<CentreServer> m_server;
     QString m_error;
+    QString m_fingerprint;
 };
 
 } // namespace sim

@@ -2,6 +2,7 @@
 
 #include "apps/common/HostOptions.h"
 #include "platform/core/LogFile.h"
+#include "platform/core/ProgramDir.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -16,10 +17,18 @@ CentreDeskOptionParser::CentreDeskOptionParser(HostOptionParser& parser)
                QStringLiteral("HOST:PORT")),
       m_worker(QStringLiteral("worker"),
                QStringLiteral("The supervisor's worker number at the shared centre"), QStringLiteral("N"),
-               QStringLiteral("1000"))
+               QStringLiteral("1000")),
+      m_ca(QStringLiteral("centre-ca"),
+           QStringLiteral("Trust the centre's certificate only as these CA certificates (PEM) verify it, "
+                          "instead of pinning it on the first connection"),
+           QStringLiteral("FILE")),
+      m_plain(QStringLiteral("insecure-plain"),
+              QStringLiteral("Talk to the centre over plain TCP (only to a centre started so)"))
 {
     parser.addOption(m_centre);
     parser.addOption(m_worker);
+    parser.addOption(m_ca);
+    parser.addOption(m_plain);
 }
 
 bool CentreDeskOptionParser::read(const QCommandLineParser& parser, CentreDeskOptions& out,
@@ -30,6 +39,12 @@ bool CentreDeskOptionParser::read(const QCommandLineParser& parser, CentreDeskOp
     const uint w = out.workNo.toUInt(&ok);
     if (!ok || w == 0 || w > 65535) {
         *error = QStringLiteral("--worker takes 1 to 65535");
+        return false;
+    }
+    out.plain = parser.isSet(m_plain);
+    out.caFile = parser.value(m_ca);
+    if (out.plain && !out.caFile.isEmpty()) {
+        *error = QStringLiteral("--centre-ca and --insecure-plain exclude each other");
         return false;
     }
     if (!parser.isSet(m_centre))
@@ -49,6 +64,9 @@ std::shared_ptr<RemoteOrvBackend> connectToCentre(const CentreDeskOptions& optio
     remote.port = options.centre.port;
     remote.workNo = options.workNo;
     remote.password = options.password;
+    remote.plain = options.plain;
+    remote.caFile = options.caFile;
+    remote.pinFile = platform::programDir() + QStringLiteral("centre-pins.txt");
     auto backend = std::make_shared<RemoteOrvBackend>(remote);
     if (!backend->start(timeoutMs, error))
         return nullptr;

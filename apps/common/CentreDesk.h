@@ -20,9 +20,11 @@ class HostOptionParser;
 
 struct CentreDeskOptions
 {
-    HostPort centre;  // port 0: no centre, the program runs its own
-    QString workNo;   // the supervisor this desktop signs in as
-    QString password; // the viewer password
+    HostPort centre;    // port 0: no centre, the program runs its own
+    QString workNo;     // the supervisor this desktop signs in as
+    QString password;   // the viewer password
+    bool plain = false; // --insecure-plain
+    QString caFile;     // --centre-ca; empty: the certificate pinned in the program folder
 };
 
 class CentreDeskOptionParser final
@@ -36,6 +38,8 @@ public:
 private:
     QCommandLineOption m_centre;
     QCommandLineOption m_worker;
+    QCommandLineOption m_ca;
+    QCommandLineOption m_plain;
 };
 
 // Connects, signs in and waits for it (at most timeoutMs); nullptr with the reason.

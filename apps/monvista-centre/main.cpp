@@ -32,6 +32,7 @@ struct Options
     int ctiPort = 0;
     int queuePort = 0;
     centre::WallboardSettings web;
+    bool plain = false;
 };
 
 bool readPort(const QString& text, int& port)
@@ -74,7 +75,12 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
     const QCommandLineOption breaks(QStringLiteral("breaks-per-agent-hour"),
                                     QStringLiteral("Break requests each simulated agent sends an hour"),
                                     QStringLiteral("N"), QStringLiteral("6"));
+    const QCommandLineOption plain(
+        QStringLiteral("insecure-plain"),
+        QStringLiteral("Serve desktops over plain TCP instead of TLS (desktops must "
+                       "be told --insecure-plain too)"));
     parser.addOption(listen);
+    parser.addOption(plain);
     parser.addOption(feeds);
     parser.addOption(ttl);
     parser.addOption(breaks);
@@ -97,6 +103,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
                                        : (o.feedInterface.isLoopback() ? 0 : 1);
     if (!ok || o.ttl < 0 || o.ttl > 255)
         return usageError(QStringLiteral("--ttl takes 0 to 255"));
+    o.plain = parser.parser().isSet(plain);
     o.breaksPerAgentHour = parser.parser().value(breaks).toDouble(&ok);
     if (!ok || o.breaksPerAgentHour < 0)
         return usageError(QStringLiteral("--breaks-per-agent-hour takes a number of 0 or more"));
@@ -123,6 +130,7 @@ sim::SimCentreServiceOptions serviceOptions(const Options& o)
     s.centre.queuePort = o.queuePort;
     s.listenAddress = QHostAddress(o.listen.host);
     s.listenPort = o.listen.port;
+    s.plain = o.plain;
     return s;
 }
 
@@ -156,10 +164,21 @@ int main(int argc, char** argv)
                                                           .arg(n)
                                                           .arg(service.server().signedInCount()));
                      });
+    QObject::connect(&service.server(), &sim::CentreServer::connectionDropped, &service,
+                     [log](const QString& peer, const QString& reason) {
+                         platform::appendLogLine(log, QStringLiteral("desktop %1: %2").arg(peer, reason));
+                     });
     // The first line is the one desktops need; the others are for anything else that wants in.
     const QString feeds = service.centre().options().interfaceAddress.toString();
-    std::printf("listening on %s:%u\nCTI server on %s:%u\nqueue feed on %s:%u\n",
-                qPrintable(service.address().toString()), unsigned(service.port()), qPrintable(feeds),
+    std::printf("listening on %s:%u\n", qPrintable(service.address().toString()), unsigned(service.port()));
+    if (options.plain)
+        std::printf("plain TCP: desktops' links are not encrypted\n");
+    else
+        std::printf("certificate sha256 %s\n", qPrintable(service.certificateFingerprint()));
+    platform::appendLogLine(log, options.plain ? QStringLiteral("serving plain TCP")
+                                               : QStringLiteral("serving TLS, certificate sha256 ") +
+                                                     service.certificateFingerprint());
+    std::printf("CTI server on %s:%u\nqueue feed on %s:%u\n", qPrintable(feeds),
                 unsigned(service.centre().ctiPort()), qPrintable(feeds),
                 unsigned(service.centre().queuePort()));
     std::unique_ptr<sim::WallboardServer> wallboard;

@@ -105,6 +105,8 @@ public:
             o.centre.backend.tickMs = 250;
             o.feedsFromParameters = false;
             o.maxConnections = 1024;
+            o.maxPerAddress = 1024; // every simulated desktop comes from this machine
+            o.identityDir = m_dir.filePath(QStringLiteral("centre")); // its TLS key; no pictures
             m_service = std::make_unique<sim::SimCentreService>(o);
             m_ok = m_service->start();
         });
@@ -127,6 +129,7 @@ public:
     }
     bool ok() const { return m_ok; }
     quint16 port() const { return m_service->port(); }
+    QString pinFile() const { return m_dir.filePath(QStringLiteral("desk-pins.txt")); }
     std::shared_ptr<sim::SimOrvBackend> backend() const { return m_service->backend(); }
 
 private:
@@ -215,6 +218,7 @@ void BM_SharedCentrePass(benchmark::State& state)
             o.workNo = QString::number(2000 + k);
             o.password = password;
             o.callTimeoutMs = 10000;
+            o.pinFile = centre().pinFile();
             if (!snapshots)
                 o.snapshotMaxAgeMs = 0;
             desks.push_back(std::make_unique<host::RemoteOrvBackend>(o));

@@ -313,6 +313,7 @@ QByteArray desktopHello(const std::shared_ptr<sim::SimOrvBackend>& backend)
     o.port = relay.serverPort();
     o.workNo = QStringLiteral("2000");
     o.password = Centre::password();
+    o.plain = true; // the centre here speaks plain TCP: its messages are what is fuzzed
     host::RemoteOrvBackend desk(o);
     desk.start(0, nullptr);
     QTcpSocket upstream;

@@ -1,5 +1,6 @@
 #include "host/orvclient/CentreLink.h"
 
+#include "host/centre/CentreTls.h"
 #include "host/orvclient/CentreWire.h"
 #include "host/orvclient/MessageGate.h"
 #include "host/orvclient/OrvBackend.h"
@@ -8,6 +9,7 @@
 #include <QMetaMethod>
 #include <QRemoteObjectNode>
 #include <QRemoteObjectPendingCallWatcher>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -16,6 +18,8 @@
 namespace host {
 
 namespace {
+
+constexpr int kChecksPerBeat = 4;
 
 // What the centre's session may send: its signals, numbered as the source numbers them (in the
 // order of the interface), and no properties.
@@ -126,6 +130,25 @@ void CentreLink::open()
         m_retry = new QTimer(this);
         m_retry->setSingleShot(true);
         connect(m_retry, &QTimer::timeout, this, &CentreLink::connectSocket);
+        m_beat = new QTimer(this);
+        m_beat->setInterval(std::max(1, m_options.heartbeatMs / kChecksPerBeat));
+        connect(m_beat, &QTimer::timeout, this, &CentreLink::onBeat);
+    }
+    if (!m_options.plain) {
+        m_trust = std::make_unique<centre::CentreTrust>(m_options.pinFile, m_options.caFile);
+        QString error;
+        if (!m_trust->load(&error)) {
+            m_open = false;
+            {
+                std::lock_guard guard(m_stateLock);
+                m_refused = true;
+            }
+            const QString text = QStringLiteral("%1: %2").arg(where(), error);
+            setState(false, text, text);
+            return;
+        }
+    } else {
+        m_trust.reset();
     }
     connectSocket();
 }
@@ -144,11 +167,90 @@ void CentreLink::close()
 void CentreLink::connectSocket()
 {
     teardown();
-    m_socket = new QTcpSocket(this);
-    connect(m_socket, &QTcpSocket::connected, this, &CentreLink::onSocketConnected);
+    m_judged = false;
+    m_heardAny = false;
+    m_heard.start();
+    m_beat->start(); // a connection or sign-in that hangs counts as silence too
+    if (!m_trust) {
+        m_linkNote = QStringLiteral("plain TCP, not encrypted");
+        m_socket = new QTcpSocket(this);
+        connect(m_socket, &QTcpSocket::connected, this, &CentreLink::onSocketConnected);
+    } else {
+        auto* socket = new QSslSocket(this);
+        m_socket = socket;
+        socket->setSslConfiguration(m_trust->clientConfiguration());
+        socket->setPeerVerifyName(m_options.host);
+        connect(socket, &QSslSocket::sslErrors, this, &CentreLink::onSslErrors);
+        connect(socket, &QSslSocket::encrypted, this, &CentreLink::onEncrypted);
+    }
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this] { lost(m_socket->errorString()); });
     connect(m_socket, &QTcpSocket::disconnected, this, [this] { lost(QStringLiteral("connection closed")); });
-    m_socket->connectToHost(m_options.host, m_options.port);
+    if (auto* socket = qobject_cast<QSslSocket*>(m_socket))
+        socket->connectToHostEncrypted(m_options.host, m_options.port);
+    else
+        m_socket->connectToHost(m_options.host, m_options.port);
+}
+
+// The centre's certificate, judged once per connection: the handshake goes on only for a
+// trusted one.
+bool CentreLink::trusted(const QList<QSslError>& errors)
+{
+    auto* socket = qobject_cast<QSslSocket*>(m_socket);
+    if (!socket || !m_trust)
+        return false;
+    m_judged = true;
+    const centre::TrustVerdict verdict = m_trust->judge(
+        QStringLiteral("%1:%2").arg(m_options.host).arg(m_options.port), socket->peerCertificate(), errors);
+    if (verdict.kind == centre::TrustVerdict::Changed || verdict.kind == centre::TrustVerdict::Untrusted) {
+        refuse(verdict.text);
+        return false;
+    }
+    m_linkNote = QStringLiteral("TLS, ") + verdict.text;
+    return true;
+}
+
+void CentreLink::onSslErrors(const QList<QSslError>& errors)
+{
+    // With the CA certificates given, their verdict stands; a pin stands in for the authority.
+    if (trusted(errors) && !m_trust->usesCa())
+        qobject_cast<QSslSocket*>(m_socket)->ignoreSslErrors();
+}
+
+void CentreLink::onEncrypted()
+{
+    if (m_judged || trusted({}))
+        onSocketConnected();
+}
+
+// A centre this desktop does not trust: whoever waits for the sign-in hears why at once.
+void CentreLink::refuse(const QString& reason)
+{
+    {
+        std::lock_guard guard(m_stateLock);
+        m_refused = true;
+    }
+    lost(reason);
+}
+
+// Anything the centre sends counts; a centre silent for missedBeats beats less half a beat is taken
+// for gone, though its connection may still look open (a stopped process, a cable pulled). The last
+// answer came at most a beat before the centre fell silent, so that shows within missedBeats beats.
+// Silence is looked at four times a beat; a beat goes out once a beat.
+void CentreLink::onBeat()
+{
+    const qint64 silence = m_heard.elapsed();
+    if (silence >= qint64(m_options.missedBeats) * m_options.heartbeatMs - m_options.heartbeatMs / 2) {
+        const QString seconds = QString::number(silence / 1000.0, 'f', 1);
+        // Over plain TCP a TLS centre waits for a handshake that never comes: both sides stay silent.
+        lost(m_heardAny || m_trust
+                 ? QStringLiteral("the centre stopped answering (nothing heard for %1 s)").arg(seconds)
+                 : QStringLiteral("no answer over plain TCP in %1 s (a centre that uses TLS "
+                                  "needs no --insecure-plain)")
+                       .arg(seconds));
+        return;
+    }
+    if (++m_checks % kChecksPerBeat == 0 && m_replica && isUp())
+        m_replica->heartbeat();
 }
 
 void CentreLink::onSocketConnected()
@@ -156,6 +258,10 @@ void CentreLink::onSocketConnected()
     static const std::shared_ptr<const wire::GatePolicy> policy = sessionMessages();
     m_gate = new wire::MessageGate(m_socket, m_options.maxMessageBytes, policy, this);
     m_gate->open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+    connect(m_socket, &QIODevice::readyRead, this, [this] {
+        m_heard.restart();
+        m_heardAny = true;
+    });
     // A refusal comes from inside the socket's signal: the link goes down once that has returned.
     connect(
         m_gate, &wire::MessageGate::refused, this,
@@ -239,7 +345,8 @@ void CentreLink::onSignedIn(const QVariantMap& answer)
         m_error.clear();
     }
     m_retryMs = m_options.retryFirstMs;
-    setState(true, QStringLiteral("%1: connected, signed in as %2").arg(where()).arg(g.workNo));
+    setState(true,
+             QStringLiteral("%1: connected (%2), signed in as %3").arg(where(), m_linkNote).arg(g.workNo));
 }
 
 // Drops the connection, fails what waits on it and tries again after a pause that doubles each time.
@@ -261,6 +368,8 @@ void CentreLink::lost(const QString& reason)
 
 void CentreLink::teardown()
 {
+    if (m_beat)
+        m_beat->stop();
     for (const auto& pending : m_outstanding)
         pending->finish(std::nullopt);
     m_outstanding.clear();

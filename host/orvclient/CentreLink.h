@@ -1,15 +1,18 @@
 #pragma once
 
 // The connection of one desktop to the shared centre, on the remote backend's own thread: the
-// socket, the remote-objects node and the session replica, the sign-in, and the retry with
+// socket (TLS, the centre's certificate checked against its pin or the given CA certificates),
+// the remote-objects node and the session replica, the sign-in, the heartbeat and the retry with
 // growing pauses. call() may be used from any other thread; it blocks until the answer or the
 // time-out.
 
 #include "host/orvclient/RemoteOrvBackend.h"
 #include "platform/core/JobQueue.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QSslError>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -30,6 +33,9 @@ namespace host {
 
 namespace wire {
 class MessageGate;
+}
+namespace centre {
+class CentreTrust;
 }
 
 class CentreLink final : public QObject
@@ -74,6 +80,11 @@ private:
     };
 
     void connectSocket();
+    void onSslErrors(const QList<QSslError>& errors);
+    void onEncrypted();
+    bool trusted(const QList<QSslError>& errors);
+    void refuse(const QString& reason);
+    void onBeat();
     void onSocketConnected();
     void onReplicaReady();
     void onSignedIn(const QVariantMap& answer);
@@ -92,6 +103,13 @@ private:
     CentreSessionReplica* m_replica = nullptr;
     QTimer* m_retry = nullptr;
     int m_retryMs = 0;
+    std::unique_ptr<centre::CentreTrust> m_trust; // null: plain TCP
+    bool m_judged = false;                        // the offered certificate was looked at
+    QString m_linkNote;                           // how the link is secured, for the status line
+    QTimer* m_beat = nullptr;
+    QElapsedTimer m_heard;   // since the centre last sent anything
+    bool m_heardAny = false; // on this connection
+    int m_checks = 0;        // of the silence, kChecksPerBeat a beat
     bool m_open = false;
     std::list<std::shared_ptr<Pending>> m_outstanding; // link thread only
 

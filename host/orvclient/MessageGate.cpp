@@ -1,6 +1,8 @@
 #include "host/orvclient/MessageGate.h"
 
+#include <QDataStream>
 #include <QMetaObject>
+#include <QVariant>
 #include <QtEndian>
 
 #include <cstring>
@@ -166,7 +168,42 @@ qint64 MessageGate::readData(char* data, qint64 maxSize)
 
 qint64 MessageGate::writeData(const char* data, qint64 size)
 {
-    return m_socket->write(data, size);
+    return m_maxAnswer > 0 ? writeLimited(data, size) : m_socket->write(data, size);
+}
+
+// Whole messages go on as they are, but an answer past the limit keeps only its object name and
+// serial number and carries an empty value: the caller sees its call fail.
+qint64 MessageGate::writeLimited(const char* data, qint64 size)
+{
+    m_outgoing.append(data, qsizetype(size));
+    while (m_outgoing.size() >= kLengthBytes) {
+        const qint64 length = qFromLittleEndian<quint32>(m_outgoing.constData());
+        if (m_outgoing.size() - kLengthBytes < length)
+            break;
+        const qsizetype whole = kLengthBytes + qsizetype(length);
+        QByteArrayView message = QByteArrayView(m_outgoing).first(whole);
+        QByteArray replaced;
+        if (length > m_maxAnswer && length >= 2 &&
+            qFromLittleEndian<quint16>(message.constData() + kLengthBytes) == InvokeReplyPacket) {
+            StreamBounds in(message.sliced(kLengthBytes + 2), QDataStream::LittleEndian);
+            quint32 serial = 0;
+            if (in.string() && in.u32(serial)) {
+                const qsizetype head = whole - qsizetype(in.left());
+                QByteArray body = message.sliced(kLengthBytes, head - kLengthBytes).toByteArray();
+                QDataStream out(&body, QIODevice::Append);
+                out.setByteOrder(QDataStream::LittleEndian);
+                out << QVariant();
+                replaced = QByteArray(kLengthBytes, '\0') + body;
+                qToLittleEndian(quint32(body.size()), replaced.data());
+                Q_EMIT answerTooLarge(length);
+            }
+        }
+        const QByteArray& out = replaced.isEmpty() ? message.toByteArray() : replaced;
+        if (m_socket->write(out) != out.size())
+            return -1;
+        m_outgoing.remove(0, whole);
+    }
+    return size;
 }
 
 bool MessageGate::admissible(QByteArrayView message) const

@@ -70,6 +70,9 @@ public:
 
     // Takes what arrived before anyone listened (call once the gate is open and watched).
     void takeArrived() { onArrival(); }
+    // Answers to calls larger than this go out as a failed answer instead (0: no limit), so no
+    // reply can grow past what a peer takes; each one replaced is told by answerTooLarge.
+    void setAnswerLimit(qint64 maxBytes) { m_maxAnswer = maxBytes; }
     // Bytes come but not read by the layer yet, whole messages or not.
     qint64 heldBytes() const { return m_pending.size() + m_ready.size(); }
     bool hasRefused() const { return m_refused; }
@@ -83,6 +86,8 @@ Q_SIGNALS:
     void refused();
     // After each arrival, once the layer above has read what it could.
     void taken();
+    // An answer of that many bytes was replaced by a failed one.
+    void answerTooLarge(qint64 bytes);
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
@@ -91,12 +96,15 @@ protected:
 private:
     void onArrival();
     bool admissible(QByteArrayView message) const;
+    qint64 writeLimited(const char* data, qint64 size);
 
     QIODevice* m_socket;
     qint64 m_maxMessage;
     std::shared_ptr<const GatePolicy> m_policy;
     QByteArray m_pending; // the socket's bytes not checked yet
     QByteArray m_ready;   // checked, for the layer to read
+    qint64 m_maxAnswer = 0;
+    QByteArray m_outgoing; // the layer's bytes not yet a whole message (with a limit only)
     bool m_refused = false;
 };
 

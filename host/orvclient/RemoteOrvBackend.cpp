@@ -106,10 +106,14 @@ bool RemoteOrvBackend::syncFiles(const QString& folder, QString* error)
         const QString target = QDir(folder).filePath(path);
         if (sameFile(target, e[1].toLongLong(), e[2].toByteArray()))
             continue;
-        const auto bytes = m_link->call([path](Replica& r) { return r.fetchFile(path); });
+        const auto answer = m_link->call([path](Replica& r) { return r.fetchFile(path); });
+        // A failed answer is no file, not an empty one: only the bytes listed are written.
+        const QByteArray bytes = answer ? answer->toByteArray() : QByteArray();
         QSaveFile file(target);
-        if (!bytes || !QDir().mkpath(QFileInfo(target).absolutePath()) || !file.open(QIODevice::WriteOnly) ||
-            file.write(bytes->toByteArray()) != bytes->toByteArray().size() || !file.commit()) {
+        if (!answer || !answer->isValid() ||
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha1) != e[2].toByteArray() ||
+            !QDir().mkpath(QFileInfo(target).absolutePath()) || !file.open(QIODevice::WriteOnly) ||
+            file.write(bytes) != bytes.size() || !file.commit()) {
             *error = QStringLiteral("could not copy %1 from the centre").arg(path);
             return false;
         }

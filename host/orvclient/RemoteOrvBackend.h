@@ -37,6 +37,15 @@ struct RemoteCentreOptions
     int retryMaxMs = 8000;
     // No message from the centre may be larger (a shared file comes in one answer).
     qint64 maxMessageBytes = 64 * 1024 * 1024;
+    // TLS unless plain is asked for; the centre is trusted by caFile when given, else by the
+    // certificate pinned in pinFile (pinned there on the first connection).
+    bool plain = false;
+    QString caFile;
+    QString pinFile;
+    // A beat every heartbeatMs; a centre that sends nothing for missedBeats beats less half a beat
+    // (or does not finish a connection and sign-in in that time) is taken for gone and tried again.
+    int heartbeatMs = 2000;
+    int missedBeats = 3;
 };
 
 // What the centre tells a signed-in desktop.

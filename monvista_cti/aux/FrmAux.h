@@ -4,7 +4,10 @@
 // that ran over, both received from the auxiliary multicast group, answers the selected request
 // to the group and logs every answer in T_AuxLog. It shows itself on top while requests wait.
 
+#include "monvista_cti/aux/AuxSenderBudget.h"
+
 #include <QByteArrayView>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -43,9 +46,10 @@ public:
     static constexpr int kSendFailedText = 119;
     static constexpr int kCannotHideText = 120;
 
-    // Bounds of the two lists under a flood of datagrams: when full, the oldest row goes (and is
-    // counted in the log). A request row stands for one staff ID, so a centre's own requests stay
-    // far below; time-outs are only a record for the supervisor to read and clear.
+    // Bounds of the two lists under a flood of datagrams: when full, the oldest row of the sender
+    // holding the most rows goes (and is counted in the log), so a flood from one machine pushes out
+    // only its own rows. A request row stands for one staff ID, so a centre's own requests stay far
+    // below; time-outs are only a record for the supervisor to read and clear.
     static constexpr int kMaxRequestRows = 2000;
     static constexpr int kMaxTimeoutRows = 1000;
 
@@ -88,6 +92,10 @@ public:
     // Senders whose datagrams are heard; empty: every sender. Others are dropped and counted.
     void setAllowedSenders(const QList<QHostAddress>& senders) { m_allowedSenders = senders; }
     qint64 droppedSenderCount() const { return m_droppedSenders; }
+    // Requests and time-outs one sender may have heard a second (AuxSenderBudget); what is over
+    // is dropped before it is read, and counted.
+    void setSenderBudget(int perSecond, int burst) { m_budget = AuxSenderBudget(perSecond, burst); }
+    qint64 droppedFloodCount() const { return m_droppedFlood; }
     // Smaller bounds than the defaults above (at least 1 each).
     void setListLimits(int maxRequestRows, int maxTimeoutRows);
     qint64 droppedRequestCount() const { return m_droppedRequests; }
@@ -107,6 +115,9 @@ private:
     void loadDictionary(QHash<QString, QString>& dictionary, const QString& sql);
     void bringUp();
 
+    bool withinBudget(quint16 kind, const QString& sender);
+    // The oldest row of the sender that holds the most; senders: one per row from row 1 on.
+    static int rowToDrop(const QStringList& senders);
     void receiveRequest(const DatagramReader& reader);
     void receiveAnswer(quint16 kind, const DatagramReader& reader);
     void receiveTimeout(const DatagramReader& reader);
@@ -125,6 +136,12 @@ private:
     QHash<QString, QString> m_staffNames;
     QList<QHostAddress> m_allowedSenders;
     qint64 m_droppedSenders = 0;
+    AuxSenderBudget m_budget;
+    QElapsedTimer m_clock;
+    qint64 m_droppedFlood = 0;
+    QString m_datagramSender;     // of the datagram being read
+    QStringList m_requestSenders; // the sender of each request row, from row 1 on
+    QStringList m_timeoutSenders; // the same for the time-out rows
     int m_maxRequestRows = kMaxRequestRows;
     int m_maxTimeoutRows = kMaxTimeoutRows;
     qint64 m_droppedRequests = 0;

@@ -47,6 +47,16 @@ void logDrop(const char* list, int limit, qint64 dropped)
                                .arg(dropped));
 }
 
+// One sender per grid row after the header; rows laid out or cleared elsewhere have none known.
+void syncSenders(QStringList& senders, int gridRows)
+{
+    const qsizetype rows = std::max(0, gridRows - 1);
+    if (senders.size() > rows)
+        senders.resize(rows);
+    while (senders.size() < rows)
+        senders.append(QString());
+}
+
 } // namespace
 
 void FrmAux::setListLimits(int maxRequestRows, int maxTimeoutRows)
@@ -55,17 +65,51 @@ void FrmAux::setListLimits(int maxRequestRows, int maxTimeoutRows)
     m_maxTimeoutRows = qBound(1, maxTimeoutRows, int(kMaxTimeoutRows));
 }
 
+bool FrmAux::withinBudget(quint16 kind, const QString& sender)
+{
+    if (kind != AuxDatagram::kRequestKind && kind != AuxDatagram::kTimeoutKind)
+        return true; // answers only take rows away
+    if (!m_clock.isValid())
+        m_clock.start();
+    if (m_budget.take(sender, m_clock.elapsed()))
+        return true;
+    if (isPowerOfTen(++m_droppedFlood))
+        Module1::writeLine(QStringLiteral("Aux sender %1 over its budget: %2 datagrams dropped")
+                               .arg(sender)
+                               .arg(m_droppedFlood));
+    return false;
+}
+
+int FrmAux::rowToDrop(const QStringList& senders)
+{
+    QHash<QString, int> rows;
+    for (const QString& s : senders)
+        ++rows[s];
+    QString heaviest;
+    int most = 0;
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            heaviest = it.key();
+        }
+    }
+    return int(senders.indexOf(heaviest)) + 1;
+}
+
 void FrmAux::AuxMsg_OnDataArrive(QByteArrayView pbyte, int nSize, const QString& bstrSourceIP)
 {
     if (!m_allowedSenders.isEmpty() && !m_allowedSenders.contains(QHostAddress(bstrSourceIP))) {
         ++m_droppedSenders;
         return;
     }
-    Module1::writeLine(QStringLiteral("Get Message"));
     const DatagramReader reader(pbyte.first(qBound(qsizetype(0), qsizetype(nSize), pbyte.size())));
     const auto kind = reader.kind();
+    if (kind && !withinBudget(*kind, bstrSourceIP))
+        return;
+    Module1::writeLine(QStringLiteral("Get Message"));
     if (!kind)
         return;
+    m_datagramSender = bstrSourceIP;
     Module1::writeLine(QStringLiteral("Get Message1:") + QString::number(*kind));
     switch (*kind) {
     case AuxDatagram::kRequestKind:
@@ -134,6 +178,8 @@ void FrmAux::updateRequestList(const AuxDatagram::Request& request)
             }
             OcxView1->setRows(row + 1); // cells are set one by one: a reason may hold a tab
         }
+        syncSenders(m_requestSenders, OcxView1->Rows());
+        m_requestSenders[row - 1] = m_datagramSender;
         const QString cells[] = {p.staffId,
                                  p.roleGroupId,
                                  now(),
@@ -157,6 +203,8 @@ void FrmAux::removeRequest(const QString& staffId)
         for (int row = 1; row < OcxView1->Rows(); ++row) {
             if (AuxDatagram::trimSpaces(OcxView1->TextMatrix(row, ColStaffId)) == staffId) {
                 OcxView1->RemoveItem(row);
+                if (row - 1 < m_requestSenders.size())
+                    m_requestSenders.removeAt(row - 1);
                 removed = true;
                 break;
             }
@@ -174,7 +222,10 @@ void FrmAux::removeRequest(const QString& staffId)
 
 void FrmAux::dropOldestRequest()
 {
-    OcxView1->RemoveItem(1);
+    syncSenders(m_requestSenders, OcxView1->Rows());
+    const int row = rowToDrop(m_requestSenders);
+    OcxView1->RemoveItem(row);
+    m_requestSenders.removeAt(row - 1);
     // Row numbers moved: the detail is filled again from the current row after the update.
     clearDetail();
     OcxView1->setTag(QString());
@@ -183,7 +234,10 @@ void FrmAux::dropOldestRequest()
 
 void FrmAux::dropOldestTimeout()
 {
-    OcxView2->RemoveItem(1);
+    syncSenders(m_timeoutSenders, OcxView2->Rows());
+    const int row = rowToDrop(m_timeoutSenders);
+    OcxView2->RemoveItem(row);
+    m_timeoutSenders.removeAt(row - 1);
     logDrop("time-out", m_maxTimeoutRows, ++m_droppedTimeouts);
 }
 
@@ -193,6 +247,8 @@ void FrmAux::addTimeout(const AuxDatagram::Party& party)
         dropOldestTimeout();
     const int row = OcxView2->Rows();
     OcxView2->setRows(row + 1);
+    syncSenders(m_timeoutSenders, OcxView2->Rows());
+    m_timeoutSenders[row - 1] = m_datagramSender;
     const QString cells[] = {party.staffId,
                              party.roleGroupId,
                              now(),

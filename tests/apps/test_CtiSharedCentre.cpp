@@ -55,6 +55,7 @@ protected:
             o.centre.backend.config.agents = kAgents;
             o.centre.backend.config.seed = 3;
             o.centre.backend.dbUrl = m_dbUrl;
+            o.centre.backend.programDir = m_dir.filePath(QStringLiteral("centre")); // its TLS key
             o.centre.backend.clock = m_clock;
             o.centre.backend.tickMs = 0;
             o.centre.ctiPort = 0;
@@ -71,6 +72,7 @@ protected:
         host::RemoteCentreOptions r;
         onServer([&] { r.port = m_service->port(); });
         r.workNo = QStringLiteral("1000");
+        r.pinFile = m_dir.filePath(QStringLiteral("centre-pins.txt"));
         r.password = sim::viewerPasswordOf([] {
             sim::SimConfig c;
             c.seed = 3;

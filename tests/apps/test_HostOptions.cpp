@@ -2,6 +2,7 @@
 
 #include "apps/common/HostOptions.h"
 
+#include "apps/common/CentreDesk.h"
 #include "apps/common/HostFolders.h"
 #include "platform/core/ProgramDir.h"
 
@@ -262,6 +263,41 @@ TEST_F(HostFoldersTest, AnInstalledProgramSeedsItsFolderAndAFailureIsReported)
     o.programDir = path("blocked/prog");
     EXPECT_FALSE(host::prepareFolders(o, installed, &error));
     EXPECT_EQ(error, "cannot create the program folder " + path("blocked/prog/"));
+}
+
+// How a desktop is told to reach and trust its centre.
+TEST_F(HostOptionsTest, CentreLinkOptions)
+{
+    const host::CentreDeskOptionParser centre(parser);
+    const struct
+    {
+        QStringList words;
+        bool accepted;
+        bool plain;
+        QString caFile;
+    } cases[] = {
+        {{"--centre", "127.0.0.1:18120"}, true, false, {}},
+        {{"--centre", "127.0.0.1:18120", "--insecure-plain"}, true, true, {}},
+        {{"--centre", "127.0.0.1:18120", "--centre-ca", "/tmp/ca.pem"},
+         true,
+         false,
+         QStringLiteral("/tmp/ca.pem")},
+        {{"--centre", "127.0.0.1:18120", "--centre-ca", "/tmp/ca.pem", "--insecure-plain"}, false, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words.join(' ').toStdString());
+        host::HostOptions o;
+        QString error;
+        ASSERT_TRUE(parser.parse(QStringList{"host"} + c.words, o, &error)) << error.toStdString();
+        host::CentreDeskOptions desk;
+        EXPECT_EQ(centre.read(parser.parser(), desk, &error), c.accepted) << error.toStdString();
+        if (!c.accepted) {
+            EXPECT_EQ(error, QStringLiteral("--centre-ca and --insecure-plain exclude each other"));
+            continue;
+        }
+        EXPECT_EQ(desk.plain, c.plain);
+        EXPECT_EQ(desk.caFile, c.caFile);
+    }
 }
 
 } // namespace

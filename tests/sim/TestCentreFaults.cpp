@@ -1,4 +1,5 @@
 // A shared centre under misbehaving desktops, and desktops whose centre goes away or misbehaves.
+#include "tests/sim/RawCentreDesk.h"
 #include "tests/support/CentreFixture.h"
 #include "tests/support/RemoteObjectsMessage.h"
 
@@ -7,6 +8,7 @@
 #include <QDataStream>
 #include <QRandomGenerator>
 #include <QRemoteObjectNode>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtEndian>
@@ -14,74 +16,6 @@
 namespace {
 
 using namespace sim;
-
-// A desktop that speaks the protocol by itself, on a thread of its own, and can vanish at once.
-class RawDesk final
-{
-public:
-    explicit RawDesk(quint16 port)
-    {
-        m_context.moveToThread(&m_thread);
-        m_thread.start();
-        run([this, port] {
-            m_socket = new QTcpSocket;
-            m_socket->connectToHost(QHostAddress::LocalHost, port);
-            m_socket->waitForConnected(3000);
-            m_node = new QRemoteObjectNode;
-            m_node->addClientSideConnection(m_socket);
-            m_replica = m_node->acquire<CentreSessionReplica>();
-            m_replica->waitForSource(3000);
-        });
-    }
-    ~RawDesk()
-    {
-        run([this] {
-            delete m_replica;
-            delete m_node;
-            delete m_socket;
-        });
-        m_thread.quit();
-        m_thread.wait();
-    }
-    void run(const std::function<void()>& f) { m_context.run(f); }
-    // Waits for the answer on the desk's thread.
-    template <typename T>
-    QVariant answer(const std::function<QRemoteObjectPendingReply<T>(CentreSessionReplica&)>& call)
-    {
-        QVariant out;
-        run([&] {
-            auto reply = call(*m_replica);
-            if (reply.waitForFinished(3000))
-                out = reply.returnValue();
-        });
-        return out;
-    }
-    CentreSessionReplica& replica() { return *m_replica; }
-    // Bytes of its own on the session's connection.
-    void sendRaw(const QByteArray& bytes)
-    {
-        run([this, bytes] {
-            m_socket->write(bytes);
-            m_socket->waitForBytesWritten(3000);
-        });
-    }
-    // Asks and is gone before the answer comes.
-    void vanishMidCall()
-    {
-        run([this] {
-            m_replica->queryTotalAgentAbstract();
-            m_socket->flush();
-            m_socket->abort();
-        });
-    }
-
-private:
-    QThread m_thread;
-    platform::JobQueue m_context;
-    QTcpSocket* m_socket = nullptr;
-    QRemoteObjectNode* m_node = nullptr;
-    CentreSessionReplica* m_replica = nullptr;
-};
 
 class CentreFaultTest : public CentreTest
 {
@@ -150,9 +84,8 @@ TEST_F(CentreFaultTest, GarbageOnTheWireDropsOnlyThatConnection)
     QByteArray huge;
     huge.append(QByteArray::fromHex("7fffffff00010000"));
     for (const QByteArray& bytes : {noise, QByteArray(huge + noise)}) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, m_port);
-        ASSERT_TRUE(socket.waitForConnected(3000));
+        QSslSocket socket;
+        ASSERT_TRUE(connectEncrypted(socket, m_port));
         socket.write(bytes);
         socket.waitForBytesWritten(3000);
         EXPECT_TRUE(stillServes(desk)) << "the others are served meanwhile";
@@ -266,9 +199,8 @@ TEST_F(CentreFaultTest, MalformedMessagesDropOnlyThatConnection)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, m_port);
-        ASSERT_TRUE(socket.waitForConnected(3000));
+        QSslSocket socket;
+        ASSERT_TRUE(connectEncrypted(socket, m_port));
         ASSERT_TRUE(eventually([&] { return connections() == 2; }));
         socket.write(c.bytes);
         socket.waitForBytesWritten(3000);
@@ -282,9 +214,8 @@ TEST_F(CentreFaultTest, MalformedMessagesDropOnlyThatConnection)
 // The same framing with honest arguments is let through and answered.
 TEST_F(CentreFaultTest, ARawInvocationWithinBoundsIsAnswered)
 {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, m_port);
-    ASSERT_TRUE(socket.waitForConnected(3000));
+    QSslSocket socket;
+    ASSERT_TRUE(connectEncrypted(socket, m_port));
     socket.write(invocation([this](QDataStream& out) {
         out << quint32(2) << QVariant(QStringLiteral("1002")) << QVariant(password());
     }));
@@ -312,7 +243,8 @@ TEST_F(CentreFaultTest, ADesktopThatVanishesMidCallIsDropped)
     EXPECT_TRUE(model([](CallCentreModel& m) { return !m.hasSupervisor(1005); }));
 }
 
-// Between desktops and the real centre on a thread of its own: passes both ways what each sends,
+// Between desktops and a plain centre on a thread of its own (through TLS nobody in between can
+// inject anything): passes both ways what each sends,
 // until told to answer a desktop's next request with bytes of its own. That connection then hears
 // nothing more from the centre; the next ones are passed through again.
 class HostileRelay final
@@ -439,6 +371,9 @@ TEST_F(CentreFaultTest, ADesktopSurvivesMalformedMessagesFromItsCentre)
         {"an event carrying a property's value", event(kReleaseSuccess, {}, 0)},
         {"a message past the budget", QByteArray::fromHex("ffffff7f0700") + noise(4096, 21)},
     };
+    stopService();
+    m_plain = true;
+    startService(0);
     HostileRelay relay(m_port);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -87,6 +87,10 @@ protected:
         o.centre.auxGroup = QStringLiteral("239.255.42.2");
         o.centre.auxPort = multicastPort(1);
         o.listenPort = port;
+        o.plain = m_plain;
+        o.maxPerAddress = m_maxPerAddress;
+        o.idleTimeoutMs = m_idleTimeoutMs;
+        o.maxAnswerBytes = m_maxAnswerBytes;
         o.signInTimeoutMs = m_signInTimeoutMs;
         o.stallTimeoutMs = m_stallTimeoutMs;
         o.maxUnreadBytes = m_maxUnreadBytes;
@@ -149,6 +153,9 @@ protected:
         o.retryFirstMs = 50;
         o.retryMaxMs = 200;
         o.snapshotMaxAgeMs = kSnapshotMs;
+        o.plain = m_plain;
+        o.heartbeatMs = m_heartbeatMs;
+        o.pinFile = m_dir.filePath(QStringLiteral("desk/centre-pins.txt"));
         return o;
     }
 
@@ -204,6 +211,11 @@ protected:
     platform::JobQueue* m_context = nullptr;    // lives on m_serverThread
     sim::SimCentreService* m_service = nullptr; // lives on m_serverThread
     quint16 m_port = 0;
+    bool m_plain = false; // TLS, the desktops pinning the centre's certificate
+    int m_maxPerAddress = 16;
+    int m_idleTimeoutMs = 8000;
+    int m_heartbeatMs = 2000; // the desktops' beat
+    qint64 m_maxAnswerBytes = 32 * 1024 * 1024;
     int m_signInTimeoutMs = 5000;
     int m_stallTimeoutMs = 3000;
     qint64 m_maxUnreadBytes = 8 * 1024 * 1024;

@@ -63,6 +63,11 @@ void SpawnedProgram::stop(int waitMs)
     reaped(-1);
 }
 
+bool SpawnedProgram::signal(int number)
+{
+    return m_pid > 0 && ::kill(m_pid, number) == 0;
+}
+
 // True once the child has ended and been reaped (or none was started); waitMs below 0 waits
 // as long as it takes.
 bool SpawnedProgram::reaped(int waitMs)

@@ -28,6 +28,8 @@ public:
     // Asks it to end (SIGTERM) and waits up to waitMs for it; one that does not end then is
     // killed and reaped.
     void stop(int waitMs);
+    // Sends it a signal (SIGSTOP, SIGCONT...); false when it does not run.
+    bool signal(int number);
 
 private:
     bool reaped(int waitMs);

@@ -4,6 +4,7 @@
 #include "platform/core/WindowHandle.h"
 #include "tests/monvista_cti/aux/AuxTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -377,4 +378,78 @@ TEST_F(AuxWindowTest, SizeHandedInBoundsTheRead)
     requests()->setRows(1);
     window.AuxMsg_OnDataArrive(whole.first(20), 5000, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(rowsOf(requests(), 4), QStringList{"||T|10"});
+}
+
+namespace {
+
+QStringList staffIdsIn(platform::OcxView* grid)
+{
+    QStringList out;
+    for (int row = 1; row < grid->Rows(); ++row)
+        out << grid->TextMatrix(row, FrmAux::ColStaffId);
+    return out;
+}
+
+} // namespace
+
+// 50,000 requests or time-outs from one sender, each of a new staff ID, before and after one genuine
+// datagram from another sender: the flood spends its own budget (one for both kinds) and pushes out
+// only its own rows.
+TEST_F(AuxWindowTest, AFloodFromOneSenderNeverDropsAnotherSendersRequest)
+{
+    window.setListLimits(50, 50);
+    const QString flooder = QStringLiteral("10.0.0.66");
+    const QString agent = QStringLiteral("10.0.0.7");
+    const struct
+    {
+        const char* name;
+        bool requests;
+    } cases[] = {{"break requests (kind 64)", true}, {"time-outs (kind 66)", false}};
+    qint64 droppedBefore = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto make = [&c](const Party& p) { return (c.requests ? request(p) : timeout(p)).bytes(); };
+        const QByteArray genuine = make(Party{});
+        window.AuxMsg_OnDataArrive(genuine, int(genuine.size()), agent);
+        constexpr int kFlood = 50000;
+        QElapsedTimer flooding;
+        flooding.start();
+        for (int i = 0; i < kFlood; ++i) {
+            Party p;
+            p.staffId = QStringLiteral("F%1").arg(i);
+            const QByteArray bytes = make(p);
+            window.AuxMsg_OnDataArrive(bytes, int(bytes.size()), flooder);
+        }
+        platform::OcxView* grid = c.requests ? requests() : timeouts();
+        EXPECT_TRUE(staffIdsIn(grid).contains(QStringLiteral("S1001"))) << "the genuine one is kept";
+        EXPECT_LE(grid->Rows() - 1, 50) << "the list stays at its bound";
+        const qint64 dropped = window.droppedFloodCount() - droppedBefore;
+        droppedBefore = window.droppedFloodCount();
+        RecordProperty(c.requests ? "requestFloodMs" : "timeoutFloodMs", int(flooding.elapsed()));
+        RecordProperty(c.requests ? "requestFloodDropped" : "timeoutFloodDropped", int(dropped));
+        EXPECT_GT(dropped, kFlood - 5000) << "most of the flood is dropped before it is read";
+        // Another agent's request in the middle of the flood is heard at once.
+        Party other;
+        other.staffId = QStringLiteral("S1002");
+        const QByteArray next = make(other);
+        window.AuxMsg_OnDataArrive(next, int(next.size()), QStringLiteral("10.0.0.8"));
+        EXPECT_TRUE(staffIdsIn(grid).contains(QStringLiteral("S1002")));
+        EXPECT_TRUE(staffIdsIn(grid).contains(QStringLiteral("S1001")));
+    }
+    EXPECT_FALSE(lines.filter(QStringLiteral("Aux sender 10.0.0.66 over its budget")).isEmpty());
+    EXPECT_LT(lines.size(), 12000) << "the log is not written once per dropped datagram";
+}
+
+TEST(AuxSenderBudgetTest, EachSenderHasItsOwnBucketThatRefillsWithTime)
+{
+    AuxSenderBudget budget(10, 3);
+    EXPECT_TRUE(budget.take(QStringLiteral("a"), 0));
+    EXPECT_TRUE(budget.take(QStringLiteral("a"), 0));
+    EXPECT_TRUE(budget.take(QStringLiteral("a"), 0));
+    EXPECT_FALSE(budget.take(QStringLiteral("a"), 0)) << "the burst is spent";
+    EXPECT_TRUE(budget.take(QStringLiteral("b"), 0)) << "another sender is not";
+    EXPECT_FALSE(budget.take(QStringLiteral("a"), 50));
+    EXPECT_TRUE(budget.take(QStringLiteral("a"), 100)) << "ten a second: one more after 100 ms";
+    EXPECT_FALSE(budget.take(QStringLiteral("a"), 100));
+    EXPECT_TRUE(budget.take(QStringLiteral("a"), 10000));
 }

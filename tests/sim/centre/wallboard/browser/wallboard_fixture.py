@@ -115,6 +115,6 @@ class Centre:
     def desk(self, operation, agent, work_no="1000"):
         """Forces an agent's state from a desktop signed in over the centre's link."""
         r = subprocess.run([ARGS.desk, "127.0.0.1", str(self.link_port), work_no, self.password, operation,
-                            str(agent)], capture_output=True, text=True, timeout=30,
+                            str(agent), os.path.join(self.dir.name, "desk-pins.txt")], capture_output=True, text=True, timeout=30,
                            env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
         return r.returncode == 0, r.stdout + r.stderr

@@ -1,6 +1,7 @@
 // A desktop of the shared centre for the wallboard's browser tests: signs in over the centre's
 // link as a supervisor and forces one agent's state, as the seat map's menu does.
-//   wallboard-desk HOST PORT WORKNO PASSWORD force-busy|force-idle|force-out AGENT
+//   wallboard-desk HOST PORT WORKNO PASSWORD force-busy|force-idle|force-out AGENT PINFILE
+// The link is TLS: the desk pins the centre's certificate in PINFILE on its first connection.
 
 #include "host/orvclient/RemoteOrvBackend.h"
 
@@ -12,8 +13,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 7) {
-        std::fprintf(stderr, "usage: wallboard-desk HOST PORT WORKNO PASSWORD OPERATION AGENT\n");
+    if (args.size() != 8) {
+        std::fprintf(stderr, "usage: wallboard-desk HOST PORT WORKNO PASSWORD OPERATION AGENT PINFILE\n");
         return 2;
     }
     host::RemoteCentreOptions o;
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     o.port = quint16(args[2].toUInt());
     o.workNo = args[3];
     o.password = args[4];
+    o.pinFile = args[7];
     host::RemoteOrvBackend desk(o);
     QString error;
     if (!desk.start(10000, &error)) {
