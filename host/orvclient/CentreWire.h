@@ -3,7 +3,8 @@
 // objects' stream can carry. Data packets become tagged maps, statements pairs of text and values,
 // host records their bytes.
 
-#include "host/orvclient/OrvBackend.h"
+#include "host/centre/SqlStatement.h"
+#include "platform/core/DataPacket.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

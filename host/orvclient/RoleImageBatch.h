@@ -4,7 +4,7 @@
 // whole. The batch is built here so that the remote backend knows it when it sees it and sends it
 // as a typed request instead of SQL.
 
-#include "host/orvclient/OrvBackend.h"
+#include "host/centre/SqlStatement.h"
 
 #include <QList>
 #include <QPair>
