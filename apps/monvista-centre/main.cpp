@@ -7,8 +7,8 @@
 #include "apps/common/HostPort.h"
 #include "platform/core/LogFile.h"
 #include "platform/core/ProgramDir.h"
-#include "sim/SimCentreService.h"
-#include "sim/SimCtiServer.h"
+#include "sim/centre/SimCentreService.h"
+#include "sim/servers/SimCtiServer.h"
 
 #include <QDir>
 #include <QGuiApplication>

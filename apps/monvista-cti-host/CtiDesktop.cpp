@@ -4,8 +4,8 @@
 #include "platform/core/IniFile.h"
 #include "platform/core/ProgramDir.h"
 #include "platform/core/SaveFile.h"
-#include "sim/SimCtiServer.h"
-#include "sim/SimDatabase.h"
+#include "sim/servers/SimCtiServer.h"
+#include "sim/db/SimDatabase.h"
 
 #include <QDir>
 #include <QFileInfo>

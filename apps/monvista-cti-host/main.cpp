@@ -9,7 +9,7 @@
 #include "apps/monvista-cti-host/CtiDesktop.h"
 #include "platform/component/ComponentRegistry.h"
 #include "platform/core/ProgramDir.h"
-#include "sim/SimDatabase.h"
+#include "sim/db/SimDatabase.h"
 
 #include <QApplication>
 #include <QDir>

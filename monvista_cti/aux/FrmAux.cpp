@@ -1,7 +1,7 @@
 #include "monvista_cti/aux/FrmAux.h"
 
 #include "host/ctihost/CtiConverter.h"
-#include "monvista_cti/entry/module1/Module1.h"
+#include "monvista_cti/module1/Module1.h"
 #include "platform/controls/MessageBoxes.h"
 #include "platform/controls/OcxView.h"
 #include "platform/core/WindowHandle.h"

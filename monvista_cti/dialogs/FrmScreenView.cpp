@@ -1,7 +1,7 @@
 #include "monvista_cti/dialogs/FrmScreenView.h"
 
 #include "monvista_cti/dialogs/ScreenViewer.h"
-#include "monvista_cti/entry/module1/Module1.h"
+#include "monvista_cti/module1/Module1.h"
 #include "platform/controls/MessageBoxes.h"
 #include "platform/core/WindowHandle.h"
 

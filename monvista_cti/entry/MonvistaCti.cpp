@@ -1,7 +1,7 @@
 // The component library's classes and its exported entry points.
 
 #include "monvista_cti/entry/cInClass.h"
-#include "monvista_cti/entry/module1/Module1.h"
+#include "monvista_cti/module1/Module1.h"
 #include "monvista_cti/multicast/cMonitorClass.h"
 #include "platform/component/ComponentLibrary.h"
 

@@ -12,8 +12,8 @@
 #include "platform/component/ComponentFactory.h"
 #include "platform/controls/OcxView.h"
 #include "platform/controls/VantrelQueue.h"
-#include "sim/SimDatagrams.h"
-#include "sim/SimQueueFeed.h"
+#include "sim/servers/SimDatagrams.h"
+#include "sim/servers/SimQueueFeed.h"
 #include "tests/apps/CtiDesktopFixture.h"
 
 #include <QAction>

@@ -8,7 +8,7 @@
 #include "monvista/host/HostLink.h"
 #include "monvista/officemap/untBrowseBill.h"
 #include "platform/core/WindowHandle.h"
-#include "sim/SimWorkOrderPage.h"
+#include "sim/db/SimWorkOrderPage.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/FakeOrvBackend.h"
 #include "tests/support/TempProgramDir.h"

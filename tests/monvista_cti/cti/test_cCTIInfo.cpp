@@ -1,6 +1,6 @@
 #include "monvista_cti/cti/cCTIInfo.h"
 
-#include "monvista_cti/entry/module1/Module1.h"
+#include "monvista_cti/module1/Module1.h"
 #include "tests/monvista_cti/cti/CtiSessionHost.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ScriptedCtiServer.h"

@@ -3,7 +3,7 @@
 #include "monvista_cti/entry/FrmMain.h"
 #include "monvista_cti/dialogs/FrmFind.h"
 #include "monvista_cti/entry/cInClass.h"
-#include "monvista_cti/entry/module1/Module1.h"
+#include "monvista_cti/module1/Module1.h"
 #include "platform/component/RunningObjectTable.h"
 #include "platform/controls/OcxMain.h"
 #include "platform/controls/VantrelQueue.h"
