@@ -98,6 +98,12 @@ void TfrmAgentFigure::SetFormStyle(int style)
     setParent(host::applicationWindow(), Qt::Window);
 }
 
+void TfrmAgentFigure::ShowOperationText(const QString& text)
+{
+    if (LbCheckMsg)
+        LbCheckMsg->setText(text);
+}
+
 void TfrmAgentFigure::InitMonitor()
 {
     TOrvClient* client = host::orvClient();

@@ -58,7 +58,7 @@ class BarChart;
 // thread writes it, the data thread reads it.
 int AgentFigureWindowStyle();
 
-class TfrmAgentFigure final : public QMainWindow
+class TfrmAgentFigure final : public QMainWindow, public OperationStatusLine
 {
     Q_OBJECT
 
@@ -77,6 +77,8 @@ public:
     void SetFormStyle(int style);
 
     void InitMonitor();
+    // The office maps' supervisor operations are announced in the status line.
+    void ShowOperationText(const QString& text) override;
     // Shows the window, or brings it forward when it is already shown.
     void Show();
 

@@ -210,6 +210,7 @@ void TfrmAgentFigure::ShowOfficeMap(quint16 officeId)
         map->UseType = sUseType;
         map->RoleImageCount = int(RoleImageList.size());
         map->StatusNaming = FStatusNaming != 0;
+        map->StatusLine = this;
         map->SetDisType(FDisType);
         FOfficeMaps[officeId] = map;
         setUpdatesEnabled(true);

@@ -5,6 +5,7 @@
 
 #include "monvista/graphics/UnitBaseImage.h"
 #include "monvista/officemap/UnitOfficeMapLabels.h"
+#include "monvista/officemap/OperationStatusLine.h"
 #include "monvista/officemap/UnitOfficeMapLookup.h"
 
 #include "monvista/config/UnitConfigFile.h"
@@ -59,6 +60,8 @@ public:
     int RoleImageCount = 0;
     // The monitor window's status naming flag: status 6 reads "整理" when set, else "工作态".
     bool StatusNaming = false;
+    // Where the operations are announced; not owned. Null: they are only logged.
+    OperationStatusLine* StatusLine = nullptr;
 
     // Shows the office: reuses the figures in seat order, creates missing ones, frees the rest.
     void LoadOffice(const AF_Office& office);

@@ -7,7 +7,6 @@
 #include "host/orvclient/Untmsgdlg.h"
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/host/HostLink.h"
-#include "monvista/mainwindow/UnitAgentFigure.h"
 #include "monvista/officemap/UnitOfficeMap.h"
 #include "platform/core/WindowHandle.h"
 
@@ -18,10 +17,10 @@
 namespace {
 
 // Status line of the monitor window, and the host's default log.
-void Announce(TOrvClient* client, const QString& text)
+void Announce(OperationStatusLine* line, TOrvClient* client, const QString& text)
 {
-    if (TfrmAgentFigure* monitor = host::monitorWindow(); monitor && monitor->LbCheckMsg)
-        monitor->LbCheckMsg->setText(text);
+    if (line)
+        line->ShowOperationText(text);
     client->WriteLog(text);
 }
 
@@ -117,7 +116,7 @@ void TfrmOfficeMap::pmiListenClick()
                  qintptr(platform::handleOf(this))))
         return;
     if (client->MonitorPhone(workNo))
-        Announce(client, QStringLiteral("监听,被质检工号: ") + workNoText);
+        Announce(StatusLine, client, QStringLiteral("监听,被质检工号: ") + workNoText);
 }
 
 void TfrmOfficeMap::pmiMonitorClick()
@@ -127,7 +126,7 @@ void TfrmOfficeMap::pmiMonitorClick()
         return;
     const quint16 workNo = targetWorkNo();
     if (client->MonitorScreen(workNo))
-        Announce(client, QStringLiteral("监视,被质检工号: ") + QString::number(workNo));
+        Announce(StatusLine, client, QStringLiteral("监视,被质检工号: ") + QString::number(workNo));
 }
 
 void TfrmOfficeMap::pmiInsertClick()
@@ -137,7 +136,7 @@ void TfrmOfficeMap::pmiInsertClick()
     if (!client || !RefreshData || workNo == 0)
         return;
     if (client->DoCCSPhoneInsert())
-        Announce(client, QStringLiteral("插入,被插入工号: ") + QString::number(workNo));
+        Announce(StatusLine, client, QStringLiteral("插入,被插入工号: ") + QString::number(workNo));
 }
 
 void TfrmOfficeMap::pmiGetPhoneClick()
@@ -147,7 +146,7 @@ void TfrmOfficeMap::pmiGetPhoneClick()
     if (!client || !RefreshData || workNo == 0)
         return;
     if (client->DoCCSForceGetPhone())
-        Announce(client, QStringLiteral("拦截,被拦截工号: ") + QString::number(workNo));
+        Announce(StatusLine, client, QStringLiteral("拦截,被拦截工号: ") + QString::number(workNo));
 }
 
 // Releases the supervisor's own call; needs no status data.
@@ -155,7 +154,7 @@ void TfrmOfficeMap::N2Click()
 {
     TOrvClient* client = host::orvClient();
     if (client && client->ReleaseCall())
-        Announce(client, QStringLiteral("挂机释放"));
+        Announce(StatusLine, client, QStringLiteral("挂机释放"));
 }
 
 // The figures show the office as it stands after the operation before the status line tells of it.
@@ -168,7 +167,7 @@ void TfrmOfficeMap::forceOperation(bool (TOrvClient::*op)(const QString&), const
     if (!(client->*op)(workNoText))
         return;
     RefreshOffice();
-    Announce(client, announcement + workNoText);
+    Announce(StatusLine, client, announcement + workNoText);
 }
 
 void TfrmOfficeMap::pmiForceFreeClick()
@@ -195,7 +194,7 @@ void TfrmOfficeMap::pmiInCallClick()
     if (client->CallInnerEx(workNoText) == 0)
         return;
     RefreshOffice();
-    Announce(client, QStringLiteral("内部呼叫，工号: ") + workNoText);
+    Announce(StatusLine, client, QStringLiteral("内部呼叫，工号: ") + workNoText);
 }
 
 void TfrmOfficeMap::NSendNoticeClick()

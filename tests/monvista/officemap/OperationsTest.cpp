@@ -38,6 +38,7 @@ protected:
         m_monitor = std::make_unique<TfrmAgentFigure>(nullptr);
         host::setMonitorWindow(m_monitor.get());
         OfficeMapTest::SetUp();
+        map->StatusLine = m_monitor.get(); // as the window does for the maps it opens
         store.AddSeat(MakeSeat(1, Ip(10, 0, 0, 1), 40, 40));
         map->LoadOffice(office(1));
         // Sized while no client is bound, so that no pass of the data thread runs.
