@@ -573,4 +573,4 @@ TEST_F(MonitorTest, PartsMakeTheSessionAndLeaveTheAuxWindowToTheRest)
 
 } // namespace
 
-#include "test_MonitorEvents.moc"
+#include "MonitorEventsTest.moc"
