@@ -55,17 +55,6 @@ TAgentGraph::~TAgentGraph()
         m_parent->UnregisterTarget(static_cast<TAgentGraph*>(this));
 }
 
-void TAgentGraph::SetParent(TScrollBoxEx* value)
-{
-    if (value == m_parent)
-        return;
-    if (m_parent)
-        m_parent->UnregisterTarget(static_cast<TAgentGraph*>(this));
-    m_parent = value;
-    if (m_parent)
-        m_parent->RegisterTarget(static_cast<TAgentGraph*>(this));
-}
-
 void TAgentGraph::SetSeat(const AF_Seat& seat)
 {
     if (sameSeat(seat, m_seat))

@@ -83,8 +83,6 @@ public:
     void LocateAgent(TAgentImage* figure);
     // The first figure with the seat's office ID and IP address, or null.
     TAgentImage* FindAgentBySeat(const AF_Seat& seat) const;
-    // Repaints the whole window, outside edit mode only.
-    void RedrawMap();
 
     // --- quality-check dispatch (UnitOfficeMapQc.cpp, UnitOfficeMapQcEval.cpp) ---------------------
     // The check before a request; false refuses (with a message for a call or ten pending).
@@ -145,7 +143,6 @@ public:
     TLabelStyle LabelStyle() const { return m_labelStyle; }
     bool ShowNotLogin() const { return m_showNotLogin; }
     TDisType DisType() const { return m_disType; }
-    bool FocusDone() const { return m_focusDone; }
 
     // Components other windows and tests reach (also found by objectName).
     TScrollBoxEx* MapHost() const { return m_mapHost; }

@@ -137,10 +137,7 @@ bool SimAuxDesk::receive(CallCentreModel& model, QByteArrayView data)
     m_pending.erase(it);
     if (!answer->allowed)
         return false;
-    const bool changed = model.startRequestedBreak(model.topology().agents[agent].workNo);
-    if (changed)
-        ++m_actedOn;
-    return changed;
+    return model.startRequestedBreak(model.topology().agents[agent].workNo);
 }
 
 } // namespace sim

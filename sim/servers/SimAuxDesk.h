@@ -56,7 +56,6 @@ public:
 
     // Waiting requests by staff ID.
     const QHash<QString, Pending>& pending() const { return m_pending; }
-    int answersActedOn() const { return m_actedOn; }
 
     datagram::BreakParty partyOf(const CallCentreModel& model, int index) const;
 
@@ -70,7 +69,6 @@ private:
     qint64 m_lastMs = -1;
     QHash<QString, Pending> m_pending;
     QHash<int, qint64> m_reportedRest; // agent -> the rest period reported as over time
-    int m_actedOn = 0;
 };
 
 } // namespace sim

@@ -72,7 +72,6 @@ public:
     bool sendBreakRequest(quint16 workNo, qint16 applyType = datagram::kApplyRest);
     const SimAuxDesk& auxDesk() const { return m_auxDesk; }
     qint64 notificationsSent() const { return m_notificationsSent; }
-    qint64 auxDatagramsSent() const { return m_auxSent; }
 
 Q_SIGNALS:
     // An answer heard on the break group changed an agent.

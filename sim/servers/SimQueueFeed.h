@@ -44,7 +44,6 @@ public:
 
     // Sends the figures that changed to every subscriber.
     void publish(const CallCentreModel& model);
-    int clientCount() const { return int(m_clients.size()); }
 
 Q_SIGNALS:
     // A client subscribed; the owner answers with publish() so it gets its first figures at once.
