@@ -2,7 +2,7 @@
 // The plug-in library, loaded once from beside the host executable and kept loaded.
 
 #include "platform/component/SharedLibrary.h"
-#include "platform/core/WindowHandle.h"
+#include "platform/widgets/WindowHandle.h"
 
 #include <QString>
 

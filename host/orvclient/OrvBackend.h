@@ -6,7 +6,7 @@
 #include "host/centre/SqlStatement.h"
 #include "host/orvclient/Unttypdef.h"
 #include "platform/core/DataPacket.h"
-#include "platform/core/WindowHandle.h"
+#include "platform/widgets/WindowHandle.h"
 
 #include <QByteArray>
 #include <QList>

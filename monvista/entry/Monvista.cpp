@@ -3,7 +3,7 @@
 #include "monvista/entry/UntAMMain.h"
 #include "monvista/host/HostLink.h"
 
-#include "platform/core/WindowHandle.h"
+#include "platform/widgets/WindowHandle.h"
 
 extern "C" platform::WindowHandle ShowMonvista(platform::WindowHandle applicationHandle)
 {

@@ -3,7 +3,7 @@
 #include "monvista/status/Misc.h"
 #include "platform/core/Ansi.h"
 #include "platform/core/DataPacket.h"
-#include "platform/core/WindowMessage.h"
+#include "platform/widgets/WindowMessage.h"
 
 #include <QMenu>
 #include <QToolTip>

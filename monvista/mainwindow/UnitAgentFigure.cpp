@@ -7,7 +7,7 @@
 #include "monvista/host/HostLink.h"
 #include "monvista/officemap/UnitOfficeMap.h"
 #include "monvista/status/UnitDataThread.h"
-#include "platform/core/WindowMessage.h"
+#include "platform/widgets/WindowMessage.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/host/HostLink.h"
 #include "monvista/officemap/UnitOfficeMap.h"
-#include "platform/core/WindowHandle.h"
+#include "platform/widgets/WindowHandle.h"
 
 #include <QAction>
 #include <QLabel>

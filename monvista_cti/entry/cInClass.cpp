@@ -5,7 +5,7 @@
 #include "monvista_cti/module1/Module1.h"
 #include "platform/component/ComponentFactory.h"
 #include "platform/core/ProgramDir.h"
-#include "platform/core/WindowHandle.h"
+#include "platform/widgets/WindowHandle.h"
 
 #include <QPointer>
 

@@ -4,8 +4,8 @@
 #include "monvista/mainwindow/UnitAgentFigure.h"
 #include "platform/component/SharedLibrary.h"
 #include "platform/core/VariantArray.h"
-#include "platform/core/WindowHandle.h"
-#include "platform/core/WindowMessage.h"
+#include "platform/widgets/WindowHandle.h"
+#include "platform/widgets/WindowMessage.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/FakeOrvBackend.h"
 

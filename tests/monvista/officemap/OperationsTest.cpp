@@ -6,7 +6,7 @@
 #include "monvista/host/HostLink.h"
 #include "monvista/mainwindow/UnitAgentFigure.h"
 #include "monvista/officemap/UnitOfficeMapOperations.h"
-#include "platform/core/WindowHandle.h"
+#include "platform/widgets/WindowHandle.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/FakeOrvBackend.h"
 #include "tests/support/TempProgramDir.h"

@@ -1,7 +1,7 @@
 #include "monvista_cti/aux/FrmAux.h"
 
 #include "host/ctihost/CtiConverter.h"
-#include "platform/core/WindowHandle.h"
+#include "platform/widgets/WindowHandle.h"
 #include "tests/monvista_cti/aux/AuxTestSupport.h"
 
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "monvista_cti/dialogs/FrmScreenView.h"
 #include "monvista_cti/dialogs/ScreenViewer.h"
 #include "monvista_cti/module1/Module1.h"
-#include "platform/core/WindowHandle.h"
+#include "platform/widgets/WindowHandle.h"
 #include "tests/monvista_cti/entry/CtiTestHost.h"
 #include "tests/support/MessageBoxRecorder.h"
 

@@ -7,7 +7,7 @@
 #include "platform/component/RunningObjectTable.h"
 #include "platform/controls/OcxMain.h"
 #include "platform/controls/VantrelQueue.h"
-#include "platform/core/WindowHandle.h"
+#include "platform/widgets/WindowHandle.h"
 #include "tests/monvista_cti/entry/CtiTestHost.h"
 #include "tests/support/MessageBoxRecorder.h"
 

@@ -1,4 +1,4 @@
-#include "platform/core/WindowHandle.h"
+#include "platform/widgets/WindowHandle.h"
 
 #include <QHash>
 #include <QMutex>

@@ -1,4 +1,4 @@
-#include "platform/core/WindowMessage.h"
+#include "platform/widgets/WindowMessage.h"
 
 #include <QCoreApplication>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "platform/core/HourglassCursor.h"
-#include "platform/core/WindowHandle.h"
-#include "platform/core/WindowMessage.h"
+#include "platform/widgets/WindowHandle.h"
+#include "platform/widgets/WindowMessage.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 // Window messages by number, carried as one custom event type. Posted messages are handled
 // later, in the order they were posted; sent ones at once.
 
-#include "platform/core/WindowHandle.h"
+#include "platform/widgets/WindowHandle.h"
 
 #include <QEvent>
 
