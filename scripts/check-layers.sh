@@ -7,7 +7,7 @@
 # The compiler refuses the same includes (each target sees only its own include root, see
 # cmake/Monvista.cmake); this says it before a build, for every file at once, in plain words.
 # Test helpers that are headers only (tests/**/*.h) are left to the compiler: they are checked in
-# each test that includes them.
+# each test that includes them. So are bench/ and fuzz/, whose programs share folders.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
