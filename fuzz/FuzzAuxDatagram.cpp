@@ -6,7 +6,7 @@
 #include "fuzz/common/FuzzSupport.h"
 #include "monvista_cti/aux/FrmAux.h"
 #include "platform/controls/OcxView.h"
-#include "sim/SimDatagrams.h"
+#include "sim/servers/SimDatagrams.h"
 
 #include <QCoreApplication>
 #include <QSet>

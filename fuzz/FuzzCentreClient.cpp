@@ -12,9 +12,9 @@
 #include "fuzz/common/CentreScript.h"
 #include "fuzz/common/FuzzSupport.h"
 #include "fuzz/common/PacketCodec.h"
-#include "host/orvclient/CentreWire.h"
+#include "host/centre/CentreWire.h"
 #include "host/orvclient/RemoteOrvBackend.h"
-#include "host/orvclient/RoleImageBatch.h"
+#include "host/centre/RoleImageBatch.h"
 #include "platform/core/JobQueue.h"
 #include "rep_CentreSession_source.h"
 

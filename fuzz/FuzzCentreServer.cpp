@@ -10,10 +10,10 @@
 #include "fuzz/common/FuzzSupport.h"
 #include "host/orvclient/RemoteOrvBackend.h"
 #include "platform/core/JobQueue.h"
-#include "sim/CentreServer.h"
-#include "sim/CentreSession.h"
-#include "sim/SimDatabase.h"
-#include "sim/SimOrvBackend.h"
+#include "sim/centre/CentreServer.h"
+#include "sim/centre/CentreSession.h"
+#include "sim/db/SimDatabase.h"
+#include "sim/servers/SimOrvBackend.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -6,8 +6,8 @@
 // instead of a second, so the delay is exercised without holding up the run.
 
 #include "fuzz/common/FuzzSupport.h"
-#include "sim/CallCentreModel.h"
-#include "sim/SimCtiServer.h"
+#include "sim/model/CallCentreModel.h"
+#include "sim/servers/SimCtiServer.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>

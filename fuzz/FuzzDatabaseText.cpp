@@ -11,7 +11,7 @@
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/config/UnitConfigDB.h"
 #include "monvista/host/HostLink.h"
-#include "monvista_cti/entry/module1/Module1.h"
+#include "monvista_cti/module1/Module1.h"
 #include "platform/core/Ansi.h"
 #include "platform/core/ProgramDir.h"
 

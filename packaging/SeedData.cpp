@@ -2,8 +2,8 @@
 // status pictures and the sample work-order page, drawn by the simulated centre as it draws them
 // into a program folder at run time.
 
-#include "sim/SimPictures.h"
-#include "sim/SimWorkOrderPage.h"
+#include "sim/db/SimPictures.h"
+#include "sim/db/SimWorkOrderPage.h"
 
 #include <QGuiApplication>
 

@@ -1,7 +1,7 @@
 #include "apps/monvista-centre/WallboardStart.h"
 
 #include "platform/core/LogFile.h"
-#include "sim/SimDatabase.h"
+#include "sim/db/SimDatabase.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 
 #include "apps/common/HostOptions.h"
 #include "apps/common/HostPort.h"
-#include "sim/SimCentreService.h"
+#include "sim/centre/SimCentreService.h"
 #include "sim/centre/wallboard/WallboardServer.h"
 
 #include <QSslConfiguration>

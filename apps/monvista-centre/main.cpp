@@ -8,8 +8,8 @@
 #include "apps/monvista-centre/WallboardStart.h"
 #include "platform/core/LogFile.h"
 #include "platform/core/ProgramDir.h"
-#include "sim/SimCentreService.h"
-#include "sim/SimCtiServer.h"
+#include "sim/centre/SimCentreService.h"
+#include "sim/servers/SimCtiServer.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 #include "host/ctihost/CtiHostInterface.h"
 #include "platform/component/ComponentFactory.h"
 #include "platform/component/LateBinding.h"
-#include "platform/core/WindowHandle.h"
+#include "platform/widgets/WindowHandle.h"
 
 #include <QWidget>
 

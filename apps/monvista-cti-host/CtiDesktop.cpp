@@ -5,8 +5,8 @@
 #include "platform/core/ProgramDir.h"
 #include "platform/core/SaveFile.h"
 #include "platform/multicast/FeedKey.h"
-#include "sim/SimCtiServer.h"
-#include "sim/SimDatabase.h"
+#include "sim/db/SimDatabase.h"
+#include "sim/servers/SimCtiServer.h"
 
 #include <QDir>
 #include <QFileInfo>

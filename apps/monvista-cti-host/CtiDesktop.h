@@ -8,7 +8,7 @@
 #include "apps/monvista-cti-host/CtiAddin.h"
 #include "host/ctihost/CtiHostInterface.h"
 #include "host/orvclient/RemoteOrvBackend.h"
-#include "sim/SimCallCentre.h"
+#include "sim/servers/SimCallCentre.h"
 
 #include <QString>
 #include <QStringList>

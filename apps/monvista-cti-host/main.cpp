@@ -11,7 +11,7 @@
 #include "platform/component/ComponentRegistry.h"
 #include "platform/core/ProgramDir.h"
 #include "platform/core/Unattended.h"
-#include "sim/SimDatabase.h"
+#include "sim/db/SimDatabase.h"
 
 #include <QApplication>
 #include <QDir>

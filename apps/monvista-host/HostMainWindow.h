@@ -2,7 +2,7 @@
 // The agent-client host's frame: an MDI area for the plug-in's windows, a menu that opens the monitor
 // and a Window menu listing what the plug-in registered.
 
-#include "platform/core/WindowHandle.h"
+#include "platform/widgets/WindowHandle.h"
 
 #include <QList>
 #include <QMainWindow>

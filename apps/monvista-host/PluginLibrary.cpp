@@ -1,36 +1,25 @@
 #include "apps/monvista-host/PluginLibrary.h"
 
-#include <QFile>
-
-#include <dlfcn.h>
-
 namespace host {
 
-PluginLibrary::PluginLibrary(QString path) : m_path(std::move(path))
+PluginLibrary::PluginLibrary(QString path) : m_path(std::move(path)), m_library(m_path)
 {
 }
 
-PluginLibrary::~PluginLibrary()
-{
-    // The plug-in's windows are gone by now; unloading runs its detach hook.
-    if (m_handle)
-        dlclose(m_handle);
-}
+// The plug-in's windows are gone by the time the library is destroyed; unloading it lets the
+// plug-in take its own application handle back.
+PluginLibrary::~PluginLibrary() = default;
 
 bool PluginLibrary::load()
 {
     if (m_show)
         return true;
-    m_handle = dlopen(QFile::encodeName(m_path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!m_handle) {
-        m_error = QString::fromLocal8Bit(dlerror());
+    if (!m_library.load(&m_error))
         return false;
-    }
-    m_show = reinterpret_cast<ShowMonvistaFn>(dlsym(m_handle, "ShowMonvista"));
+    m_show = reinterpret_cast<ShowMonvistaFn>(m_library.resolve("ShowMonvista"));
     if (!m_show) {
         m_error = QStringLiteral("ShowMonvista not found in ") + m_path;
-        dlclose(m_handle);
-        m_handle = nullptr;
+        m_library.unload();
         return false;
     }
     return true;

@@ -1,7 +1,8 @@
 #pragma once
 // The plug-in library, loaded once from beside the host executable and kept loaded.
 
-#include "platform/core/WindowHandle.h"
+#include "platform/component/SharedLibrary.h"
+#include "platform/widgets/WindowHandle.h"
 
 #include <QString>
 
@@ -25,7 +26,7 @@ private:
 
     QString m_path;
     QString m_error;
-    void* m_handle = nullptr;
+    platform::SharedLibrary m_library;
     ShowMonvistaFn m_show = nullptr;
 };
 

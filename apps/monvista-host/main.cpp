@@ -7,8 +7,8 @@
 #include "apps/monvista-host/HostMainWindow.h"
 #include "apps/monvista-host/PluginLibrary.h"
 #include "platform/core/ProgramDir.h"
-#include "sim/SimDatabase.h"
-#include "sim/SimOrvBackend.h"
+#include "sim/db/SimDatabase.h"
+#include "sim/servers/SimOrvBackend.h"
 
 #include <QApplication>
 #include <QMetaObject>

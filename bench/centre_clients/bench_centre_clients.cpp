@@ -9,8 +9,8 @@
 
 #include "bench/common/BenchReport.h"
 #include "host/orvclient/RemoteOrvBackend.h"
-#include "sim/SimCentreService.h"
-#include "sim/SimDatabase.h"
+#include "sim/centre/SimCentreService.h"
+#include "sim/db/SimDatabase.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

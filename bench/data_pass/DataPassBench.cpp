@@ -7,8 +7,8 @@
 #include "monvista/host/HostLink.h"
 #include "monvista/status/UnitDataThread.h"
 #include "platform/core/ProgramDir.h"
-#include "sim/SimClock.h"
-#include "sim/SimOrvBackend.h"
+#include "sim/model/SimClock.h"
+#include "sim/servers/SimOrvBackend.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 #include "bench/common/BenchReport.h"
 #include "monvista/graphics/UnitBaseImage.h"
 #include "monvista/graphics/UnitTShapeEx.h"
-#include "platform/core/WindowMessage.h"
+#include "platform/widgets/WindowMessage.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,8 +14,8 @@
 #include "monvista/officemap/UnitOfficeMap.h"
 #include "platform/core/MemoryRelease.h"
 #include "platform/core/ProgramDir.h"
-#include "sim/SimOrvBackend.h"
-#include "sim/SimPictures.h"
+#include "sim/servers/SimOrvBackend.h"
+#include "sim/db/SimPictures.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -13,8 +13,8 @@
 #include "monvista/mainwindow/UnitAgentFigure.h"
 #include "monvista/status/UnitDataThread.h"
 #include "platform/core/ProgramDir.h"
-#include "sim/SimClock.h"
-#include "sim/SimOrvBackend.h"
+#include "sim/model/SimClock.h"
+#include "sim/servers/SimOrvBackend.h"
 
 #include <QApplication>
 #include <QDateTime>

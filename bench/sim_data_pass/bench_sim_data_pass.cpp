@@ -3,7 +3,7 @@
 // 176-byte records.
 
 #include "bench/common/BenchReport.h"
-#include "sim/SimOrvBackend.h"
+#include "sim/servers/SimOrvBackend.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 // The simulated centre's pictures at 10,000 agents: a warm start (every picture current) against
 // drawing them all, which is what every start did before.
 #include "bench/common/BenchReport.h"
-#include "sim/SimPictures.h"
+#include "sim/db/SimPictures.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // looks at each agent once.
 
 #include "bench/common/BenchReport.h"
-#include "sim/CallCentreModel.h"
+#include "sim/model/CallCentreModel.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

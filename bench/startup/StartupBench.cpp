@@ -3,8 +3,8 @@
 // a bare Qt program that starts and paints as many rows or seats, run in turn with it. A warm
 // start: the simulated centre's database and pictures exist already (one untimed run first).
 #include "bench/common/BenchReport.h"
-#include "sim/SimPictures.h"
-#include "sim/SimTopology.h"
+#include "sim/db/SimPictures.h"
+#include "sim/model/SimTopology.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -11,8 +11,8 @@
 // list of page counts (default 0,50).
 
 #include "bench/common/BenchReport.h"
-#include "sim/SimCentreService.h"
-#include "sim/SimDatabase.h"
+#include "sim/centre/SimCentreService.h"
+#include "sim/db/SimDatabase.h"
 #include "sim/centre/wallboard/WallboardServer.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "fuzz/common/CentreScript.h"
 
-#include "host/orvclient/StreamBounds.h"
+#include "host/centre/StreamBounds.h"
 
 #include <QDataStream>
 #include <QIODevice>

@@ -6,14 +6,14 @@
 
 #include "fuzz/common/CentreScript.h"
 #include "fuzz/seed/SeedRecorders.h"
-#include "host/orvclient/CentreWire.h"
+#include "host/centre/CentreWire.h"
 #include "host/orvclient/RemoteOrvBackend.h"
-#include "host/orvclient/RoleImageBatch.h"
+#include "host/centre/RoleImageBatch.h"
 #include "platform/core/VariantArray.h"
-#include "sim/CentreServer.h"
-#include "sim/CentreSession.h"
-#include "sim/SimDatabase.h"
-#include "sim/SimOrvBackend.h"
+#include "sim/centre/CentreServer.h"
+#include "sim/centre/CentreSession.h"
+#include "sim/db/SimDatabase.h"
+#include "sim/servers/SimOrvBackend.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -16,11 +16,11 @@
 #include "platform/core/Ansi.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/ProgramDir.h"
-#include "sim/CallCentreModel.h"
-#include "sim/SimAuxDesk.h"
-#include "sim/SimCtiServer.h"
-#include "sim/SimNotifier.h"
-#include "sim/SimOrvBackend.h"
+#include "sim/model/CallCentreModel.h"
+#include "sim/servers/SimAuxDesk.h"
+#include "sim/servers/SimCtiServer.h"
+#include "sim/servers/SimNotifier.h"
+#include "sim/servers/SimOrvBackend.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -3,8 +3,8 @@
 // client target).
 
 #include "fuzz/seed/SeedRecorders.h"
-#include "sim/CallCentreModel.h"
-#include "sim/SimCtiServer.h"
+#include "sim/model/CallCentreModel.h"
+#include "sim/servers/SimCtiServer.h"
 
 #include <QDeadlineTimer>
 #include <QJsonArray>

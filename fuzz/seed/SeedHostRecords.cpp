@@ -5,7 +5,7 @@
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/host/HostLink.h"
 #include "monvista/status/UnitDataThread.h"
-#include "sim/SimOrvBackend.h"
+#include "sim/servers/SimOrvBackend.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

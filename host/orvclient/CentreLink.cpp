@@ -1,8 +1,8 @@
 #include "host/orvclient/CentreLink.h"
 
 #include "host/centre/CentreTls.h"
-#include "host/orvclient/CentreWire.h"
-#include "host/orvclient/MessageGate.h"
+#include "host/centre/CentreWire.h"
+#include "host/centre/MessageGate.h"
 #include "host/orvclient/OrvBackend.h"
 #include "rep_CentreSession_replica.h"
 

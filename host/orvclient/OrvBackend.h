@@ -3,9 +3,10 @@
 // every TOrvClient operation forwards to it. Implementations must be thread-safe: the plug-in's data
 // thread calls them while the user-interface thread does.
 
+#include "host/centre/SqlStatement.h"
 #include "host/orvclient/Unttypdef.h"
 #include "platform/core/DataPacket.h"
-#include "platform/core/WindowHandle.h"
+#include "platform/widgets/WindowHandle.h"
 
 #include <QByteArray>
 #include <QList>
@@ -19,13 +20,6 @@
 #include <vector>
 
 namespace host {
-
-// One statement of a batch, with its values bound to the "?" or ":name" placeholders of its text.
-struct SqlStatement
-{
-    QString sql;
-    QVariantList params;
-};
 
 class OrvBackend
 {

@@ -1,6 +1,6 @@
 #include "host/orvclient/PassSnapshot.h"
 
-#include "host/orvclient/CentreWire.h"
+#include "host/centre/CentreWire.h"
 
 #include <QtEndian>
 

@@ -1,7 +1,7 @@
 #include "host/orvclient/RemoteOrvBackend.h"
 
 #include "host/orvclient/CentreLink.h"
-#include "host/orvclient/CentreWire.h"
+#include "host/centre/CentreWire.h"
 #include "platform/core/LogFile.h"
 #include "platform/core/ProgramDir.h"
 #include "rep_CentreSession_replica.h"

@@ -8,7 +8,7 @@
 
 #include "host/orvclient/OrvBackend.h"
 #include "host/orvclient/PassSnapshot.h"
-#include "host/orvclient/RoleImageBatch.h"
+#include "host/centre/RoleImageBatch.h"
 
 #include <QHash>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "host/orvclient/Untmsgdlg.h"
 
-#include "platform/core/WindowHandle.h"
+#include "platform/widgets/WindowHandle.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -6,7 +6,7 @@
 #include "host/orvclient/OrvBackend.h"
 #include "host/orvclient/Unttypdef.h"
 #include "platform/core/DataPacket.h"
-#include "platform/core/WindowHandle.h"
+#include "platform/widgets/WindowHandle.h"
 
 #include <QList>
 #include <QMutex>

@@ -60,7 +60,7 @@ QString officeSeatSection(int office, int k)
     return u"OFFICE_" + QString::number(office) + u"_SEAT_" + QString::number(k);
 }
 
-// An integer as the system's conversion reads it: decimal, or hexadecimal after "$" or "0x".
+// Decimal, or hexadecimal after "$" or "0x": existing configuration files hold all three.
 bool parseInteger(const QString& text, qint64& value)
 {
     bool ok = false;

@@ -1,6 +1,6 @@
 #include "monvista/dialogs/untSetSeatImg.h"
 
-#include "host/orvclient/RoleImageBatch.h"
+#include "host/centre/RoleImageBatch.h"
 #include "host/orvclient/Untorvclientctrl.h"
 
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "monvista/entry/UntAMMain.h"
 #include "monvista/host/HostLink.h"
 
-#include "platform/core/WindowHandle.h"
+#include "platform/widgets/WindowHandle.h"
 
 extern "C" platform::WindowHandle ShowMonvista(platform::WindowHandle applicationHandle)
 {
@@ -22,9 +22,16 @@ extern "C" platform::WindowHandle ShowMonvista(platform::WindowHandle applicatio
 
 namespace {
 
-__attribute__((destructor)) void monvistaDetach()
+// Owned by the library: destroyed when the library is unloaded (or the process ends), it gives the
+// library its own application handle back.
+struct LibraryLifetime final
 {
-    host::restoreApplicationHandle();
-}
+    LibraryLifetime() = default;
+    LibraryLifetime(const LibraryLifetime&) = delete;
+    LibraryLifetime& operator=(const LibraryLifetime&) = delete;
+    ~LibraryLifetime() { host::restoreApplicationHandle(); }
+};
+
+const LibraryLifetime g_lifetime{};
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "monvista/mainwindow/UnitAgentFigure.h"
 #include "platform/core/Ansi.h"
 #include "platform/core/VariantArray.h"
-#include "platform/core/WindowMessage.h"
+#include "platform/widgets/WindowMessage.h"
 
 #include <QCloseEvent>
 

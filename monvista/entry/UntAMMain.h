@@ -32,7 +32,6 @@ public:
     TOrvClient* OrvClient = nullptr;
 
     int FormStyle() const { return m_formStyle; }
-    bool MonitorClosed() const { return m_monitorClosed; }
     const QList<TWindowEntry>& WindowList() const { return m_windowList; }
 
     void OrvClientCalled(TOrvClient* sender, const QString& text, const QVariant& startParams,

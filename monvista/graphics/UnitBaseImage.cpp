@@ -3,7 +3,7 @@
 #include "monvista/status/Misc.h"
 #include "platform/core/Ansi.h"
 #include "platform/core/DataPacket.h"
-#include "platform/core/WindowMessage.h"
+#include "platform/widgets/WindowMessage.h"
 
 #include <QMenu>
 #include <QToolTip>
@@ -53,17 +53,6 @@ TAgentGraph::~TAgentGraph()
 {
     if (m_parent)
         m_parent->UnregisterTarget(static_cast<TAgentGraph*>(this));
-}
-
-void TAgentGraph::SetParent(TScrollBoxEx* value)
-{
-    if (value == m_parent)
-        return;
-    if (m_parent)
-        m_parent->UnregisterTarget(static_cast<TAgentGraph*>(this));
-    m_parent = value;
-    if (m_parent)
-        m_parent->RegisterTarget(static_cast<TAgentGraph*>(this));
 }
 
 void TAgentGraph::SetSeat(const AF_Seat& seat)

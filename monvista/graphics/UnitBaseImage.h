@@ -59,11 +59,9 @@ public:
     void SetLabelStyle(TLabelStyle value);
     TLabelEx* ALabel() const { return m_label.get(); }
     TScrollBoxEx* parent() const { return m_parent; }
-    void SetParent(TScrollBoxEx* value);
     QString RoleID;
     QString RoleName;
     bool IsEditMode = false;
-    THintWindow* hintW() const { return m_hintW; }
     void SetHintW(THintWindow* value) { m_hintW = value; }
     bool showHint() const { return m_showHint; }
     void SetShowHint(bool value);

@@ -1,6 +1,6 @@
 #include "monvista/graphics/UnitTShapeEx.h"
 
-#include "platform/core/WindowMessage.h"
+#include "platform/widgets/WindowMessage.h"
 
 #include <QFontMetrics>
 #include <QPainter>

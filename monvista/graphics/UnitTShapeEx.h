@@ -217,7 +217,6 @@ public:
     QMenu* PopupMenu() const { return m_popupMenu; }
     THintWindow* HintWindow() const { return m_hintWindow; }
     QTimer* AlarmTimer() const { return m_alarmTimer; }
-    TColor BrushColor() const { return m_brushColor; }
     // Metrics of the surface's current font, made once per font rather than once per caption.
     const QFontMetrics& FontMetrics() const;
     // Changes whenever FontMetrics() had to be made anew, so measurements can be kept until then.

@@ -6,7 +6,7 @@
 #include "platform/core/MemoryRelease.h"
 #include "platform/core/ProgramDir.h"
 #include "platform/core/SaveFile.h"
-#include "platform/core/WindowMessage.h"
+#include "platform/widgets/WindowMessage.h"
 
 #include <QBuffer>
 #include <QFile>

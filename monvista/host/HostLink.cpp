@@ -1,7 +1,7 @@
 #include "monvista/host/HostLink.h"
 
 #include "host/orvclient/Untorvclientctrl.h"
-#include "platform/core/WindowMessage.h"
+#include "platform/widgets/WindowMessage.h"
 
 #include <QMdiArea>
 #include <QPointer>

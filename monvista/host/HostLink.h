@@ -4,7 +4,7 @@
 // All of it is touched on the user-interface thread only, except orvClient(), which the data thread
 // may read.
 
-#include "platform/core/WindowHandle.h"
+#include "platform/widgets/WindowHandle.h"
 
 class QMdiArea;
 class QWidget;

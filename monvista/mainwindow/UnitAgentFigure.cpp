@@ -7,7 +7,7 @@
 #include "monvista/host/HostLink.h"
 #include "monvista/officemap/UnitOfficeMap.h"
 #include "monvista/status/UnitDataThread.h"
-#include "platform/core/WindowMessage.h"
+#include "platform/widgets/WindowMessage.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -96,6 +96,15 @@ void TfrmAgentFigure::SetFormStyle(int style)
         sub->deleteLater();
     }
     setParent(host::applicationWindow(), Qt::Window);
+}
+
+void TfrmAgentFigure::ShowOperationText(const QString& text, bool paintNow)
+{
+    if (!LbCheckMsg)
+        return;
+    LbCheckMsg->setText(text);
+    if (paintNow && LbCheckMsg->isVisible())
+        LbCheckMsg->repaint();
 }
 
 void TfrmAgentFigure::InitMonitor()

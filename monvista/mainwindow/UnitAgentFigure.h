@@ -58,7 +58,7 @@ class BarChart;
 // thread writes it, the data thread reads it.
 int AgentFigureWindowStyle();
 
-class TfrmAgentFigure final : public QMainWindow
+class TfrmAgentFigure final : public QMainWindow, public OperationStatusLine
 {
     Q_OBJECT
 
@@ -77,6 +77,8 @@ public:
     void SetFormStyle(int style);
 
     void InitMonitor();
+    // The office maps' supervisor operations are announced in the status line.
+    void ShowOperationText(const QString& text, bool paintNow) override;
     // Shows the window, or brings it forward when it is already shown.
     void Show();
 
@@ -147,7 +149,6 @@ public:
     void tbtnExportAllSeatsClick();
     void actEditModeUpdate();
     void actSaveToIniUpdate();
-    quint16 UserId() const { return FUserId; }
     // Role pictures (UnitAgentFigureRoles.cpp).
     void pmiRoleClick();
 
@@ -168,10 +169,7 @@ public:
     TfrmOfficeMap* CurOfficeMap() const { return FCurOfficeMap; }
     TRefresh* Refresh() const { return FRefresh.get(); }
     const std::vector<quint16>& WorkNos() const { return FWorkNos; }
-    const QStringList& OrgaNames() const { return m_orgaNames; }
     QRecursiveMutex& MonitorLock() { return m_lock; }
-    // The container office map windows are placed in (each fills it).
-    QWidget* VesselClient() const { return m_vesselClient; }
 
     // A command is a menu action or a toolbar widget; these set and read its enabled state.
     static void setCommandEnabled(QObject* item, bool on);
@@ -274,7 +272,7 @@ private:
     void releaseChecked(quint32 workNo);
 
 public:
-    // Controls named as the system names them; exposed for the other windows and for tests.
+    // Public so that the other windows and the tests find the controls by their names.
     QToolBar* tbMain = nullptr;
     QAction* actSearchAgent = nullptr;
     QAction* actRandomCheck = nullptr;

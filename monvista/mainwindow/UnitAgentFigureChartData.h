@@ -111,7 +111,6 @@ public:
     // Series index (0 .. 11, in the order of the chart's series) of the six series of a hotline.
     static std::array<int, 6> HotlineSeries(int hotline);
 
-    int SkillEntries() const { return int(m_entries.size()); }
 
     QStringList FWorkGroups;
     QStringList FPrevWorkGroups;

@@ -399,8 +399,8 @@ void TfrmAgentFigure::buildRoleImages()
         RoleImageList.append(rolePicture(i));
 }
 
-// User choices only (as the system's combos report them); code that sets an index calls the handler
-// itself where the choice should take effect.
+// User choices only: filling or restoring a combo must not start a refresh, so code that sets an
+// index calls the handler itself where the choice should take effect.
 void TfrmAgentFigure::connectCombos()
 {
     if (m_combosConnected)

@@ -210,6 +210,7 @@ void TfrmAgentFigure::ShowOfficeMap(quint16 officeId)
         map->UseType = sUseType;
         map->RoleImageCount = int(RoleImageList.size());
         map->StatusNaming = FStatusNaming != 0;
+        map->StatusLine = this;
         map->SetDisType(FDisType);
         // A closed site's window goes with everything it held; opening the site makes a new one.
         connect(map, &TfrmOfficeMap::Closed, map, &QObject::deleteLater);

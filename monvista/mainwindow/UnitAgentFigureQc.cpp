@@ -186,22 +186,22 @@ void TfrmAgentFigure::OrvClientReleaseSuccess(TOrvClient* sender)
 void TfrmAgentFigure::actRandomCheckExecute()
 {
     const QString verb = QStringLiteral("抽检");
-    ShowOperationStarted(verb, QString());
+    ShowOperationStarted(this, verb, QString());
     TOrvClient* client = host::orvClient();
     TfrmOfficeMap* map = CurOfficeMap();
     if (!map || !client) {
-        ShowOperationFailed(verb, QString(),
+        ShowOperationFailed(this, verb, QString(),
                             map ? QStringLiteral("未连接主机") : QStringLiteral("没有打开的场所"));
         return;
     }
     if (client->GetIsTalking() || !client->GetIsSignin()) {
-        ShowOperationFailed(verb, QString(), QStringLiteral("当前坐席不能对其他坐席进行监控"));
+        ShowOperationFailed(this, verb, QString(), QStringLiteral("当前坐席不能对其他坐席进行监控"));
         InfoDlg(QStringLiteral("\n当前坐席不能对其他坐席进行监控"));
         return;
     }
     QString message;
     if (!map->RandomCheck(message)) {
-        ShowOperationFailed(verb, QString(), message);
+        ShowOperationFailed(this, verb, QString(), message);
         InfoDlg(message);
     }
 }

@@ -20,7 +20,8 @@ namespace {
 
 constexpr int kVersionLength = 21;
 
-// The conversion the system does with StrToInt: a failure is reported and stops the caller.
+// A number the user typed; a failure is reported and stops the caller, so no command runs on a
+// value the user did not give.
 std::optional<qint32> toInteger(const QString& text)
 {
     bool ok = false;

@@ -451,10 +451,3 @@ void TfrmOfficeMap::SetEditMode(bool editing)
     }
 }
 
-void TfrmOfficeMap::RedrawMap()
-{
-    if (m_editMode)
-        return;
-    update();
-    m_mapHost->update();
-}

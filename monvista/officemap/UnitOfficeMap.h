@@ -5,6 +5,7 @@
 
 #include "monvista/graphics/UnitBaseImage.h"
 #include "monvista/officemap/UnitOfficeMapLabels.h"
+#include "monvista/officemap/OperationStatusLine.h"
 #include "monvista/officemap/UnitOfficeMapLookup.h"
 
 #include "monvista/config/UnitConfigFile.h"
@@ -61,6 +62,8 @@ public:
     bool StatusNaming = false;
     // The monitor window's status-list option, handed to its current map; kept, no other use.
     bool StatusVisible = true;
+    // Where the operations are announced; not owned. Null: they are only logged.
+    OperationStatusLine* StatusLine = nullptr;
 
     // Shows the office: reuses the figures in seat order, creates missing ones, frees the rest.
     void LoadOffice(const AF_Office& office);
@@ -82,8 +85,6 @@ public:
     void LocateAgent(TAgentImage* figure);
     // The first figure with the seat's office ID and IP address, or null.
     TAgentImage* FindAgentBySeat(const AF_Seat& seat) const;
-    // Repaints the whole window, outside edit mode only.
-    void RedrawMap();
 
     // --- quality-check dispatch (UnitOfficeMapQc.cpp, UnitOfficeMapQcEval.cpp) ---------------------
     // The check before a request; false refuses (with a message for a call or ten pending).
@@ -144,7 +145,6 @@ public:
     TLabelStyle LabelStyle() const { return m_labelStyle; }
     bool ShowNotLogin() const { return m_showNotLogin; }
     TDisType DisType() const { return m_disType; }
-    bool FocusDone() const { return m_focusDone; }
 
     // Components other windows and tests reach (also found by objectName).
     TScrollBoxEx* MapHost() const { return m_mapHost; }

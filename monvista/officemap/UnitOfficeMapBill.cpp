@@ -7,7 +7,7 @@
 #include "monvista/config/UnitConfigDB.h"
 #include "monvista/host/HostLink.h"
 #include "monvista/officemap/untBrowseBill.h"
-#include "platform/core/WindowHandle.h"
+#include "platform/widgets/WindowHandle.h"
 
 #include <QAction>
 #include <QFileInfo>

@@ -8,9 +8,8 @@
 #include "host/orvclient/Untmsgdlg.h"
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/host/HostLink.h"
-#include "monvista/mainwindow/UnitAgentFigure.h"
 #include "monvista/officemap/UnitOfficeMap.h"
-#include "platform/core/WindowHandle.h"
+#include "platform/widgets/WindowHandle.h"
 
 #include <QAction>
 #include <QLabel>
@@ -19,9 +18,9 @@
 namespace {
 
 // Status line of the monitor window, and the host's default log.
-void Announce(TOrvClient* client, const QString& text)
+void Announce(OperationStatusLine* line, TOrvClient* client, const QString& text)
 {
-    ShowStatusLine(text);
+    ShowStatusLine(line, text);
     if (client)
         client->WriteLog(text);
 }
@@ -33,33 +32,23 @@ QString withWorkNo(const QString& text, const QString& workNoText)
 
 } // namespace
 
-QLabel* StatusLine()
+void ShowStatusLine(OperationStatusLine* line, const QString& text, bool paintNow)
 {
-    TfrmAgentFigure* monitor = host::monitorWindow();
-    return monitor ? monitor->LbCheckMsg : nullptr;
+    if (line)
+        line->ShowOperationText(text, paintNow);
 }
 
-void ShowStatusLine(const QString& text, bool paintNow)
+void ShowOperationStarted(OperationStatusLine* line, const QString& verb, const QString& workNoText)
 {
-    QLabel* line = StatusLine();
-    if (!line)
-        return;
-    line->setText(text);
-    // The host call that follows may block the event loop for a while.
-    if (paintNow && line->isVisible())
-        line->repaint();
+    ShowStatusLine(line, QStringLiteral("正在") + withWorkNo(verb, workNoText) + QStringLiteral(" …"), true);
 }
 
-void ShowOperationStarted(const QString& verb, const QString& workNoText)
-{
-    ShowStatusLine(QStringLiteral("正在") + withWorkNo(verb, workNoText) + QStringLiteral(" …"), true);
-}
-
-void ShowOperationFailed(const QString& verb, const QString& workNoText, const QString& reason)
+void ShowOperationFailed(OperationStatusLine* line, const QString& verb, const QString& workNoText,
+                         const QString& reason)
 {
     const QString text = withWorkNo(verb + QStringLiteral("失败"), workNoText) +
                          (reason.isEmpty() ? QString() : QStringLiteral("：") + reason);
-    ShowStatusLine(text);
+    ShowStatusLine(line, text);
     if (TOrvClient* client = host::orvClient())
         client->WriteLog(text);
 }
@@ -155,14 +144,14 @@ const QString kRefused = QStringLiteral("主机未执行");
 bool TfrmOfficeMap::beginOperation(const QString& verb, const QString& workNoText, bool needsData)
 {
     if (!host::orvClient()) {
-        ShowOperationFailed(verb, workNoText, kNoHost);
+        ShowOperationFailed(StatusLine, verb, workNoText, kNoHost);
         return false;
     }
     if (needsData && !RefreshData) {
-        ShowOperationFailed(verb, workNoText, kNoStatusData);
+        ShowOperationFailed(StatusLine, verb, workNoText, kNoStatusData);
         return false;
     }
-    ShowOperationStarted(verb, workNoText);
+    ShowOperationStarted(StatusLine, verb, workNoText);
     return true;
 }
 
@@ -177,14 +166,14 @@ void TfrmOfficeMap::pmiListenClick()
     if (client->BeListen(workNoText) &&
         !QuesDlg(QStringLiteral("业务代表【%1】已经被监听，是否继续执行监听").arg(workNoText),
                  qintptr(platform::handleOf(this)))) {
-        ShowStatusLine(withWorkNo(QStringLiteral("已取消监听"), workNoText));
+        ShowStatusLine(StatusLine, withWorkNo(QStringLiteral("已取消监听"), workNoText));
         return;
     }
-    ShowOperationStarted(verb, workNoText);
+    ShowOperationStarted(StatusLine, verb, workNoText);
     if (client->MonitorPhone(workNo))
-        Announce(client, QStringLiteral("监听,被质检工号: ") + workNoText);
+        Announce(StatusLine, client, QStringLiteral("监听,被质检工号: ") + workNoText);
     else
-        ShowOperationFailed(verb, workNoText, kRefused);
+        ShowOperationFailed(StatusLine, verb, workNoText, kRefused);
 }
 
 void TfrmOfficeMap::pmiMonitorClick()
@@ -196,9 +185,9 @@ void TfrmOfficeMap::pmiMonitorClick()
         return;
     TOrvClient* client = host::orvClient();
     if (client->MonitorScreen(workNo))
-        Announce(client, QStringLiteral("监视,被质检工号: ") + workNoText);
+        Announce(StatusLine, client, QStringLiteral("监视,被质检工号: ") + workNoText);
     else
-        ShowOperationFailed(verb, workNoText, kRefused);
+        ShowOperationFailed(StatusLine, verb, workNoText, kRefused);
 }
 
 // Insert and intercept act on the supervisor's own line towards the agent's call.
@@ -209,14 +198,14 @@ void TfrmOfficeMap::callOperation(bool (TOrvClient::*op)(), const QString& verb,
     if (!beginOperation(verb, workNoText, true))
         return;
     if (workNo == 0) {
-        ShowOperationFailed(verb, QString(), kNoWorkNo);
+        ShowOperationFailed(StatusLine, verb, QString(), kNoWorkNo);
         return;
     }
     TOrvClient* client = host::orvClient();
     if ((client->*op)())
-        Announce(client, announcement + workNoText);
+        Announce(StatusLine, client, announcement + workNoText);
     else
-        ShowOperationFailed(verb, workNoText, kRefused);
+        ShowOperationFailed(StatusLine, verb, workNoText, kRefused);
 }
 
 void TfrmOfficeMap::pmiInsertClick()
@@ -238,9 +227,9 @@ void TfrmOfficeMap::N2Click()
         return;
     TOrvClient* client = host::orvClient();
     if (client->ReleaseCall())
-        Announce(client, verb);
+        Announce(StatusLine, client, verb);
     else
-        ShowOperationFailed(verb, QString(), kRefused);
+        ShowOperationFailed(StatusLine, verb, QString(), kRefused);
 }
 
 // The figures show the office as it stands after the operation before the status line tells of it.
@@ -252,11 +241,11 @@ void TfrmOfficeMap::forceOperation(bool (TOrvClient::*op)(const QString&), const
         return;
     TOrvClient* client = host::orvClient();
     if (!(client->*op)(workNoText)) {
-        ShowOperationFailed(verb, workNoText, kRefused);
+        ShowOperationFailed(StatusLine, verb, workNoText, kRefused);
         return;
     }
     RefreshOffice();
-    Announce(client, announcement + workNoText);
+    Announce(StatusLine, client, announcement + workNoText);
 }
 
 void TfrmOfficeMap::pmiForceFreeClick()
@@ -285,11 +274,11 @@ void TfrmOfficeMap::pmiInCallClick()
         return;
     TOrvClient* client = host::orvClient();
     if (client->CallInnerEx(workNoText) == 0) {
-        ShowOperationFailed(verb, workNoText, kRefused);
+        ShowOperationFailed(StatusLine, verb, workNoText, kRefused);
         return;
     }
     RefreshOffice();
-    Announce(client, QStringLiteral("内部呼叫，工号: ") + workNoText);
+    Announce(StatusLine, client, QStringLiteral("内部呼叫，工号: ") + workNoText);
 }
 
 void TfrmOfficeMap::NSendNoticeClick()
@@ -300,7 +289,7 @@ void TfrmOfficeMap::NSendNoticeClick()
     if (!beginOperation(verb, workNoText, true))
         return;
     if (host::orvClient()->ORVSCSendMsg(workNo, QString()))
-        ShowStatusLine(withWorkNo(QStringLiteral("通知已发送"), workNoText));
+        ShowStatusLine(StatusLine, withWorkNo(QStringLiteral("通知已发送"), workNoText));
     else
-        ShowOperationFailed(verb, workNoText, kRefused);
+        ShowOperationFailed(StatusLine, verb, workNoText, kRefused);
 }

@@ -7,6 +7,7 @@
 #include <array>
 
 class QAction;
+class OperationStatusLine;
 class QLabel;
 class QString;
 
@@ -35,11 +36,11 @@ inline constexpr std::array<TAgentItemRight, 9> kAgentItemRights = {{
 // A quality-check item of the menus as the popup rules on it; a missing item is skipped.
 void SetQcItemEnabled(QAction* item, bool on);
 
-// The monitor window's status line (LbCheckMsg); null while no monitor window is open.
-QLabel* StatusLine();
-// Shows text there; paintNow paints it before a host call that may block the event loop.
-void ShowStatusLine(const QString& text, bool paintNow = false);
+// Shows text in the window's status line (none: nothing shown); paintNow paints it before a host
+// call that may block the event loop.
+void ShowStatusLine(OperationStatusLine* line, const QString& text, bool paintNow = false);
 // "正在<verb>，工号: <n> …", painted at once.
-void ShowOperationStarted(const QString& verb, const QString& workNoText);
+void ShowOperationStarted(OperationStatusLine* line, const QString& verb, const QString& workNoText);
 // "<verb>失败，工号: <n>：<reason>" in the status line and the host's default log.
-void ShowOperationFailed(const QString& verb, const QString& workNoText, const QString& reason);
+void ShowOperationFailed(OperationStatusLine* line, const QString& verb, const QString& workNoText,
+                         const QString& reason);

@@ -175,15 +175,15 @@ void TfrmOfficeMap::pmiFullListenClick()
 {
     const quint16 target = quint16(m_popAgent->property("Tag").toUInt());
     const QString targetText = QString::number(target);
-    ShowOperationStarted(kRequestVerb, targetText);
+    ShowOperationStarted(StatusLine, kRequestVerb, targetText);
     if (!CanRequestQC()) {
-        ShowOperationFailed(kRequestVerb, targetText, RefreshData ? QString() : kNoStatusData);
+        ShowOperationFailed(StatusLine, kRequestVerb, targetText, RefreshData ? QString() : kNoStatusData);
         return;
     }
     TQcRequestState& state = *QcRequestState();
-    ShowOperationStarted(kRequestVerb, targetText);
+    ShowOperationStarted(StatusLine, kRequestVerb, targetText);
     if (!SendQCRequest(host::orvClient()->GetWorkerNO(), targetText)) {
-        ShowOperationFailed(kRequestVerb, targetText, kNoOwnWorkNo);
+        ShowOperationFailed(StatusLine, kRequestVerb, targetText, kNoOwnWorkNo);
         return;
     }
     state.FEvaType = QStringLiteral("1");
@@ -194,24 +194,24 @@ void TfrmOfficeMap::pmiFullListenClick()
 
 void TfrmOfficeMap::pmiAutoEvaClick()
 {
-    ShowOperationStarted(kAutoVerb, QString());
+    ShowOperationStarted(StatusLine, kAutoVerb, QString());
     if (!CanRequestQC()) {
-        ShowOperationFailed(kAutoVerb, QString(), RefreshData ? QString() : kNoStatusData);
+        ShowOperationFailed(StatusLine, kAutoVerb, QString(), RefreshData ? QString() : kNoStatusData);
         return;
     }
-    ShowOperationStarted(kAutoVerb, QString());
+    ShowOperationStarted(StatusLine, kAutoVerb, QString());
     TOrvClient* client = host::orvClient();
     TQcRequestState& state = *QcRequestState();
     const QString own = client->GetWorkerNO();
     QVariant result;
     if (!client->StoreProcedure(kAutoProcedure, own, result)) {
-        ShowOperationFailed(kAutoVerb, QString(), QStringLiteral("接口调用失败"));
+        ShowOperationFailed(StatusLine, kAutoVerb, QString(), QStringLiteral("接口调用失败"));
         ErrorDlg(QStringLiteral("接口调用失败！"));
         return;
     }
     if (platform::varArrayGet(result, 2).toString() != QLatin1String("0")) {
         const QString reason = platform::varArrayGet(result, 3).toString();
-        ShowOperationFailed(kAutoVerb, QString(), reason);
+        ShowOperationFailed(StatusLine, kAutoVerb, QString(), reason);
         InfoDlg(reason);
         return;
     }
@@ -219,7 +219,7 @@ void TfrmOfficeMap::pmiAutoEvaClick()
     rows.setData(platform::dataPacketFrom(platform::varArrayGet(result, 5)));
     rows.open();
     if (!rows.active() || rows.isEmpty() || !rows.fieldNames().contains(QStringLiteral("CCSWorkNo"))) {
-        ShowOperationFailed(kAutoVerb, QString(), QStringLiteral("没有符合条件的工号"));
+        ShowOperationFailed(StatusLine, kAutoVerb, QString(), QStringLiteral("没有符合条件的工号"));
         InfoDlg(QStringLiteral("没有符合条件的工号"));
         return;
     }
@@ -236,7 +236,7 @@ void TfrmOfficeMap::pmiAutoEvaClick()
         ++sent;
     }
     if (state.SendMsgStaffList.isEmpty()) {
-        ShowOperationFailed(kAutoVerb, QString(), QStringLiteral("当前场所没有需要分派质检的工号"));
+        ShowOperationFailed(StatusLine, kAutoVerb, QString(), QStringLiteral("当前场所没有需要分派质检的工号"));
         InfoDlg(QStringLiteral("当前场所没有正在当班、需要您执行实时自动分派质检的工号！"));
         return;
     }

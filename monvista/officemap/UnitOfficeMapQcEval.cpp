@@ -45,12 +45,12 @@ void TfrmOfficeMap::itemImmClick()
 {
     const QString verb = QStringLiteral("即时考评");
     const QString target = QString::number(m_popAgent->property("Tag").toUInt());
-    ShowOperationStarted(verb, target);
+    ShowOperationStarted(StatusLine, verb, target);
     TOrvClient* client = host::orvClient();
     TCallingInfo call;
     const QString serial = client && client->GetCallingInfo(call) ? call.serialNo() : QString();
     if (serial.isEmpty()) {
-        ShowStatusLine(verb + QStringLiteral("失败，工号: ") + target + QStringLiteral("：") + kNoSerial);
+        ShowStatusLine(StatusLine, verb + QStringLiteral("失败，工号: ") + target + QStringLiteral("：") + kNoSerial);
         InfoDlg(kNoSerial);
         if (client)
             client->WriteLog(kNoSerial);
@@ -59,7 +59,7 @@ void TfrmOfficeMap::itemImmClick()
     QVariant result = QcEvaluationResult();
     const bool loaded = client->CallDll(
         kQcEvaluationLibrary, QcEvaluationParams(QStringLiteral("1"), serial, target), result, true);
-    ShowStatusLine(loaded ? QString(QStringLiteral("即时考评已打开，工号: ") + target)
+    ShowStatusLine(StatusLine, loaded ? QString(QStringLiteral("即时考评已打开，工号: ") + target)
                           : QString(verb + QStringLiteral("失败，工号: ") + target +
                                     QStringLiteral("：无法载入考评库")));
     client->WriteLog(
@@ -88,7 +88,7 @@ bool TfrmOfficeMap::RandomCheck(QString& message)
     TAgentImage* figure = m_agents[candidates[int(QRandomGenerator::global()->bounded(candidates.size()))]];
     LocateAgent(figure);
     const QString workNo = QString::number(figure->Status().workNo());
-    ShowOperationStarted(QStringLiteral("抽检监听"), workNo);
+    ShowOperationStarted(StatusLine, QStringLiteral("抽检监听"), workNo);
     if (!client->MonitorPhone(figure->Status().workNo())) {
         message = QStringLiteral("对【") + workNo + QStringLiteral("】进行") + QStringLiteral("随机抽查失败");
         return false;

@@ -8,7 +8,8 @@
 
 #include <array>
 
-// A colour as the system stores it: red in the lowest byte, then green, then blue.
+// Red in the lowest byte, then green, then blue: the numbers the configuration file holds for the
+// status colours, kept as they are so that they read back unchanged.
 using TColor = quint32;
 
 inline constexpr TColor clWhite = 0x00FFFFFF;

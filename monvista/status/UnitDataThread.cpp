@@ -302,11 +302,6 @@ bool TDataThread::Finished() const
     return m_shared->finished;
 }
 
-int TDataThread::PassCounter() const
-{
-    return m_shared->passCounter.load();
-}
-
 bool TDataThread::Stop(int waitMs)
 {
     {

@@ -66,8 +66,6 @@ public:
     bool Suspended() const;
     // The thread ended by itself or after a stop.
     bool Finished() const;
-    // Passes started so far.
-    int PassCounter() const;
     // Asks the thread to end and waits up to waitMs. True when it ended; false when it was left
     // running on its own (its results are dropped from then on).
     bool Stop(int waitMs = kStopWaitMs);

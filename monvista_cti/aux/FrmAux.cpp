@@ -1,10 +1,10 @@
 #include "monvista_cti/aux/FrmAux.h"
 
 #include "host/ctihost/CtiConverter.h"
-#include "monvista_cti/entry/module1/Module1.h"
+#include "monvista_cti/module1/Module1.h"
 #include "platform/controls/MessageBoxes.h"
 #include "platform/controls/OcxView.h"
-#include "platform/core/WindowHandle.h"
+#include "platform/widgets/WindowHandle.h"
 #include "platform/multicast/MulticastSender.h"
 #include "platform/multicast/NotifyObject.h"
 #include "platform/sql/AdoConnection.h"

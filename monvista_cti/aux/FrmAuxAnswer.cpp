@@ -4,7 +4,7 @@
 #include "host/ctihost/CtiHostInterface.h"
 #include "monvista_cti/aux/AuxDatagram.h"
 #include "monvista_cti/aux/FrmAux.h"
-#include "monvista_cti/entry/module1/Module1.h"
+#include "monvista_cti/module1/Module1.h"
 #include "platform/controls/MessageBoxes.h"
 #include "platform/multicast/MulticastSender.h"
 #include "platform/sql/AdoConnection.h"

@@ -2,7 +2,7 @@
 
 #include "monvista_cti/aux/AuxDatagram.h"
 #include "monvista_cti/aux/FrmAux.h"
-#include "monvista_cti/entry/module1/Module1.h"
+#include "monvista_cti/module1/Module1.h"
 #include "platform/controls/OcxView.h"
 
 #include <QDateTime>

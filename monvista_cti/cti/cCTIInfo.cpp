@@ -2,7 +2,7 @@
 
 #include "host/ctihost/CtiHostInterface.h"
 #include "monvista_cti/dialogs/FrmLogin.h"
-#include "monvista_cti/entry/module1/Module1.h"
+#include "monvista_cti/module1/Module1.h"
 #include "platform/controls/MessageBoxes.h"
 #include "platform/core/IniFile.h"
 #include "platform/cti/CtiProtocol.h"

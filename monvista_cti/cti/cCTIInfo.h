@@ -5,7 +5,7 @@
 // supervisor's operations on that DN and logs out when the monitor window unloads. Every refusal
 // and error is shown in a message box of its own and reflected in the result.
 
-#include "monvista_cti/entry/module1/FrmMainParts.h"
+#include "monvista_cti/module1/FrmMainParts.h"
 
 #include <QJsonObject>
 #include <QObject>

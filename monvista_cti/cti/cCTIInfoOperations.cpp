@@ -2,7 +2,7 @@
 
 #include "monvista_cti/cti/cCTIInfo.h"
 
-#include "monvista_cti/entry/module1/Module1.h"
+#include "monvista_cti/module1/Module1.h"
 #include "platform/controls/MessageBoxes.h"
 #include "platform/cti/CtiProtocol.h"
 #include "platform/cti/ECTIApp.h"

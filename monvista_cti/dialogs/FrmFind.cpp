@@ -1,7 +1,7 @@
 #include "monvista_cti/dialogs/FrmFind.h"
 
 #include "monvista_cti/dialogs/DialogSupport.h"
-#include "monvista_cti/entry/module1/Module1.h"
+#include "monvista_cti/module1/Module1.h"
 #include "platform/controls/MessageBoxes.h"
 
 #include <QFormLayout>

@@ -1,9 +1,9 @@
 #include "monvista_cti/dialogs/FrmScreenView.h"
 
 #include "monvista_cti/dialogs/ScreenViewer.h"
-#include "monvista_cti/entry/module1/Module1.h"
+#include "monvista_cti/module1/Module1.h"
 #include "platform/controls/MessageBoxes.h"
-#include "platform/core/WindowHandle.h"
+#include "platform/widgets/WindowHandle.h"
 
 #include <QCloseEvent>
 #include <QLabel>

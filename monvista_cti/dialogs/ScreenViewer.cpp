@@ -1,6 +1,6 @@
 #include "monvista_cti/dialogs/ScreenViewer.h"
 
-#include "platform/core/WindowHandle.h"
+#include "platform/widgets/WindowHandle.h"
 
 #include <QDateTime>
 #include <QEvent>

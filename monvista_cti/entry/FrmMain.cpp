@@ -1,7 +1,7 @@
 #include "monvista_cti/entry/FrmMain.h"
 
 #include "host/ctihost/CtiHostInterface.h"
-#include "monvista_cti/entry/module1/Module1.h"
+#include "monvista_cti/module1/Module1.h"
 #include "platform/component/LateBinding.h"
 #include "platform/component/RunningObjectTable.h"
 #include "platform/controls/MessageBoxes.h"

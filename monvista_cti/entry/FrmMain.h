@@ -5,7 +5,7 @@
 // session, the soft phone and the auxiliary request window; unloading logs the session out and
 // hands the start name back to the host's loader.
 
-#include "monvista_cti/entry/module1/FrmMainParts.h"
+#include "monvista_cti/module1/FrmMainParts.h"
 
 #include <QWidget>
 

@@ -4,7 +4,7 @@
 
 #include "host/ctihost/CtiHostInterface.h"
 #include "monvista_cti/dialogs/FrmFind.h"
-#include "monvista_cti/entry/module1/Module1.h"
+#include "monvista_cti/module1/Module1.h"
 #include "platform/component/LateBinding.h"
 #include "platform/controls/MessageBoxes.h"
 #include "platform/controls/OcxMain.h"

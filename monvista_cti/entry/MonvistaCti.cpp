@@ -2,6 +2,7 @@
 
 #include "monvista_cti/cti/cCTIInfo.h"
 #include "monvista_cti/entry/cInClass.h"
+#include "monvista_cti/module1/Module1.h"
 #include "monvista_cti/multicast/cMonitorClass.h"
 #include "platform/component/ComponentLibrary.h"
 

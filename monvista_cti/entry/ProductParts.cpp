@@ -3,7 +3,7 @@
 
 #include "monvista_cti/aux/FrmAux.h"
 #include "monvista_cti/entry/cInClass.h"
-#include "monvista_cti/entry/module1/Module1.h"
+#include "monvista_cti/module1/Module1.h"
 #include "monvista_cti/monitor/MonitorParts.h"
 
 namespace {

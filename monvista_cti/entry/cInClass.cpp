@@ -2,10 +2,10 @@
 
 #include "host/ctihost/CtiHostInterface.h"
 #include "monvista_cti/entry/FrmMain.h"
-#include "monvista_cti/entry/module1/Module1.h"
+#include "monvista_cti/module1/Module1.h"
 #include "platform/component/ComponentFactory.h"
 #include "platform/core/ProgramDir.h"
-#include "platform/core/WindowHandle.h"
+#include "platform/widgets/WindowHandle.h"
 
 #include <QPointer>
 

@@ -3,7 +3,7 @@
 // The add-in's entry class ("Monvista.cInClass"): the host starts it with its interface object,
 // asks for the window's handle and lets it go with CloseMe. Every operation returns a 32-bit integer.
 
-#include "monvista_cti/entry/module1/FrmMainParts.h"
+#include "monvista_cti/module1/FrmMainParts.h"
 
 #include <QObject>
 #include <QString>

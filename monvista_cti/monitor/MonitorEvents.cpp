@@ -1,8 +1,8 @@
 #include "monvista_cti/monitor/MonitorEvents.h"
 
 #include "monvista_cti/cti/cCTIInfo.h"
-#include "monvista_cti/entry/module1/FrmMainParts.h"
-#include "monvista_cti/entry/module1/Module1.h"
+#include "monvista_cti/module1/FrmMainParts.h"
+#include "monvista_cti/module1/Module1.h"
 #include "platform/component/LateBinding.h"
 #include "platform/controls/MessageBoxes.h"
 #include "platform/controls/OcxMain.h"

@@ -1,6 +1,6 @@
 #include "monvista_cti/monitor/MonitorLookups.h"
 
-#include "monvista_cti/entry/module1/Module1.h"
+#include "monvista_cti/module1/Module1.h"
 #include "platform/sql/AdoConnection.h"
 
 namespace MonitorLookups {

@@ -4,8 +4,8 @@
 
 #include "monvista_cti/monitor/MonitorEvents.h"
 
-#include "monvista_cti/entry/module1/FrmMainParts.h"
-#include "monvista_cti/entry/module1/Module1.h"
+#include "monvista_cti/module1/FrmMainParts.h"
+#include "monvista_cti/module1/Module1.h"
 #include "platform/controls/OcxMain.h"
 
 void MonitorEvents::connectMulticast()

@@ -1,6 +1,6 @@
 #include "monvista_cti/monitor/MonitorParts.h"
 
-#include "monvista_cti/entry/module1/Module1.h"
+#include "monvista_cti/module1/Module1.h"
 #include "monvista_cti/monitor/EvaluationAddIns.h"
 
 MonitorParts::MonitorParts(std::unique_ptr<FrmMainParts> rest)

@@ -5,7 +5,7 @@
 // window) it leaves to the parts it wraps.
 
 #include "monvista_cti/cti/cCTIInfo.h"
-#include "monvista_cti/entry/module1/FrmMainParts.h"
+#include "monvista_cti/module1/FrmMainParts.h"
 #include "monvista_cti/monitor/MonitorEvents.h"
 
 #include <functional>

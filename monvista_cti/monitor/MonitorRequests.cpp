@@ -4,8 +4,8 @@
 
 #include "host/ctihost/CtiHostInterface.h"
 #include "monvista_cti/cti/cCTIInfo.h"
-#include "monvista_cti/entry/module1/FrmMainParts.h"
-#include "monvista_cti/entry/module1/Module1.h"
+#include "monvista_cti/module1/FrmMainParts.h"
+#include "monvista_cti/module1/Module1.h"
 #include "monvista_cti/monitor/EvaluationAddIns.h"
 #include "monvista_cti/monitor/MonitorLookups.h"
 #include "platform/component/ComponentFactory.h"

@@ -19,7 +19,6 @@ public:
     void add(const QString& key, int row);
     void remove(const QString& key, int row);
     void clear() { m_rows.clear(); }
-    qsizetype keyCount() const { return m_rows.size(); }
 
 private:
     QHash<QString, QList<int>> m_rows; // each list ascending

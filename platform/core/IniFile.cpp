@@ -139,9 +139,9 @@ int hexDigit(char16_t c)
     return c >= u'a' && c <= u'f' ? c - u'a' + 10 : -1;
 }
 
-// Windows' integer profile read documents a leading "0x" as hexadecimal; "$" is the notation of
-// the system's own number conversion (the options text uses it), so it is read alike. One to eight
-// digits, taken as the 32-bit pattern ("$FFFFFFFF" is -1); more is no number.
+// Windows' integer profile read documents a leading "0x" as hexadecimal; options files written
+// elsewhere also use "$", so both are read. One to eight digits, taken as the 32-bit pattern
+// ("$FFFFFFFF" is -1); more is no number.
 int hexInteger(QStringView digits, bool* ok)
 {
     *ok = false;

@@ -49,7 +49,6 @@ public:
     Q_INVOKABLE int RecordsAffected() const { return m_recordsAffected; }
     Q_INVOKABLE bool Failed() const { return !m_error.isEmpty(); }
     Q_INVOKABLE QString Error() const { return m_error; }
-    CursorType cursorType() const { return m_cursor; }
 
 private:
     void readNames(const QSqlRecord& record);

@@ -5,8 +5,8 @@
 #include "platform/component/ComponentFactory.h"
 #include "platform/component/ComponentRegistry.h"
 #include "platform/core/ProgramDir.h"
-#include "sim/SimDatabase.h"
-#include "sim/SimTopology.h"
+#include "sim/db/SimDatabase.h"
+#include "sim/model/SimTopology.h"
 #include "tests/platform/multicast/MulticastProbe.h"
 
 #include <QSqlDatabase>

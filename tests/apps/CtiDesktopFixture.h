@@ -6,7 +6,7 @@
 
 #include "apps/monvista-cti-host/CtiDesktop.h"
 #include "platform/controls/OcxMain.h"
-#include "sim/SimClock.h"
+#include "sim/model/SimClock.h"
 #include "tests/support/MessageBoxRecorder.h"
 
 #include <QDateTime>

@@ -6,8 +6,8 @@
 
 #include "host/orvclient/RemoteOrvBackend.h"
 #include "platform/core/JobQueue.h"
-#include "sim/SimCentreService.h"
-#include "sim/SimDatabase.h"
+#include "sim/centre/SimCentreService.h"
+#include "sim/db/SimDatabase.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

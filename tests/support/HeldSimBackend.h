@@ -2,8 +2,8 @@
 // The simulated call centre in a database file on a clock that moves only when a test moves it, so
 // that agents change only through what the test does.
 
-#include "sim/SimClock.h"
-#include "sim/SimOrvBackend.h"
+#include "sim/model/SimClock.h"
+#include "sim/servers/SimOrvBackend.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "sim/centre/wallboard/WallboardAccounts.h"
 
 #include "platform/core/DataPacket.h"
-#include "sim/SimOrvBackend.h"
+#include "sim/servers/SimOrvBackend.h"
 
 #include <QCryptographicHash>
 

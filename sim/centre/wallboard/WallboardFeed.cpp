@@ -1,8 +1,8 @@
 #include "sim/centre/wallboard/WallboardFeed.h"
 
 #include "platform/core/IniFile.h"
-#include "sim/SimOrvBackend.h"
-#include "sim/SimPictures.h"
+#include "sim/servers/SimOrvBackend.h"
+#include "sim/db/SimPictures.h"
 
 #include <QBuffer>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "sim/centre/wallboard/WallboardServer.h"
 
-#include "sim/SimOrvBackend.h"
+#include "sim/servers/SimOrvBackend.h"
 
 #include <QFile>
 #include <QHttpServerRequest>

@@ -7,7 +7,7 @@
 
 #include "host/ctihost/CtiHostInterface.h"
 #include "monvista_cti/aux/FrmAux.h"
-#include "monvista_cti/entry/module1/Module1.h"
+#include "monvista_cti/module1/Module1.h"
 #include "platform/controls/OcxView.h"
 #include "platform/sql/AdoConnection.h"
 #include "tests/consistency/savers/SavePhase.h"

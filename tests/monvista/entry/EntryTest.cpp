@@ -2,9 +2,10 @@
 #include "monvista/entry/UntAMMain.h"
 #include "monvista/host/HostLink.h"
 #include "monvista/mainwindow/UnitAgentFigure.h"
+#include "platform/component/SharedLibrary.h"
 #include "platform/core/VariantArray.h"
-#include "platform/core/WindowHandle.h"
-#include "platform/core/WindowMessage.h"
+#include "platform/widgets/WindowHandle.h"
+#include "platform/widgets/WindowMessage.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/FakeOrvBackend.h"
 
@@ -18,7 +19,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 
 extern "C" platform::WindowHandle ShowMonvista(platform::WindowHandle applicationHandle);
 
@@ -242,12 +242,13 @@ TEST(Detach, RestoresTheLibrarysOwnHandle)
 // The real plug-in, loaded the way the host loads it.
 TEST(PluginLibrary, ExportsShowMonvistaThatMakesOneBridge)
 {
-    void* lib = dlopen(MONVISTA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(lib, nullptr) << dlerror();
+    platform::SharedLibrary lib(QStringLiteral(MONVISTA_PLUGIN_PATH));
+    QString error;
+    ASSERT_TRUE(lib.load(&error)) << error.toStdString();
     using Fn = platform::WindowHandle (*)(platform::WindowHandle);
-    auto show = reinterpret_cast<Fn>(dlsym(lib, "ShowMonvista"));
+    auto show = reinterpret_cast<Fn>(lib.resolve("ShowMonvista"));
     ASSERT_NE(show, nullptr);
-    EXPECT_EQ(dlsym(lib, "frmAMMain"), nullptr) << "internal symbol exported";
+    EXPECT_EQ(lib.resolve("frmAMMain"), nullptr) << "internal symbol exported";
     QWidget frame;
     const platform::WindowHandle first = show(platform::handleOf(&frame));
     EXPECT_NE(first, 0u);
@@ -258,7 +259,7 @@ TEST(PluginLibrary, ExportsShowMonvistaThatMakesOneBridge)
             w->close();
     }
     settle();
-    dlclose(lib);
+    lib.unload();
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "GraphicsFixture.h"
 
 #include "platform/core/DataPacket.h"
-#include "platform/core/WindowMessage.h"
+#include "platform/widgets/WindowMessage.h"
 
 #include <QMenu>
 

@@ -91,6 +91,8 @@ TEST_F(MonitorTest, PreselectionUsesSavedNamesAndFallsBackToTheFirstCentreAndSit
         EXPECT_EQ(visibleOffices(), QList<quint16>{c.opened}) << c.options.toStdString();
         EXPECT_EQ(w->OfficeMap(c.opened)->windowTitle(), QStringLiteral(" ") + c.office);
         EXPECT_EQ(w->OfficeMap(c.opened)->Agents().size(), c.opened == 1 ? 2 : 1);
+        EXPECT_EQ(w->OfficeMap(c.opened)->StatusLine, static_cast<OperationStatusLine*>(w))
+            << "the map announces its operations in this window";
         closeWindow();
     }
 }

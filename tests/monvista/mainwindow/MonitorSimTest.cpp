@@ -10,7 +10,7 @@
 #include "monvista/officemap/UnitOfficeMap.h"
 #include "monvista/status/UnitDataThread.h"
 #include "platform/charts/BarChart.h"
-#include "sim/SimOrvBackend.h"
+#include "sim/servers/SimOrvBackend.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/HeldSimBackend.h"
 #include "tests/support/TempProgramDir.h"

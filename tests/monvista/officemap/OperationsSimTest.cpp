@@ -5,7 +5,7 @@
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/host/HostLink.h"
 #include "monvista/status/Misc.h"
-#include "sim/SimOrvBackend.h"
+#include "sim/servers/SimOrvBackend.h"
 #include "tests/support/HeldSimBackend.h"
 
 #include <QAction>

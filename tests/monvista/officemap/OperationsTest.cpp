@@ -7,7 +7,7 @@
 #include "monvista/host/HostLink.h"
 #include "monvista/mainwindow/UnitAgentFigure.h"
 #include "monvista/officemap/UnitOfficeMapOperations.h"
-#include "platform/core/WindowHandle.h"
+#include "platform/widgets/WindowHandle.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/FakeOrvBackend.h"
 #include "tests/support/TempProgramDir.h"
@@ -39,6 +39,7 @@ protected:
         m_monitor = std::make_unique<TfrmAgentFigure>(nullptr);
         host::setMonitorWindow(m_monitor.get());
         OfficeMapTest::SetUp();
+        map->StatusLine = m_monitor.get(); // as the window does for the maps it opens
         store.AddSeat(MakeSeat(1, Ip(10, 0, 0, 1), 40, 40));
         map->LoadOffice(office(1));
         // Sized while no client is bound, so that no pass of the data thread runs.

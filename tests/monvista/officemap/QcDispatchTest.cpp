@@ -10,7 +10,7 @@
 #include "monvista/officemap/UnitOfficeMapQc.h"
 #include "platform/core/DataPacket.h"
 #include "platform/core/VariantArray.h"
-#include "sim/SimOrvBackend.h"
+#include "sim/servers/SimOrvBackend.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/FakeOrvBackend.h"
 #include "tests/support/HeldSimBackend.h"

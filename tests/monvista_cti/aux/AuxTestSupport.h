@@ -4,7 +4,7 @@
 // recorded.
 
 #include "monvista_cti/aux/FrmAux.h"
-#include "monvista_cti/entry/module1/Module1.h"
+#include "monvista_cti/module1/Module1.h"
 #include "platform/controls/OcxView.h"
 #include "platform/core/Ansi.h"
 #include "platform/sql/AdoConnection.h"

@@ -1,7 +1,7 @@
 #include "tests/monvista_cti/cti/CtiSessionHost.h"
 
 #include "monvista_cti/dialogs/FrmLogin.h"
-#include "monvista_cti/entry/module1/Module1.h"
+#include "monvista_cti/module1/Module1.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 #include "monvista_cti/dialogs/FrmLogin.h"
 #include "monvista_cti/dialogs/FrmScreenView.h"
 #include "monvista_cti/dialogs/ScreenViewer.h"
-#include "monvista_cti/entry/module1/Module1.h"
-#include "platform/core/WindowHandle.h"
+#include "monvista_cti/module1/Module1.h"
+#include "platform/widgets/WindowHandle.h"
 #include "tests/monvista_cti/entry/CtiTestHost.h"
 #include "tests/support/MessageBoxRecorder.h"
 

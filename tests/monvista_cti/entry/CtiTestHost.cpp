@@ -1,6 +1,6 @@
 #include "tests/monvista_cti/entry/CtiTestHost.h"
 
-#include "monvista_cti/entry/module1/Module1.h"
+#include "monvista_cti/module1/Module1.h"
 
 #include <gtest/gtest.h>
 

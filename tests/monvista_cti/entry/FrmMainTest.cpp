@@ -3,11 +3,11 @@
 #include "monvista_cti/entry/FrmMain.h"
 #include "monvista_cti/dialogs/FrmFind.h"
 #include "monvista_cti/entry/cInClass.h"
-#include "monvista_cti/entry/module1/Module1.h"
+#include "monvista_cti/module1/Module1.h"
 #include "platform/component/RunningObjectTable.h"
 #include "platform/controls/OcxMain.h"
 #include "platform/controls/VantrelQueue.h"
-#include "platform/core/WindowHandle.h"
+#include "platform/widgets/WindowHandle.h"
 #include "tests/monvista_cti/entry/CtiTestHost.h"
 #include "tests/support/MessageBoxRecorder.h"
 

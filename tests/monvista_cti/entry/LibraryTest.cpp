@@ -2,7 +2,7 @@
 
 #include "platform/component/ComponentFactory.h"
 #include "platform/component/LateBinding.h"
-#include "platform/core/WindowHandle.h"
+#include "platform/widgets/WindowHandle.h"
 #include "tests/monvista_cti/entry/CtiTestHost.h"
 
 #include <QFile>

@@ -2,8 +2,8 @@
 // finishes its request, too many connections, and a page that stops reading its feed.
 
 #include "sim/centre/wallboard/WallboardServer.h"
-#include "sim/SimDatabase.h"
-#include "sim/SimOrvBackend.h"
+#include "sim/db/SimDatabase.h"
+#include "sim/servers/SimOrvBackend.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,7 +1,7 @@
 // The wallboard's parts that need no browser: the sign-in throttle, the sessions' time-outs, the
 // per-user settings and the feed's one encoding per step.
 
-#include "sim/SimOrvBackend.h"
+#include "sim/servers/SimOrvBackend.h"
 #include "sim/centre/wallboard/WallboardAccounts.h"
 #include "sim/centre/wallboard/WallboardFeed.h"
 #include "sim/centre/wallboard/WallboardSessions.h"

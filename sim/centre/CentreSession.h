@@ -1,0 +1,132 @@
+#pragma once
+
+// One desktop's session with the shared centre, served to that connection only: the desktop signs
+// in as its own supervisor, and every operation after that is checked here against the sign-in
+// and the supervisor's rights, whatever the desktop asked before.
+
+#include "rep_CentreSession_source.h"
+#include "sim/servers/SimOrvBackend.h"
+
+#include <QSet>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+namespace sim {
+
+// What a signed-in desktop is told: where the centre's other services are.
+struct CentreAddresses
+{
+    QString dbUrl;
+    QString ctiHost;
+    int ctiPort = 0;
+    QString ctiUser;
+    QString ctiPassword;
+};
+
+// The files desktops copy from the centre's program folder (status pictures, floor plans, the
+// work-order page): relative path, size and SHA-1, with their bytes.
+struct SharedFile
+{
+    QString path;
+    QByteArray sha1;
+    QByteArray bytes;
+};
+
+// The work numbers signed in over all sessions; one desktop per supervisor.
+using SignedInSet = std::shared_ptr<QSet<quint16>>;
+
+// The last pass snapshot and address list, built once for every desktop asking at the same
+// moment of the model (all sessions run on the server's thread).
+struct SnapshotCache
+{
+    SimOrvBackend::Stamp stamp{-1, 0};
+    QVariantMap snapshot;
+    SimOrvBackend::Stamp addressStamp{-1, 0};
+    QVariantMap addresses;
+};
+
+class CentreSession final : public CentreSessionSource
+{
+    Q_OBJECT
+
+public:
+    // The host rights each supervisor operation needs (the names of the desktop's menu).
+    static QString rightFor(const char* operation);
+    // Each slot's parameter types, by the number the remote-objects layer invokes it under.
+    static QList<QList<int>> slotSignatures();
+
+    CentreSession(std::shared_ptr<SimOrvBackend> backend, CentreAddresses addresses, QString viewerPassword,
+                  SignedInSet signedInSet, std::shared_ptr<const QList<SharedFile>> files,
+                  std::shared_ptr<SnapshotCache> cache, QObject* parent = nullptr);
+    ~CentreSession() override;
+
+    quint16 workNo() const { return m_workNo; }
+
+    QVariantMap signIn(const QString& workNo, const QString& password) override;
+    bool signOut() override;
+    QVariantList sharedFiles() override;
+    QByteArray fetchFile(const QString& path) override;
+
+    QVariant openBySql(const QString& serverFlag, const QString& sql, const QVariantList& params) override;
+    QVariant openByServerFlag(const QString& serverFlag, const QString& paramText) override;
+    bool commonMultiSql(const QString& serverFlag, const QVariantList& statements,
+                        bool inTransaction) override;
+    bool saveRoleImages(const QVariantList& entries) override;
+    QVariant storeProcedure(const QString& name, const QString& paramText) override;
+    QVariant callDll(const QString& libraryName, const QVariant& in, bool flag) override;
+    QString getSysParam(const QString& paramClass, const QString& paramId) override;
+    QVariant getPublicData(const QString& name) override;
+    bool queryComponentEnable(const QString& actionName) override;
+
+    QVariant queryAgentStatusEx2(const QVariantList& workNos) override;
+    QString queryAgentIPAddress(int workNo) override;
+    QByteArray querySysStatus() override;
+    QByteArray queryCallStatisticsInfo() override;
+    QVariant queryAcdIds() override;
+    QByteArray querySkillQueueStat(int skillId) override;
+    QByteArray querySkillInfo(int skillId) override;
+    QVariant queryTotalAgentAbstract() override;
+    QVariantMap passSnapshot() override;
+    QVariantMap agentAddresses() override;
+
+    bool getIsSignin() override;
+    bool getIsTalking() override;
+    QString getWorkerNo() override;
+    int getCallType() override;
+    QByteArray getCallingInfo() override;
+
+    bool monitorPhone(int workNo) override;
+    bool monitorScreen(int workNo) override;
+    bool orvscSendMsg(int workNo, const QString& text) override;
+    bool beListen(const QString& workNo) override;
+    bool doCcsForceFree(const QString& workNo) override;
+    bool doCcsForceBusy(const QString& workNo) override;
+    bool doCcsForceOut(const QString& workNo) override;
+    int callInnerEx(const QString& workNo) override;
+    bool doCcsPhoneInsert() override;
+    bool doCcsForceGetPhone() override;
+    bool releaseCall() override;
+    bool sendCcsMessage(int targetWorkNo, const QByteArray& message) override;
+    bool heartbeat() override;
+
+private:
+    bool signedIn() const { return m_workNo != 0; }
+    // Signed in and granted the right of the operation.
+    bool allowed(const char* operation) const;
+    bool ownWorkNo(const QString& text) const;
+    bool mayCheck(quint16 agentWorkNo);
+    void onDeskEvent(quint16 supervisor, int messageId, const QByteArray& record, bool release);
+
+    std::shared_ptr<SimOrvBackend> m_backend;
+    CentreAddresses m_addresses;
+    QString m_viewerPassword;
+    SignedInSet m_signedIn;
+    std::shared_ptr<const QList<SharedFile>> m_files;
+    std::shared_ptr<SnapshotCache> m_cache;
+    quint16 m_workNo = 0;
+};
+
+} // namespace sim
