@@ -95,6 +95,9 @@ void scheduleSnapshotAndQuit(QObject* context, const HostOptions& options, const
 // The usual source: the one window, to the file named.
 SnapshotSource windowSnapshot(QWidget* window);
 
+// A decimal number from min to max; "nan", "inf" and anything out of range are refused.
+bool readNumber(const QString& text, double min, double max, double& value);
+
 int msecs(double seconds);
 
 } // namespace host

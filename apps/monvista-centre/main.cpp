@@ -74,9 +74,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
                                        : (o.feedInterface.isLoopback() ? 0 : 1);
     if (!ok || o.ttl < 0 || o.ttl > 255)
         return usageError(QStringLiteral("--ttl takes 0 to 255"));
-    o.breaksPerAgentHour = parser.parser().value(breaks).toDouble(&ok);
-    if (!ok || o.breaksPerAgentHour < 0)
-        return usageError(QStringLiteral("--breaks-per-agent-hour takes a number of 0 or more"));
+    if (!host::readNumber(parser.parser().value(breaks), 0, 3600, o.breaksPerAgentHour))
+        return usageError(QStringLiteral("--breaks-per-agent-hour takes a number from 0 to 3600"));
     return std::nullopt;
 }
 

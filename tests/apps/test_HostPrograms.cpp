@@ -33,15 +33,24 @@ struct Outcome
     QString err;
 };
 
-// Any display is taken away and the toolkit is told to use X11: a program that made its
-// application object before reading its options would abort.
-Outcome runWithoutDisplay(const QString& program, const QStringList& arguments)
+// Any display is taken away and the toolkit is told to use X11 (or what platform names; empty:
+// the toolkit's default): a program that made its application object before reading its options
+// would abort. display, when given, names an X11 display that is not there.
+Outcome runWithoutDisplay(const QString& program, const QStringList& arguments,
+                          const QString& platform = QStringLiteral("xcb"), const QString& display = {},
+                          const QString& workingFolder = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!platform.isEmpty())
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (!display.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), display);
     QProcess p;
+    if (!workingFolder.isEmpty())
+        p.setWorkingDirectory(workingFolder);
     p.setProcessEnvironment(env);
     p.start(program, arguments);
     Outcome o;
@@ -72,6 +81,7 @@ TEST(HostPrograms, HelpVersionAndAWrongOptionNeedNoDisplay)
         {{"--no-such-option"}, 2, false, "%1: Unknown option 'no-such-option'.\n\nUsage: %1 [options]\n"},
         {{"--agents"}, 2, false, "%1: Missing value after '--agents'."},
         {{"--agents", "0"}, 2, false, "%1: --agents takes 1 to 10000"},
+        {{"--quit-after", "nan"}, 2, false, "%1: --quit-after takes 0 to 2000000 seconds"},
     };
     for (const Program& program : kPrograms) {
         for (const Case& c : cases) {
@@ -88,6 +98,77 @@ TEST(HostPrograms, HelpVersionAndAWrongOptionNeedNoDisplay)
     }
 }
 
+// An X11 display number with no server behind it.
+QString absentDisplay()
+{
+    for (int n = 97; n < 200; ++n) {
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) &&
+            !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            return QStringLiteral(":%1").arg(n);
+    }
+    return {};
+}
+
+TEST(HostPrograms, WithoutADisplayAWindowProgramSaysWhatToDoAndGivesStatus2)
+{
+    const QString display = absentDisplay();
+    ASSERT_FALSE(display.isEmpty());
+    struct Case
+    {
+        const char* what;
+        QString platform;
+        QString display;
+    };
+    const Case cases[] = {
+        {"no display, the toolkit's default", {}, {}},
+        {"no display, X11 asked for", "xcb", {}},
+        {"no display, Wayland asked for", "wayland", {}},
+        {"a display that is not there", "xcb", display},
+    };
+    for (const Program& program : kPrograms) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        for (const Case& c : cases) {
+            const std::string what = std::string(program.name) + ", " + c.what;
+            const Outcome o = runWithoutDisplay(
+                program.path,
+                QStringList{"--program-dir", dir.path(), "--quit-after", "5"} + program.runOptions,
+                c.platform, c.display);
+            EXPECT_EQ(o.status, 2) << what << "\n" << o.err.toStdString();
+            EXPECT_TRUE(
+                o.err.endsWith(QString::fromLatin1(program.name) +
+                               ": no display: set DISPLAY or use --snapshot/QT_QPA_PLATFORM=offscreen\n"))
+                << what << "\n"
+                << o.err.toStdString();
+        }
+    }
+}
+
+TEST(HostPrograms, ASnapshotRunNeedsNoDisplay)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Outcome o = runWithoutDisplay(QStringLiteral(MONVISTA_HOST_PROGRAM),
+                                        {"--agents", "20", "--program-dir", "prog", "--snapshot", "shot.png",
+                                         "--snapshot-after", "0.3", "--quit-after", "0.6"},
+                                        QString(), QString(), dir.path());
+    EXPECT_EQ(o.status, 0) << o.err.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath("shot.png")).size() > 0) << o.err.toStdString();
+}
+
+TEST(HostPrograms, TheSeatMapHostsUseTypeIsZeroOrOneAndItsHelpSaysWhatEachMeans)
+{
+    for (const char* value : {"2", "", "all"}) {
+        const Outcome o = runWithoutDisplay(kPrograms[0].path, {"--use-type", QString::fromLatin1(value)});
+        EXPECT_EQ(o.status, 2) << value;
+        EXPECT_EQ(o.err, "monvista-host: --use-type takes 0 or 1\n") << value;
+    }
+    const QString help = runWithoutDisplay(kPrograms[0].path, {"--help"}).out.simplified();
+    EXPECT_TRUE(help.contains("--use-type <0|1> Use type")) << help.toStdString();
+    EXPECT_TRUE(help.contains("1 (default) monitors every agent")) << help.toStdString();
+    EXPECT_TRUE(help.contains("0 is the quality-check desktop")) << help.toStdString();
+}
+
 TEST(HostPrograms, TheCtiDesktopsOwnOptionsAreCheckedBeforeItStarts)
 {
     struct Case
@@ -99,7 +180,11 @@ TEST(HostPrograms, TheCtiDesktopsOwnOptionsAreCheckedBeforeItStarts)
         {{"--cti-port", "65536"}, "monvista-cti-host: --cti-port takes 0 to 65535\n"},
         {{"--cti-port", "x"}, "monvista-cti-host: --cti-port takes 0 to 65535\n"},
         {{"--breaks-per-agent-hour", "-1"},
-         "monvista-cti-host: --breaks-per-agent-hour takes a number of 0 or more\n"},
+         "monvista-cti-host: --breaks-per-agent-hour takes a number from 0 to 3600\n"},
+        {{"--breaks-per-agent-hour", "inf"},
+         "monvista-cti-host: --breaks-per-agent-hour takes a number from 0 to 3600\n"},
+        {{"--breaks-per-agent-hour", "nan"},
+         "monvista-cti-host: --breaks-per-agent-hour takes a number from 0 to 3600\n"},
     };
     for (const Case& c : cases) {
         const Outcome o = runWithoutDisplay(kPrograms[1].path, c.arguments);
