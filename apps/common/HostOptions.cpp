@@ -69,9 +69,11 @@ QStringList words(int argc, char** argv)
 
 } // namespace
 
-HostOptionParser::HostOptionParser(QString programName, const QString& description, int defaultAgents)
-    : m_programName(std::move(programName)), m_help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                                                    QStringLiteral("Show these options and exit")),
+HostOptionParser::HostOptionParser(QString programName, const QString& description, int defaultAgents,
+                                   Windows windows)
+    : m_programName(std::move(programName)), m_windows(windows == Windows::Shown),
+      m_help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+             QStringLiteral("Show these options and exit")),
       m_version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
                 QStringLiteral("Show the version and exit")),
       m_programDir(QStringLiteral("program-dir"),
@@ -105,8 +107,10 @@ HostOptionParser::HostOptionParser(QString programName, const QString& descripti
     m_parser.setApplicationDescription(description);
     // The toolkit's options are written with one dash ("-platform offscreen").
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    m_parser.addOptions({m_help, m_version, m_programDir, m_logDir, m_agents, m_seed, m_db, m_snapshot,
-                         m_snapshotAfter, m_quitAfter});
+    m_parser.addOptions({m_help, m_version, m_programDir, m_logDir, m_agents, m_seed, m_db});
+    if (m_windows)
+        m_parser.addOptions({m_snapshot, m_snapshotAfter});
+    m_parser.addOption(m_quitAfter);
     addToolkitOptions();
 }
 
@@ -146,8 +150,8 @@ bool HostOptionParser::readFolder(const QCommandLineOption& option, QString& fol
 
 bool HostOptionParser::read(HostOptions& o, QString* error) const
 {
-    o.snapshot = m_parser.value(m_snapshot);
-    if (!readSeconds(m_parser.value(m_snapshotAfter), o.snapshotAfter)) {
+    o.snapshot = m_windows ? m_parser.value(m_snapshot) : QString();
+    if (m_windows && !readSeconds(m_parser.value(m_snapshotAfter), o.snapshotAfter)) {
         *error = QStringLiteral("--snapshot-after takes 0 to %1 seconds").arg(kMaxSeconds);
         return false;
     }

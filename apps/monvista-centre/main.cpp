@@ -39,8 +39,9 @@ int usageError(const QString& text)
 // Before the application object, so that --help and --version print nothing else.
 std::optional<int> parseOptions(int argc, char** argv, Options& o)
 {
-    host::HostOptionParser parser(
-        kProgram, QStringLiteral("The simulated call centre as a server for many desktops"), 300);
+    host::HostOptionParser parser(kProgram,
+                                  QStringLiteral("The simulated call centre as a server for many desktops"),
+                                  300, host::HostOptionParser::Windows::None);
     const QCommandLineOption listen(
         QStringLiteral("listen"),
         QStringLiteral("Where the desktops connect (default 127.0.0.1:%1; port 0: any free port)")
@@ -128,7 +129,7 @@ int main(int argc, char** argv)
                      });
     std::printf("listening on %s:%u\n", qPrintable(service.address().toString()), unsigned(service.port()));
     std::fflush(stdout);
-    if (options.host.quitAfter >= 0) // it has no window to take a picture of
+    if (options.host.quitAfter >= 0)
         QTimer::singleShot(host::msecs(options.host.quitAfter), &app, &QCoreApplication::quit);
     return app.exec();
 }

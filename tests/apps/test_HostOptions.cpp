@@ -288,3 +288,22 @@ TEST_F(HostFoldersTest, AnInstalledProgramSeedsItsFolderAndAFailureIsReported)
 }
 
 } // namespace
+
+namespace {
+
+// The centre shows no window: a picture of one is not offered, and asking for it is refused.
+TEST(HostOptionsWithoutWindows, TheSnapshotOptionsAreNeitherListedNorTaken)
+{
+    host::HostOptionParser p(QStringLiteral("monvista-test-centre"), QStringLiteral("test"), 300,
+                             host::HostOptionParser::Windows::None);
+    EXPECT_FALSE(p.helpText().contains("--snapshot")) << p.helpText().toStdString();
+    host::HostOptions o;
+    QString error;
+    EXPECT_FALSE(p.parse({"centre", "--snapshot", "a.png"}, o, &error));
+    EXPECT_EQ(error, "Unknown option 'snapshot'.");
+    ASSERT_TRUE(p.parse({"centre", "--quit-after", "1"}, o, &error)) << error.toStdString();
+    EXPECT_TRUE(o.snapshot.isEmpty());
+    EXPECT_DOUBLE_EQ(o.quitAfter, 1);
+}
+
+} // namespace
