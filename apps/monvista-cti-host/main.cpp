@@ -6,6 +6,7 @@
 #include "apps/common/DisplayCheck.h"
 #include "apps/common/FirstPaintProbe.h"
 #include "apps/common/HostFolders.h"
+#include "apps/common/HostLanguage.h"
 #include "apps/common/HostOptions.h"
 #include "apps/monvista-cti-host/CtiDesktop.h"
 #include "platform/component/ComponentRegistry.h"
@@ -139,8 +140,11 @@ int main(int argc, char** argv)
         return *status;
     QApplication app(argc, argv);
     QApplication::setApplicationName(kProgram);
-    const platform::Installation installation = host::currentInstallation();
     QString error;
+    // The add-in follows the system's language; the toolkit's buttons and dialogs follow it.
+    if (!host::useLanguage(app, host::languageOf(QLocale::system()), &error))
+        std::fprintf(stderr, "%s: %s\n", qPrintable(kProgram), qPrintable(error));
+    const platform::Installation installation = host::currentInstallation();
     if (!host::prepareFolders(options.host, installation, &error))
         return fail("folders", error);
 

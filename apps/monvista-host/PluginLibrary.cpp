@@ -23,12 +23,12 @@ bool PluginLibrary::load()
         return true;
     m_handle = dlopen(QFile::encodeName(m_path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!m_handle) {
-        m_error = QString::fromLocal8Bit(dlerror());
+        m_error = QStringLiteral("无法加载插件 %1：%2").arg(m_path, QString::fromLocal8Bit(dlerror()));
         return false;
     }
     m_show = reinterpret_cast<ShowMonvistaFn>(dlsym(m_handle, "ShowMonvista"));
     if (!m_show) {
-        m_error = QStringLiteral("ShowMonvista not found in ") + m_path;
+        m_error = QStringLiteral("插件 %1 中没有 ShowMonvista").arg(m_path);
         dlclose(m_handle);
         m_handle = nullptr;
         return false;

@@ -4,6 +4,7 @@
 #include "apps/common/DisplayCheck.h"
 #include "apps/common/FirstPaintProbe.h"
 #include "apps/common/HostFolders.h"
+#include "apps/common/HostLanguage.h"
 #include "apps/common/HostOptions.h"
 #include "apps/monvista-host/HostMainWindow.h"
 #include "apps/monvista-host/PluginLibrary.h"
@@ -111,8 +112,11 @@ int main(int argc, char** argv)
         return *status;
     QApplication app(argc, argv);
     QApplication::setApplicationName(kProgram);
-    const platform::Installation installation = host::currentInstallation();
     QString error;
+    // The plug-in speaks only Chinese: so do the toolkit's buttons and dialogs.
+    if (!host::useLanguage(app, host::Language::Chinese, &error))
+        std::fprintf(stderr, "monvista-host: %s\n", qPrintable(error));
+    const platform::Installation installation = host::currentInstallation();
     if (!host::prepareFolders(options.host, installation, &error)) {
         std::fprintf(stderr, "monvista-host: %s\n", qPrintable(error));
         return 1;
