@@ -3,6 +3,7 @@
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/config/UnitConfigDB.h"
 #include "monvista/host/HostLink.h"
+#include "monvista/status/Misc.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/ProgramDir.h"
 
@@ -80,11 +81,12 @@ int takeSize(QString& rest)
     rest = comma < 0 ? QString() : rest.mid(comma + 1).trimmed();
     qint64 value = 0;
     if (!parseInteger(part, value) || value > INT32_MAX)
-        throw std::invalid_argument(
-            QStringLiteral("'%1' is not a valid integer value").arg(part).toStdString());
+        throw std::invalid_argument(NotAnIntegerText(part).toStdString());
     if (value < 1 || value > kMaxFigureSize)
-        throw std::invalid_argument(
-            QStringLiteral("'%1' is not a figure size (1..%2)").arg(part).arg(kMaxFigureSize).toStdString());
+        throw std::invalid_argument(QStringLiteral("'%1' 不是有效的座席图形大小（1 至 %2）")
+                                        .arg(part)
+                                        .arg(kMaxFigureSize)
+                                        .toStdString());
     return int(value);
 }
 

@@ -539,7 +539,7 @@ TEST_F(ConfigFileTest, OptionsThatAreNoNumbersFailTheLoad)
         bool loaded = true;
         EXPECT_NO_THROW(loaded = store->LoadConfig());
         EXPECT_FALSE(loaded);
-        const QString reason = QString("'%1' is not a valid integer value").arg(c.bad);
+        const QString reason = QString::fromUtf8("'%1' 不是有效的整数值").arg(c.bad);
         EXPECT_EQ(store->LastError, QString("读取INI配置文件失败：") + reason);
         EXPECT_THAT(m_log, testing::Contains(store->LastError));
 
