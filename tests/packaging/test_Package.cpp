@@ -107,6 +107,10 @@ TEST_F(PackageTest, LintianFindsNothingWrongAndThereAreNoMaintainerScripts)
         EXPECT_FALSE(control.contains(QString::fromLatin1(script))) << script << "\n"
                                                                     << control.toStdString();
 
+    // A sanitizer build's package only carries that build to the tests; the release build's
+    // package is the one shipped and checked.
+    if (MONVISTA_SANITIZED)
+        GTEST_SKIP() << "a sanitizer build's package is not checked by lintian";
     const QString report = output("lintian", {"--tag-display-limit", "0", *s_deb}, &status);
     ASSERT_NE(status, -1) << "lintian (scripts/install-deps.sh installs it) did not run";
     QStringList findings;
