@@ -41,6 +41,8 @@ TEST(HostLanguage, AChineseRunGetsTheToolkitsChineseButtonsAndAnEnglishOneKeepsI
     EXPECT_TRUE(std::any_of(fileName.begin(), fileName.end(), [](QChar c) { return c.unicode() >= 0x4E00; }))
         << fileName.toStdString();
 
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"), QString::fromUtf8("文件夹"));
+
     // Put back for the other tests of this program.
     for (QTranslator* t : qApp->findChildren<QTranslator*>())
         QCoreApplication::removeTranslator(t);
