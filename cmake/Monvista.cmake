@@ -6,6 +6,16 @@ set(MONVISTA_SANITIZER "" CACHE STRING
 add_library(monvista_options INTERFACE)
 target_compile_options(monvista_options INTERFACE -Wall -Wextra)
 target_compile_definitions(monvista_options INTERFACE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
+# Hardened as Debian builds its packages: a stack protector, checked C library calls where the
+# optimiser sees their sizes, relocations read-only and bound at start, position-independent
+# programs. The sanitizer builds have their own instrumentation and leave these out.
+include(CheckPIESupported)
+check_pie_supported()
+if(MONVISTA_SANITIZER STREQUAL "")
+  target_compile_options(monvista_options INTERFACE -fstack-protector-strong)
+  target_compile_definitions(monvista_options INTERFACE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+  target_link_options(monvista_options INTERFACE -Wl,-z,relro,-z,now)
+endif()
 if(MONVISTA_SANITIZER STREQUAL "address")
   target_compile_options(monvista_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                     -fno-sanitize-recover=undefined)

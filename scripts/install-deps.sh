@@ -7,10 +7,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6sql6-sqlite libqt6sql6-psql
   googletest libgmock-dev libgtest-dev libbenchmark-dev
   qt6-remoteobjects-dev libqt6remoteobjects6 libqt6remoteobjects6-bin
-  fonts-wqy-microhei xvfb xauth
+  fonts-wqy-microhei qt6-translations-l10n xvfb xauth
   postgresql
   libssl-dev openssl
-  dpkg-dev file
+  dpkg-dev file lintian
   clang libclang-rt-14-dev llvm
   qt6-httpserver-dev qt6-websockets-dev openssl chromium chromium-driver python3-selenium
 )

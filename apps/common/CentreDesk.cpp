@@ -5,6 +5,7 @@
 #include "platform/core/ProgramDir.h"
 
 #include <QLabel>
+#include <QLocale>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStatusBar>
@@ -73,6 +74,26 @@ std::shared_ptr<RemoteOrvBackend> connectToCentre(const CentreDeskOptions& optio
     return backend;
 }
 
+namespace {
+
+// The status line speaks the window's language; the log keeps the link's own words.
+QString shownText(bool up, const QString& text)
+{
+    if (QLocale().language() != QLocale::Chinese)
+        return text;
+    if (up)
+        return QStringLiteral("已连接中心，已签入");
+    if (text.contains(QLatin1String("malformed")))
+        return QStringLiteral("中心发来的消息有误，正在重新连接");
+    if (text.contains(QLatin1String("sign-in refused")))
+        return QStringLiteral("中心拒绝签入，正在重试");
+    if (text.contains(QLatin1String("signed out")))
+        return QStringLiteral("已从中心签出");
+    return QStringLiteral("与中心的连接中断，正在重新连接");
+}
+
+} // namespace
+
 void reportCentreState(RemoteOrvBackend& backend, QMainWindow* window, const QString& logFile,
                        std::function<void(bool up)> onChange)
 {
@@ -89,7 +110,7 @@ void reportCentreState(RemoteOrvBackend& backend, QMainWindow* window, const QSt
         QMetaObject::invokeMethod(target, [guarded, up, text, onChange] {
             if (!guarded)
                 return;
-            guarded->setText(text);
+            guarded->setText(shownText(up, text));
             guarded->setStyleSheet(up ? QString() : QStringLiteral("color: #c00000"));
             if (onChange)
                 onChange(up);

@@ -5,17 +5,25 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTemporaryFile>
 
 namespace host {
 
 namespace {
 
-// Only their owner may look in: they hold the database, the CTI settings and the logs.
+// Only their owner may look in: they hold the database, the CTI settings and the logs. A folder
+// that exists may still refuse files (its modes, a read-only mount), and the logs would be lost
+// without a word: a file is made there and taken away again to find out.
 bool makeFolder(const QString& what, const QString& dir, QString* error)
 {
-    if (platform::makePrivateFolder(dir))
+    if (!platform::makePrivateFolder(dir)) {
+        *error = QStringLiteral("cannot create the %1 %2").arg(what, dir);
+        return false;
+    }
+    QTemporaryFile probe(dir + QStringLiteral(".write-test-XXXXXX"));
+    if (probe.open())
         return true;
-    *error = QStringLiteral("cannot create the %1 %2").arg(what, dir);
+    *error = QStringLiteral("cannot write in the %1 %2: %3").arg(what, dir, probe.errorString());
     return false;
 }
 

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -40,6 +41,24 @@ constexpr ToolkitOption kToolkitOptions[] = {
     {"dograb", false},         {"sync", false},
 };
 
+// The timers take milliseconds in an int: about 24 days at most.
+constexpr int kMaxSeconds = 2000000;
+
+bool readSeconds(const QString& text, double& seconds)
+{
+    return readNumber(text, 0, kMaxSeconds, seconds);
+}
+
+// SQLite takes "file:" names as URIs only when asked to, and the programs do not ask: such a name
+// would make a file literally called so.
+bool isSqliteUri(const QString& url)
+{
+    QString name = url.trimmed();
+    if (name.startsWith(QLatin1String("sqlite:")))
+        name = name.mid(name.startsWith(QLatin1String("sqlite://")) ? 9 : 7);
+    return name.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
+}
+
 QStringList words(int argc, char** argv)
 {
     QStringList list;
@@ -50,9 +69,11 @@ QStringList words(int argc, char** argv)
 
 } // namespace
 
-HostOptionParser::HostOptionParser(QString programName, const QString& description, int defaultAgents)
-    : m_programName(std::move(programName)), m_help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                                                    QStringLiteral("Show these options and exit")),
+HostOptionParser::HostOptionParser(QString programName, const QString& description, int defaultAgents,
+                                   Windows windows)
+    : m_programName(std::move(programName)), m_windows(windows == Windows::Shown),
+      m_help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+             QStringLiteral("Show these options and exit")),
       m_version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
                 QStringLiteral("Show the version and exit")),
       m_programDir(QStringLiteral("program-dir"),
@@ -63,25 +84,33 @@ HostOptionParser::HostOptionParser(QString programName, const QString& descripti
                QStringLiteral("Log folder, created when missing (default: log/ in the program folder; "
                               "installed: $XDG_STATE_HOME/monvista)"),
                QStringLiteral("DIR")),
-      m_agents(QStringLiteral("agents"), QStringLiteral("Agents of the simulated call centre, 1 to 10000"),
-               QStringLiteral("N"), QString::number(defaultAgents)),
-      m_seed(QStringLiteral("seed"), QStringLiteral("Seed of the simulated call centre"), QStringLiteral("N"),
-             QStringLiteral("1")),
+      m_agents(
+          QStringLiteral("agents"),
+          QStringLiteral("Agents of the simulated call centre, 1 to 10000 (default %1)").arg(defaultAgents),
+          QStringLiteral("N"), QString::number(defaultAgents)),
+      m_seed(QStringLiteral("seed"),
+             QStringLiteral(
+                 "Seed of the simulated call centre; the same seed gives the same centre (default 1)"),
+             QStringLiteral("N"), QStringLiteral("1")),
       m_db(QStringLiteral("db"),
            QStringLiteral("Call-centre database: sqlite:FILE or postgresql://user@host:port/db (default: "
                           "monvista-sim.db in the program folder)"),
            QStringLiteral("URL")),
-      m_snapshot(QStringLiteral("snapshot"), QStringLiteral("Save a picture of the window"),
-                 QStringLiteral("FILE")),
-      m_snapshotAfter(QStringLiteral("snapshot-after"), QStringLiteral("Seconds before it"),
-                      QStringLiteral("S"), QStringLiteral("2")),
-      m_quitAfter(QStringLiteral("quit-after"), QStringLiteral("Quit after S seconds"), QStringLiteral("S"))
+      m_snapshot(QStringLiteral("snapshot"),
+                 QStringLiteral("Save a picture of the window (no display needed)"), QStringLiteral("FILE")),
+      m_snapshotAfter(QStringLiteral("snapshot-after"),
+                      QStringLiteral("Seconds before the picture (default 2)"), QStringLiteral("S"),
+                      QStringLiteral("2")),
+      m_quitAfter(QStringLiteral("quit-after"),
+                  QStringLiteral("Quit after S seconds (default: run until closed)"), QStringLiteral("S"))
 {
     m_parser.setApplicationDescription(description);
     // The toolkit's options are written with one dash ("-platform offscreen").
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    m_parser.addOptions({m_help, m_version, m_programDir, m_logDir, m_agents, m_seed, m_db, m_snapshot,
-                         m_snapshotAfter, m_quitAfter});
+    m_parser.addOptions({m_help, m_version, m_programDir, m_logDir, m_agents, m_seed, m_db});
+    if (m_windows)
+        m_parser.addOptions({m_snapshot, m_snapshotAfter});
+    m_parser.addOption(m_quitAfter);
     addToolkitOptions();
 }
 
@@ -121,9 +150,15 @@ bool HostOptionParser::readFolder(const QCommandLineOption& option, QString& fol
 
 bool HostOptionParser::read(HostOptions& o, QString* error) const
 {
-    o.snapshot = m_parser.value(m_snapshot);
-    o.snapshotAfter = m_parser.value(m_snapshotAfter).toDouble();
-    o.quitAfter = m_parser.isSet(m_quitAfter) ? m_parser.value(m_quitAfter).toDouble() : -1;
+    o.snapshot = m_windows ? m_parser.value(m_snapshot) : QString();
+    if (m_windows && !readSeconds(m_parser.value(m_snapshotAfter), o.snapshotAfter)) {
+        *error = QStringLiteral("--snapshot-after takes 0 to %1 seconds").arg(kMaxSeconds);
+        return false;
+    }
+    if (m_parser.isSet(m_quitAfter) && !readSeconds(m_parser.value(m_quitAfter), o.quitAfter)) {
+        *error = QStringLiteral("--quit-after takes 0 to %1 seconds").arg(kMaxSeconds);
+        return false;
+    }
     bool ok = false;
     o.agents = m_parser.value(m_agents).toInt(&ok);
     if (!ok || o.agents < 1 || o.agents > 10000) {
@@ -136,6 +171,10 @@ bool HostOptionParser::read(HostOptions& o, QString* error) const
         return false;
     }
     o.db = m_parser.value(m_db);
+    if (isSqliteUri(o.db)) {
+        *error = QStringLiteral("--db takes a SQLite file name, not a URI (file:...): sqlite:FILE");
+        return false;
+    }
     return readFolder(m_programDir, o.programDir, error) && readFolder(m_logDir, o.logDir, error);
 }
 
@@ -210,6 +249,16 @@ QString HostOptionParser::helpText() const
 QString HostOptionParser::versionText() const
 {
     return m_programName + u' ' + QStringLiteral(MONVISTA_VERSION);
+}
+
+bool readNumber(const QString& text, double min, double max, double& value)
+{
+    bool ok = false;
+    const double read = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(read) || read < min || read > max)
+        return false;
+    value = read;
+    return true;
 }
 
 int msecs(double seconds)

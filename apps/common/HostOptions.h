@@ -36,8 +36,16 @@ struct HostOptions
 class HostOptionParser final
 {
 public:
+    // Whether the program shows windows: one that shows none takes no --snapshot options.
+    enum class Windows
+    {
+        Shown,
+        None
+    };
+
     // The program name starts every complaint; defaultAgents is shown in the help and used when unset.
-    HostOptionParser(QString programName, const QString& description, int defaultAgents);
+    HostOptionParser(QString programName, const QString& description, int defaultAgents,
+                     Windows windows = Windows::Shown);
 
     // Options of this host only; read them with parser() once the command line is read.
     void addOption(const QCommandLineOption& option) { m_parser.addOption(option); }
@@ -72,6 +80,7 @@ private:
     static void setFolders(const HostOptions& options);
 
     QString m_programName;
+    bool m_windows = true;
     QCommandLineParser m_parser;
     QCommandLineOption m_help;
     QCommandLineOption m_version;
@@ -94,6 +103,9 @@ void scheduleSnapshotAndQuit(QObject* context, const HostOptions& options, const
                              SnapshotSource source);
 // The usual source: the one window, to the file named.
 SnapshotSource windowSnapshot(QWidget* window);
+
+// A decimal number from min to max; "nan", "inf" and anything out of range are refused.
+bool readNumber(const QString& text, double min, double max, double& value);
 
 int msecs(double seconds);
 

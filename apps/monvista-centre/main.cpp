@@ -51,8 +51,9 @@ int usageError(const QString& text)
 // Before the application object, so that --help and --version print nothing else.
 std::optional<int> parseOptions(int argc, char** argv, Options& o)
 {
-    host::HostOptionParser parser(
-        kProgram, QStringLiteral("The simulated call centre as a server for many desktops"), 300);
+    host::HostOptionParser parser(kProgram,
+                                  QStringLiteral("The simulated call centre as a server for many desktops"),
+                                  300, host::HostOptionParser::Windows::None);
     const QCommandLineOption listen(
         QStringLiteral("listen"),
         QStringLiteral("Where the desktops connect (default 127.0.0.1:0: a free port, printed at start)"),
@@ -104,9 +105,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
     if (!ok || o.ttl < 0 || o.ttl > 255)
         return usageError(QStringLiteral("--ttl takes 0 to 255"));
     o.plain = parser.parser().isSet(plain);
-    o.breaksPerAgentHour = parser.parser().value(breaks).toDouble(&ok);
-    if (!ok || o.breaksPerAgentHour < 0)
-        return usageError(QStringLiteral("--breaks-per-agent-hour takes a number of 0 or more"));
+    if (!host::readNumber(parser.parser().value(breaks), 0, 3600, o.breaksPerAgentHour))
+        return usageError(QStringLiteral("--breaks-per-agent-hour takes a number from 0 to 3600"));
     if (!readPort(parser.parser().value(ctiPort), o.ctiPort))
         return usageError(QStringLiteral("--cti-port takes 0 to 65535"));
     if (!readPort(parser.parser().value(queuePort), o.queuePort))
@@ -191,7 +191,7 @@ int main(int argc, char** argv)
         std::printf("wallboard on %s\n", qPrintable(wallboard->url()));
     }
     std::fflush(stdout);
-    if (options.host.quitAfter >= 0) // it has no window to take a picture of
+    if (options.host.quitAfter >= 0)
         QTimer::singleShot(host::msecs(options.host.quitAfter), &app, &QCoreApplication::quit);
     return app.exec();
 }

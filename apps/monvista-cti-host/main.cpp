@@ -3,8 +3,10 @@
 // notifications, break requests and queue figures.
 
 #include "apps/common/CentreDesk.h"
+#include "apps/common/DisplayCheck.h"
 #include "apps/common/FirstPaintProbe.h"
 #include "apps/common/HostFolders.h"
+#include "apps/common/HostLanguage.h"
 #include "apps/common/HostOptions.h"
 #include "apps/monvista-cti-host/CtiDesktop.h"
 #include "apps/monvista-cti-host/CtiDesktopWindow.h"
@@ -35,13 +37,6 @@ struct Options
     int queuePort = 0;
     host::CentreDeskOptions centre;
 };
-
-bool readNumber(const QString& text, double& value)
-{
-    bool ok = false;
-    value = text.toDouble(&ok);
-    return ok && value >= 0;
-}
 
 bool readPort(const QString& text, int& port)
 {
@@ -84,8 +79,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
     const host::CentreDeskOptionParser centre(parser);
     if (const std::optional<int> status = parser.readCommandLine(argc, argv, o.host))
         return status;
-    if (!readNumber(parser.parser().value(breaks), o.breaksPerAgentHour))
-        return refuse("--breaks-per-agent-hour takes a number of 0 or more");
+    if (!host::readNumber(parser.parser().value(breaks), 0, 3600, o.breaksPerAgentHour))
+        return refuse("--breaks-per-agent-hour takes a number from 0 to 3600");
     if (!readPort(parser.parser().value(ctiPort), o.ctiPort))
         return refuse("--cti-port takes 0 to 65535");
     if (!readPort(parser.parser().value(queuePort), o.queuePort))
@@ -153,10 +148,15 @@ int main(int argc, char** argv)
     Options options;
     if (const std::optional<int> status = parseOptions(argc, argv, options))
         return *status;
+    if (const std::optional<int> status = host::checkDisplay(kProgram, options.host, argc, argv))
+        return *status;
     QApplication app(argc, argv);
     QApplication::setApplicationName(kProgram);
-    const platform::Installation installation = host::currentInstallation();
     QString error;
+    // The add-in follows the system's language; the toolkit's buttons and dialogs follow it.
+    if (!host::useLanguage(app, host::languageOf(QLocale::system()), &error))
+        std::fprintf(stderr, "%s: %s\n", qPrintable(kProgram), qPrintable(error));
+    const platform::Installation installation = host::currentInstallation();
     if (!host::prepareFolders(options.host, installation, &error))
         return fail("folders", error);
 

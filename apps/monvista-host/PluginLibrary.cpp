@@ -14,11 +14,13 @@ bool PluginLibrary::load()
 {
     if (m_show)
         return true;
-    if (!m_library.load(&m_error))
+    if (!m_library.load(&m_error)) {
+        m_error = QStringLiteral("无法加载插件 %1：%2").arg(m_path, m_error);
         return false;
+    }
     m_show = reinterpret_cast<ShowMonvistaFn>(m_library.resolve("ShowMonvista"));
     if (!m_show) {
-        m_error = QStringLiteral("ShowMonvista not found in ") + m_path;
+        m_error = QStringLiteral("插件 %1 中没有 ShowMonvista").arg(m_path);
         m_library.unload();
         return false;
     }

@@ -1,8 +1,10 @@
 // monvista-host: the agent-client host stand-in that loads the seat-map monitor plug-in.
 
 #include "apps/common/CentreDesk.h"
+#include "apps/common/DisplayCheck.h"
 #include "apps/common/FirstPaintProbe.h"
 #include "apps/common/HostFolders.h"
+#include "apps/common/HostLanguage.h"
 #include "apps/common/HostOptions.h"
 #include "apps/monvista-host/HostMainWindow.h"
 #include "apps/monvista-host/PluginLibrary.h"
@@ -33,13 +35,21 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
 {
     host::HostOptionParser parser(kProgram,
                                   QStringLiteral("Agent-client host with the seat-map monitor plug-in"), 300);
-    const QCommandLineOption useType(QStringLiteral("use-type"), QStringLiteral("Start parameter 0"),
-                                     QStringLiteral("TEXT"), QStringLiteral("1"));
-    const QCommandLineOption caption(QStringLiteral("caption"), QStringLiteral("Start parameter 1"),
+    const QCommandLineOption useType(
+        QStringLiteral("use-type"),
+        QStringLiteral(
+            "Use type, the plug-in's first start parameter: 1 (default) monitors every agent of the "
+            "centre in the full-window layout; 0 is the quality-check desktop: the agents the "
+            "supervisor may evaluate, with the quality-check status line"),
+        QStringLiteral("0|1"), QStringLiteral("1"));
+    const QCommandLineOption caption(QStringLiteral("caption"),
+                                     QStringLiteral("Caption of the monitor window (default 座席监控)"),
                                      QStringLiteral("TEXT"), QStringLiteral("座席监控"));
-    const QCommandLineOption mdi(QStringLiteral("mdi"),
-                                 QStringLiteral("Start parameter 2 (\"0\" = normal window)"),
-                                 QStringLiteral("TEXT"), QStringLiteral("1"));
+    const QCommandLineOption mdi(
+        QStringLiteral("mdi"),
+        QStringLiteral("0: the monitor in a window of its own; anything else (default "
+                       "1): inside the host's window"),
+        QStringLiteral("0|1"), QStringLiteral("1"));
     parser.addOption(useType);
     parser.addOption(caption);
     parser.addOption(mdi);
@@ -49,6 +59,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
     QString error;
     if (!centre.read(parser.parser(), o.centre, &error)) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(kProgram), qPrintable(error));
+        return 2;
+    }
+    if (const QString type = parser.parser().value(useType); type != u'0' && type != u'1') {
+        std::fprintf(stderr, "%s: --use-type takes 0 or 1\n", qPrintable(kProgram));
         return 2;
     }
     o.start = {parser.parser().value(useType), parser.parser().value(caption), parser.parser().value(mdi)};
@@ -94,10 +108,15 @@ int main(int argc, char** argv)
     Options options;
     if (const std::optional<int> status = parseOptions(argc, argv, options))
         return *status;
+    if (const std::optional<int> status = host::checkDisplay(kProgram, options.host, argc, argv))
+        return *status;
     QApplication app(argc, argv);
     QApplication::setApplicationName(kProgram);
-    const platform::Installation installation = host::currentInstallation();
     QString error;
+    // The plug-in speaks only Chinese: so do the toolkit's buttons and dialogs.
+    if (!host::useLanguage(app, host::Language::Chinese, &error))
+        std::fprintf(stderr, "monvista-host: %s\n", qPrintable(error));
+    const platform::Installation installation = host::currentInstallation();
     if (!host::prepareFolders(options.host, installation, &error)) {
         std::fprintf(stderr, "monvista-host: %s\n", qPrintable(error));
         return 1;

@@ -17,20 +17,22 @@ QWidget* ownerWidget(qintptr owner)
     return platform::widgetOf(static_cast<platform::WindowHandle>(owner));
 }
 
+// The host's dialogs speak the language of the plug-in they serve, Chinese: their titles too,
+// not the program's file name.
 class MessageBoxProvider final : public DialogProvider
 {
 public:
     void error(const QString& text, qintptr owner) override
     {
-        QMessageBox::critical(ownerWidget(owner), QApplication::applicationDisplayName(), text);
+        QMessageBox::critical(ownerWidget(owner), QStringLiteral("错误"), text);
     }
     void info(const QString& text, qintptr owner) override
     {
-        QMessageBox::information(ownerWidget(owner), QApplication::applicationDisplayName(), text);
+        QMessageBox::information(ownerWidget(owner), QStringLiteral("提示"), text);
     }
     bool question(const QString& text, qintptr owner) override
     {
-        return QMessageBox::question(ownerWidget(owner), QApplication::applicationDisplayName(), text,
+        return QMessageBox::question(ownerWidget(owner), QStringLiteral("询问"), text,
                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     }
 };

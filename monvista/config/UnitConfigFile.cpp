@@ -3,6 +3,7 @@
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/config/UnitConfigDB.h"
 #include "monvista/host/HostLink.h"
+#include "monvista/status/Misc.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/ProgramDir.h"
 
@@ -82,8 +83,7 @@ int takeSize(QString& rest, const QString& what, int defaultSize)
     rest = comma < 0 ? QString() : rest.mid(comma + 1).trimmed();
     qint64 value = 0;
     if (!parseInteger(part, value) || value > INT32_MAX)
-        throw std::invalid_argument(
-            QStringLiteral("'%1' is not a valid integer value").arg(part).toStdString());
+        throw std::invalid_argument(NotAnIntegerText(part).toStdString());
     if (value < 1 || value > kMaxFigureSize) {
         hostLog(QStringLiteral("%1(%2)超出范围(1..%3)，使用默认值%4")
                     .arg(what, part)

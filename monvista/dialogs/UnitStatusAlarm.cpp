@@ -1,6 +1,7 @@
 #include "monvista/dialogs/UnitStatusAlarm.h"
 
 #include "host/orvclient/Untmsgdlg.h"
+#include "monvista/status/Misc.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/ProgramDir.h"
 
@@ -65,8 +66,7 @@ TAlarmThresholds ReadStatusAlarmFile(const QString& path)
             ini.readString(kSection, AgentStatusName(code), QString::number(kDefaultAlarmSeconds));
         qint32 value = 0;
         if (!toWholeNumber(text, value))
-            throw EAlarmConvertError(
-                QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
+            throw EAlarmConvertError(NotAnIntegerText(text).toStdString());
         thresholds[std::size_t(code)] = static_cast<quint32>(value);
     }
     return thresholds;

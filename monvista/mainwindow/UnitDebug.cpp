@@ -3,6 +3,7 @@
 #include "host/orvclient/Untmsgdlg.h"
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/host/HostLink.h"
+#include "monvista/status/Misc.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -27,7 +28,7 @@ std::optional<qint32> toInteger(const QString& text)
     bool ok = false;
     const qint32 value = text.toInt(&ok);
     if (!ok) {
-        ErrorDlg(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        ErrorDlg(NotAnIntegerText(text));
         return std::nullopt;
     }
     return value;

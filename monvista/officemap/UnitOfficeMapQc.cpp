@@ -9,6 +9,7 @@
 #include "monvista/host/HostLink.h"
 #include "monvista/officemap/UnitOfficeMap.h"
 #include "monvista/officemap/UnitOfficeMapOperations.h"
+#include "monvista/status/Misc.h"
 #include "monvista/status/UnitDataThread.h"
 #include "platform/core/DataPacket.h"
 #include "platform/core/VariantArray.h"
@@ -162,8 +163,7 @@ bool TfrmOfficeMap::SendQCRequest(const QString& ownWorkNo, const QString& targe
     const bool ownOk = toWorkNo(ownWorkNo, own);
     if (!ownOk || !toWorkNo(targetWorkNo, target)) {
         if (client)
-            client->WriteLog(
-                QStringLiteral("'%1' is not a valid integer value").arg(ownOk ? targetWorkNo : ownWorkNo));
+            client->WriteLog(NotAnIntegerText(ownOk ? targetWorkNo : ownWorkNo));
         return false;
     }
     if (client)

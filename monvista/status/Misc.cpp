@@ -110,6 +110,11 @@ TColor ContrastColor(TColor color)
     return color < 0x800000 ? clWhite : clBlack;
 }
 
+QString NotAnIntegerText(const QString& text)
+{
+    return QStringLiteral("'%1' 不是有效的整数值").arg(text);
+}
+
 QString StatusDisplayName(bool naming, const QString& name)
 {
     static const QString wrapUp = QStringLiteral("整理");

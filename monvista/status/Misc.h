@@ -44,6 +44,9 @@ bool IsAllDigits(const QString& text);
 // White below $800000, else black.
 TColor ContrastColor(TColor color);
 
+// The text of a failed conversion of text to a whole number, in the window's language.
+QString NotAnIntegerText(const QString& text);
+
 // Status 6 is shown as "整理" when the flag is set and as "工作态" otherwise; other names pass.
 QString StatusDisplayName(bool naming, const QString& name);
 

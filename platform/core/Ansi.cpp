@@ -64,7 +64,16 @@ QString decodeByCharacter(QByteArrayView bytes)
             ++i;
             continue;
         }
-        // A character of the code page is one byte or a lead byte and one more.
+        // A character of the code page is one byte or a lead byte and one more. The one-byte
+        // characters above ASCII (0x80, 0xFF) are no lead bytes, so they are tried first: taken as
+        // a pair, such a byte and a lead byte after it would decode to that one character alone
+        // and the lead byte would be lost.
+        const QString single = decoder.decode(bytes.sliced(i, 1));
+        if (single.size() == 1 && single.front() != QChar::ReplacementCharacter) {
+            text += single;
+            ++i;
+            continue;
+        }
         if (i + 1 < bytes.size()) {
             const QString pair = decoder.decode(bytes.sliced(i, 2));
             if (pair.size() == 1 && pair.front() != QChar::ReplacementCharacter) {
@@ -73,11 +82,7 @@ QString decodeByCharacter(QByteArrayView bytes)
                 continue;
             }
         }
-        const QString single = decoder.decode(bytes.sliced(i, 1));
-        if (single.size() == 1 && single.front() != QChar::ReplacementCharacter)
-            text += single;
-        else
-            text += QChar(char16_t(0xDC00 + b));
+        text += QChar(char16_t(0xDC00 + b));
         ++i;
     }
     return text;

@@ -78,6 +78,26 @@ TEST_F(HostOptionsTest, NumbersOutOfRangeAreRefusedAndNoFolderIsSet)
         {{"host", "--seed", "1.5"}, false, "--seed takes a whole number"},
         {{"host", "--seed", "18446744073709551615"}, true, {}},
         {{"host", "--no-such-option"}, false, "Unknown option 'no-such-option'."},
+        // The timers' seconds: finite, not below 0, and within what a timer can wait.
+        {{"host", "--quit-after", "nan"}, false, "--quit-after takes 0 to 2000000 seconds"},
+        {{"host", "--quit-after", "-1e308"}, false, "--quit-after takes 0 to 2000000 seconds"},
+        {{"host", "--quit-after", "inf"}, false, "--quit-after takes 0 to 2000000 seconds"},
+        {{"host", "--quit-after", "-1"}, false, "--quit-after takes 0 to 2000000 seconds"},
+        {{"host", "--quit-after", "3s"}, false, "--quit-after takes 0 to 2000000 seconds"},
+        {{"host", "--quit-after", ""}, false, "--quit-after takes 0 to 2000000 seconds"},
+        {{"host", "--quit-after", "1e7"}, false, "--quit-after takes 0 to 2000000 seconds"},
+        {{"host", "--quit-after", "0"}, true, {}},
+        {{"host", "--quit-after", "2000000"}, true, {}},
+        {{"host", "--snapshot-after", "nan"}, false, "--snapshot-after takes 0 to 2000000 seconds"},
+        {{"host", "--snapshot-after", "-0.5"}, false, "--snapshot-after takes 0 to 2000000 seconds"},
+        // A URI name would become a file of that name.
+        {{"host", "--db", "sqlite:file:x?mode=ro"},
+         false,
+         "--db takes a SQLite file name, not a URI (file:...): sqlite:FILE"},
+        {{"host", "--db", "file:x.db"},
+         false,
+         "--db takes a SQLite file name, not a URI (file:...): sqlite:FILE"},
+        {{"host", "--db", "sqlite:files/x.db"}, true, {}},
     };
     for (const Case& c : cases) {
         host::HostOptionParser p(QStringLiteral("monvista-test-host"), QStringLiteral("test"), 200);
@@ -263,6 +283,31 @@ TEST_F(HostFoldersTest, AnInstalledProgramSeedsItsFolderAndAFailureIsReported)
     o.programDir = path("blocked/prog");
     EXPECT_FALSE(host::prepareFolders(o, installed, &error));
     EXPECT_EQ(error, "cannot create the program folder " + path("blocked/prog/"));
+
+    // A log folder that is there but takes no files, even for the superuser.
+    o.programDir = path("prog");
+    o.logDir = QStringLiteral("/proc/self");
+    EXPECT_FALSE(host::prepareFolders(o, installed, &error));
+    EXPECT_TRUE(error.startsWith("cannot write in the log folder /proc/self/: ")) << error.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The centre shows no window: a picture of one is not offered, and asking for it is refused.
+TEST(HostOptionsWithoutWindows, TheSnapshotOptionsAreNeitherListedNorTaken)
+{
+    host::HostOptionParser p(QStringLiteral("monvista-test-centre"), QStringLiteral("test"), 300,
+                             host::HostOptionParser::Windows::None);
+    EXPECT_FALSE(p.helpText().contains("--snapshot")) << p.helpText().toStdString();
+    host::HostOptions o;
+    QString error;
+    EXPECT_FALSE(p.parse({"centre", "--snapshot", "a.png"}, o, &error));
+    EXPECT_EQ(error, "Unknown option 'snapshot'.");
+    ASSERT_TRUE(p.parse({"centre", "--quit-after", "1"}, o, &error)) << error.toStdString();
+    EXPECT_TRUE(o.snapshot.isEmpty());
+    EXPECT_DOUBLE_EQ(o.quitAfter, 1);
 }
 
 // How a desktop is told to reach and trust its centre.

@@ -1,7 +1,9 @@
 // The host programs themselves, started as a user would: their answers to --help, --version and
-// a wrong option without any display, and a first start into folders that do not exist yet.
+// a wrong option without any display, and a first start into folders that do not exist yet; and
+// the demo script that builds and starts the seat-map host.
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
@@ -43,15 +45,24 @@ struct Outcome
     QString err;
 };
 
-// Any display is taken away and the toolkit is told to use X11: a program that made its
-// application object before reading its options would abort.
-Outcome runWithoutDisplay(const QString& program, const QStringList& arguments)
+// Any display is taken away and the toolkit is told to use X11 (or what platform names; empty:
+// the toolkit's default): a program that made its application object before reading its options
+// would abort. display, when given, names an X11 display that is not there.
+Outcome runWithoutDisplay(const QString& program, const QStringList& arguments,
+                          const QString& platform = QStringLiteral("xcb"), const QString& display = {},
+                          const QString& workingFolder = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!platform.isEmpty())
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (!display.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), display);
     QProcess p;
+    if (!workingFolder.isEmpty())
+        p.setWorkingDirectory(workingFolder);
     p.setProcessEnvironment(env);
     p.start(program, arguments);
     Outcome o;
@@ -82,6 +93,7 @@ TEST(HostPrograms, HelpVersionAndAWrongOptionNeedNoDisplay)
         {{"--no-such-option"}, 2, false, "%1: Unknown option 'no-such-option'.\n\nUsage: %1 [options]\n"},
         {{"--agents"}, 2, false, "%1: Missing value after '--agents'."},
         {{"--agents", "0"}, 2, false, "%1: --agents takes 1 to 10000"},
+        {{"--quit-after", "nan"}, 2, false, "%1: --quit-after takes 0 to 2000000 seconds"},
     };
     for (const Program& program : kPrograms) {
         for (const Case& c : cases) {
@@ -98,6 +110,77 @@ TEST(HostPrograms, HelpVersionAndAWrongOptionNeedNoDisplay)
     }
 }
 
+// An X11 display number with no server behind it.
+QString absentDisplay()
+{
+    for (int n = 97; n < 200; ++n) {
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) &&
+            !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            return QStringLiteral(":%1").arg(n);
+    }
+    return {};
+}
+
+TEST(HostPrograms, WithoutADisplayAWindowProgramSaysWhatToDoAndGivesStatus2)
+{
+    const QString display = absentDisplay();
+    ASSERT_FALSE(display.isEmpty());
+    struct Case
+    {
+        const char* what;
+        QString platform;
+        QString display;
+    };
+    const Case cases[] = {
+        {"no display, the toolkit's default", {}, {}},
+        {"no display, X11 asked for", "xcb", {}},
+        {"no display, Wayland asked for", "wayland", {}},
+        {"a display that is not there", "xcb", display},
+    };
+    for (const Program& program : kPrograms) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        for (const Case& c : cases) {
+            const std::string what = std::string(program.name) + ", " + c.what;
+            const Outcome o = runWithoutDisplay(
+                program.path,
+                QStringList{"--program-dir", dir.path(), "--quit-after", "5"} + program.runOptions,
+                c.platform, c.display);
+            EXPECT_EQ(o.status, 2) << what << "\n" << o.err.toStdString();
+            EXPECT_TRUE(
+                o.err.endsWith(QString::fromLatin1(program.name) +
+                               ": no display: set DISPLAY or use --snapshot/QT_QPA_PLATFORM=offscreen\n"))
+                << what << "\n"
+                << o.err.toStdString();
+        }
+    }
+}
+
+TEST(HostPrograms, ASnapshotRunNeedsNoDisplay)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Outcome o = runWithoutDisplay(QStringLiteral(MONVISTA_HOST_PROGRAM),
+                                        {"--agents", "20", "--program-dir", "prog", "--snapshot", "shot.png",
+                                         "--snapshot-after", "0.3", "--quit-after", "0.6"},
+                                        QString(), QString(), dir.path());
+    EXPECT_EQ(o.status, 0) << o.err.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath("shot.png")).size() > 0) << o.err.toStdString();
+}
+
+TEST(HostPrograms, TheSeatMapHostsUseTypeIsZeroOrOneAndItsHelpSaysWhatEachMeans)
+{
+    for (const char* value : {"2", "", "all"}) {
+        const Outcome o = runWithoutDisplay(kPrograms[0].path, {"--use-type", QString::fromLatin1(value)});
+        EXPECT_EQ(o.status, 2) << value;
+        EXPECT_EQ(o.err, "monvista-host: --use-type takes 0 or 1\n") << value;
+    }
+    const QString help = runWithoutDisplay(kPrograms[0].path, {"--help"}).out.simplified();
+    EXPECT_TRUE(help.contains("--use-type <0|1> Use type")) << help.toStdString();
+    EXPECT_TRUE(help.contains("1 (default) monitors every agent")) << help.toStdString();
+    EXPECT_TRUE(help.contains("0 is the quality-check desktop")) << help.toStdString();
+}
+
 TEST(HostPrograms, TheCtiDesktopsOwnOptionsAreCheckedBeforeItStarts)
 {
     struct Case
@@ -110,7 +193,11 @@ TEST(HostPrograms, TheCtiDesktopsOwnOptionsAreCheckedBeforeItStarts)
         {{"--cti-port", "x"}, "monvista-cti-host: --cti-port takes 0 to 65535\n"},
         {{"--queue-port", "-1"}, "monvista-cti-host: --queue-port takes 0 to 65535\n"},
         {{"--breaks-per-agent-hour", "-1"},
-         "monvista-cti-host: --breaks-per-agent-hour takes a number of 0 or more\n"},
+         "monvista-cti-host: --breaks-per-agent-hour takes a number from 0 to 3600\n"},
+        {{"--breaks-per-agent-hour", "inf"},
+         "monvista-cti-host: --breaks-per-agent-hour takes a number from 0 to 3600\n"},
+        {{"--breaks-per-agent-hour", "nan"},
+         "monvista-cti-host: --breaks-per-agent-hour takes a number from 0 to 3600\n"},
     };
     for (const Case& c : cases) {
         const Outcome o = runWithoutDisplay(kPrograms[1].path, c.arguments);
@@ -141,6 +228,101 @@ TEST(HostPrograms, FoldersThatDoNotExistAreCreatedFromTheWorkingFolder)
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("new/prog/log")))
             << program.name << ": logs went elsewhere";
     }
+}
+
+// scripts/demo.sh as a new user runs it without a display, from a folder of their own. The script
+// is copied into a scratch tree whose install and build steps do nothing and whose host program
+// is the one this build made, so only what the script itself does is tried.
+
+class DemoScriptTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(path("tree/scripts")));
+        ASSERT_TRUE(QDir().mkpath(path("tree/build/release/bin")));
+        ASSERT_TRUE(QDir().mkpath(path("tools")));
+        ASSERT_TRUE(QDir().mkpath(path("user")));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(MONVISTA_DEMO_SCRIPT), path("tree/scripts/demo.sh")));
+        writeScript("tree/scripts/install-deps.sh", "exit 0\n");
+        writeScript("tools/cmake", "exit 0\n"); // the build is this one, already made
+        ASSERT_TRUE(
+            QFile::link(QStringLiteral(MONVISTA_HOST_PROGRAM), path("tree/build/release/bin/monvista-host")));
+    }
+
+    QString path(const QString& rel) const { return m_dir.filePath(rel); }
+
+    void writeScript(const QString& rel, const QByteArray& body)
+    {
+        QFile f(path(rel));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + body);
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    }
+
+    // From the user's folder, with no display.
+    Outcome run(const QStringList& arguments)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("MONVISTA_PRESET"));
+        env.insert(QStringLiteral("PATH"), path("tools") + u':' + env.value(QStringLiteral("PATH")));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(path("user"));
+        p.start(QStringLiteral("bash"), QStringList{path("tree/scripts/demo.sh")} + arguments);
+        Outcome o;
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            return o;
+        }
+        o.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        o.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        o.err = QString::fromLocal8Bit(p.readAllStandardError());
+        return o;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(DemoScriptTest, HelpAndVersionAnswerAtOnceAndTakeNoScreenshot)
+{
+    for (const char* word : {"--help", "-h", "--version"}) {
+        const Outcome o = run({QString::fromLatin1(word)});
+        EXPECT_EQ(o.status, 0) << word << "\n" << o.err.toStdString();
+        EXPECT_TRUE(o.out.startsWith("Usage: monvista-host [options]") ||
+                    o.out.startsWith("monvista-host 0."))
+            << word << "\n"
+            << o.out.toStdString();
+        EXPECT_FALSE(o.out.contains("Screenshot")) << word << "\n" << o.out.toStdString();
+        EXPECT_FALSE(o.out.contains("Xvfb")) << word;
+    }
+}
+
+TEST_F(DemoScriptTest, RelativeNamesAreTakenFromTheUsersFolderAndTheScreenshotIsReported)
+{
+    const Outcome o =
+        run({"--agents", "20", "--program-dir", "mine", "--snapshot-after", "0.3", "--quit-after", "0.8"});
+    ASSERT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path("user/mine/monvista-sim.db")))
+        << "the program folder is where the user is";
+    EXPECT_FALSE(QFileInfo::exists(path("tree/mine"))) << "not beside the script";
+    const QString shot = path("tree/screenshots/monvista-host.png");
+    EXPECT_GT(QFileInfo(shot).size(), 0);
+    EXPECT_TRUE(o.out.endsWith("Screenshot saved: " + shot + u'\n')) << o.out.toStdString();
+}
+
+TEST_F(DemoScriptTest, AFailedRunSaysSoAndKeepsTheStatus)
+{
+    const Outcome o = run({"--agents", "0"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_TRUE(o.err.contains("monvista-host: --agents takes 1 to 10000")) << o.err.toStdString();
+    EXPECT_FALSE(o.out.contains("Screenshot saved")) << o.out.toStdString();
 }
 
 } // namespace

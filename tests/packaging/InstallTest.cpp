@@ -136,12 +136,14 @@ TEST_F(InstallTest, TheLayoutHoldsProgramsLibrariesDataAndNothingElse)
     EXPECT_TRUE(QFileInfo::exists(installed("share/monvista/Image/AgentStatus1.bmp")));
     EXPECT_TRUE(QFileInfo::exists(installed("share/monvista/Image/AgentStatus11.bmp")));
     EXPECT_TRUE(QFileInfo::exists(installed("share/monvista/") + kWorkOrderPage));
-    for (const char* host : {"monvista-host", "monvista-cti-host"}) {
-        const QString name = QString::fromLatin1(host);
-        EXPECT_TRUE(QFileInfo::exists(installed("share/applications/" + name + ".desktop"))) << host;
+    for (const QString& name : programs()) {
+        EXPECT_TRUE(QFileInfo::exists(installed("share/applications/" + name + ".desktop")))
+            << name.toStdString();
         EXPECT_TRUE(QFileInfo::exists(installed("share/icons/hicolor/scalable/apps/" + name + ".svg")))
-            << host;
+            << name.toStdString();
     }
+    EXPECT_TRUE(QFileInfo::exists(installed("share/doc/monvista/copyright")));
+    EXPECT_TRUE(QFileInfo::exists(installed("share/doc/monvista/changelog.gz")));
     QStringList expected = programs();
     expected.sort();
     EXPECT_EQ(QDir(installed("bin")).entryList(QDir::Files, QDir::Name), expected) << "only the programs";

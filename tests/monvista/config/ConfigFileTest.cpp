@@ -489,7 +489,7 @@ TEST_F(ConfigFileTest, BadCacheIsReportedAndRebuiltFromTheDatabase)
         {"a count past the file", [&] { return cacheWith("NUM", "CITY_DEFINES", "9"); },
          "读取INI配置文件失败：[CITY_DEFINES] NUM=9，文件中只有", true, true},
         {"a size that is no number", [&] { return cacheWith("VALUES", "OPTIONS", "abc,48,"); },
-         "读取INI配置文件失败：'abc' is not a valid integer value", true, true},
+         "读取INI配置文件失败：'abc' 不是有效的整数值", true, true},
         {"no centre", [&] { return cacheWith("NUM", "CITY_DEFINES", "0"); },
          "读取INI配置文件失败：文件中没有中心", true, true, true},
     };
@@ -594,7 +594,7 @@ TEST_F(ConfigFileTest, OptionsThatAreNoNumbersFailTheLoad)
         bool loaded = true;
         EXPECT_NO_THROW(loaded = store->LoadConfig());
         EXPECT_FALSE(loaded);
-        const QString reason = QString("'%1' is not a valid integer value").arg(c.bad);
+        const QString reason = QString::fromUtf8("'%1' 不是有效的整数值").arg(c.bad);
         EXPECT_EQ(store->LastError, QString("读取INI配置文件失败：") + reason);
         EXPECT_THAT(m_log, testing::Contains(store->LastError));
 

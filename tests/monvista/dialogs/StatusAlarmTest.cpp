@@ -125,7 +125,7 @@ TEST_F(StatusAlarmTest, ValueThatIsNoNumberKeepsTheDialogClosed)
     QTimer::singleShot(0, &w, [&w] { w.btnCancel->click(); }); // would close it had it opened
     EXPECT_EQ(w.ShowModal(), QDialog::Rejected);
     EXPECT_FALSE(w.Confirmed);
-    EXPECT_EQ(dialogs->texts(), QStringList{"'abc' is not a valid integer value"});
+    EXPECT_EQ(dialogs->texts(), QStringList{QString::fromUtf8("'abc' 不是有效的整数值")});
     EXPECT_THROW(ReadStatusAlarmFile(cfg()), EAlarmConvertError);
 }
 

@@ -319,7 +319,7 @@ TEST_F(MonitorTest, StartUpWithOptionsThatAreNoNumbersOpensAndSaysWhy)
     ini.load(m_dir.file("CFG/AgentFigure.ini"));
     ini.writeString("OPTIONS", "VALUES", "big,48,");
     ASSERT_TRUE(ini.save(m_dir.file("CFG/AgentFigure.ini")));
-    const QString reason = QStringLiteral("读取INI配置文件失败：'big' is not a valid integer value");
+    const QString reason = QStringLiteral("读取INI配置文件失败：'big' 不是有效的整数值");
     EXPECT_CALL(*m_backend, writeLog(_, _)).Times(AnyNumber());
     EXPECT_CALL(*m_backend, writeLog(reason, _)).Times(1);
     TfrmAgentFigure* w = nullptr;

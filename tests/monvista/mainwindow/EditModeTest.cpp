@@ -306,7 +306,7 @@ TEST_F(EditModeTest, DiscardingWithOptionsThatAreNoNumbersShowsWhyAndKeepsTheMap
             out.rows = {{QStringLiteral("1x,48,")}};
             return true;
         });
-    const QString reason = QStringLiteral("从数据库读取选项信息失败。'1x' is not a valid integer value");
+    const QString reason = QStringLiteral("从数据库读取选项信息失败。'1x' 不是有效的整数值");
     EXPECT_CALL(*m_backend, writeLog(_, _)).Times(AnyNumber());
     EXPECT_CALL(*m_backend, writeLog(reason, _)).Times(1);
     const int offices = ConfigFile()->OfficeCount();

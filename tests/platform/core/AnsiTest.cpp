@@ -36,6 +36,10 @@ TEST(Ansi, EachByteThatStartsNoCharacterDecodesAsReplacement)
         {QByteArray("\xBF", 1), r},                                   // nothing but a lead byte
         {QByteArray("\xBF\xD5\xCF", 3), QString::fromUtf8("空") + r}, // a character, then a lead byte
         {QByteArray("\x81\x30\xBF\xD5", 4), r + u"0" + QString::fromUtf8("空")},
+        // A character of one byte at or above 0x80, then a lead byte: the lead byte is no second half.
+        {QByteArray("\xFF\x81", 2), QString(QChar(0xF8F5)) + r},
+        {QByteArray("a\x80\xA1\r", 4), QString::fromUtf16(u"a\u20AC") + r + u"\r"},
+        {QByteArray("\x80\xBF\xD5", 3), QString::fromUtf16(u"\u20AC") + QString::fromUtf8("空")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Ansi::decode(c.bytes), c.text) << c.bytes.toHex().constData();

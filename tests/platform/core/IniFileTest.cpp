@@ -327,3 +327,26 @@ TEST_F(IniFileTest, LargeSectionsKeepTheSameRules)
     EXPECT_EQ(ini.keys("Big").size(), 30);
     EXPECT_EQ(ini.keys("Big").last(), "Key30");
 }
+
+// A lead byte with no second half at the end of a line, wherever it stands, comes back as it was
+// when another key of the file is written.
+TEST_F(IniFileTest, ALoneLeadByteAtALinesEndSurvivesARewrite)
+{
+    const QByteArray values[] = {
+        "a\x81", "\x81", "\xFF\x81", "\x80\xA1", "\xBF\xD5\xCF", "\xFF\xFF\xFE", "x\x80\xFF\x81",
+    };
+    for (const QByteArray& value : values) {
+        for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\n"), QByteArray()}) {
+            QByteArray file = "[CTI]\r\nCTIUserPW=" + value + end;
+            if (!end.isEmpty())
+                file += "DN=8001" + end;
+            IniFile ini;
+            ini.loadFromData(file);
+            ASSERT_TRUE(ini.writeString("CTI", "CTIPort", "18100"));
+            const QByteArray written = ini.toData();
+            EXPECT_TRUE(written.startsWith(QByteArray("[CTI]\r\nCTIUserPW=" + value + "\r\n")))
+                << file.toHex(' ').constData() << " became " << written.toHex(' ').constData();
+            EXPECT_TRUE(written.endsWith("CTIPort=18100\r\n")) << written.toHex(' ').constData();
+        }
+    }
+}
