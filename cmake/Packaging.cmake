@@ -27,5 +27,5 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://localhost/monvista")
 # folder); the database drivers are plug-ins Qt loads by name, and the fonts are for the texts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, fonts-wqy-microhei")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, fonts-wqy-microhei, libsodium23")
 include(CPack)

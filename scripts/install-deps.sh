@@ -9,6 +9,7 @@ packages=(
   qt6-remoteobjects-dev libqt6remoteobjects6 libqt6remoteobjects6-bin
   fonts-wqy-microhei xvfb xauth
   postgresql
+  libsodium-dev libsqlite3-dev
   dpkg-dev file
   clang libclang-rt-14-dev llvm
 )

@@ -24,8 +24,8 @@ namespace sim {
 struct CentreServerOptions
 {
     CentreAddresses addresses;
-    QString viewerPassword;
-    QString programDir; // the shared pictures come from here; empty: none
+    std::shared_ptr<const CentreTrust> trust; // accounts, rights, throttle, tokens, SQL workers
+    QString programDir;                       // the shared pictures come from here; empty: none
     int maxConnections = 512;
     int signInTimeoutMs = 5000; // a connection that has not signed in by then is closed
     // The remote-objects layer waits for the rest of a message it cannot read yet. A connection

@@ -23,6 +23,16 @@ struct SimCentreServiceOptions
     QHostAddress listenAddress{QHostAddress::LocalHost};
     quint16 listenPort = 0;
     int maxConnections = 512;
+    // The desktops' pass-through SQL runs as this read-only account (empty: the centre's own
+    // SQLite file opened read-only; on PostgreSQL the centre's own URL, which is refused when it
+    // is a superuser's).
+    QString viewerDbUrl;
+    SqlLimits sql;
+    SignInLimits signIn;
+    HashCost hashCost = HashCost::Interactive;
+    // At first start every supervisor account gets this password (the demo); empty: none.
+    QString demoPassword;
+    QString logFile; // sign-ins and refusals; empty: not written
     int signInTimeoutMs = 5000;
     int stallTimeoutMs = 3000;
     qint64 maxUnreadBytes = 8 * 1024 * 1024;
@@ -44,12 +54,22 @@ public:
 
     SimCallCentre& centre() { return *m_centre; }
     CentreServer& server() { return *m_server; }
+    CentreAccounts& accounts() { return *m_trust->accounts; }
     std::shared_ptr<SimOrvBackend> backend() const { return m_centre->backend(); }
     QHostAddress address() const { return m_server->address(); }
     quint16 port() const { return m_server->port(); }
 
+    // Opens the centre's database as its owner on the calling thread (the accounts' connection
+    // and the tools that set passwords).
+    static bool openOwnerConnection(const QString& dbUrl, const QString& connectionName, QString* error);
+
 private:
+    bool startTrust();
+    bool grantViewerRole();
+
     SimCentreServiceOptions m_options;
+    std::shared_ptr<CentreTrust> m_trust;
+    QString m_accountsConnection;
     std::unique_ptr<SimCallCentre> m_centre;
     std::unique_ptr<CentreServer> m_server;
     QString m_error;

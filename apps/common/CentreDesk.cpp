@@ -3,7 +3,10 @@
 #include "apps/common/HostOptions.h"
 #include "platform/core/LogFile.h"
 
+#include <QApplication>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStatusBar>
@@ -32,6 +35,8 @@ bool CentreDeskOptionParser::read(const QCommandLineParser& parser, CentreDeskOp
         *error = QStringLiteral("--worker takes 1 to 65535");
         return false;
     }
+    // Never on the command line, where every user of the machine can read it.
+    out.password = qEnvironmentVariable("MONVISTA_PASSWORD");
     if (!parser.isSet(m_centre))
         return true;
     if (!parseHostPort(parser.value(m_centre), false, out.centre, error)) {
@@ -49,6 +54,24 @@ std::shared_ptr<RemoteOrvBackend> connectToCentre(const CentreDeskOptions& optio
     remote.port = options.centre.port;
     remote.workNo = options.workNo;
     remote.password = options.password;
+    if (remote.password.isEmpty()) {
+        const QString platform = QGuiApplication::platformName();
+        const bool display = qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+                             platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+        bool ok = false;
+        if (display)
+            remote.password = QInputDialog::getText(
+                nullptr, QStringLiteral("Sign in"),
+                QStringLiteral("Password of worker %1 at the centre:").arg(options.workNo),
+                QLineEdit::Password, QString(), &ok);
+        if (remote.password.isEmpty()) {
+            *error =
+                display
+                    ? QStringLiteral("sign-in cancelled")
+                    : QStringLiteral("no password: set MONVISTA_PASSWORD (there is no display to ask on)");
+            return nullptr;
+        }
+    }
     auto backend = std::make_shared<RemoteOrvBackend>(remote);
     if (!backend->start(timeoutMs, error))
         return nullptr;

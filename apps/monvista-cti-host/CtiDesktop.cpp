@@ -102,7 +102,7 @@ bool CtiDesktop::startHostInterface(QString* error)
     settings.userName = QString::number(shared ? shared->workNo : centre.backend.config.supervisorWorkNo);
     settings.userKey = settings.userName;
     settings.logFolder = m_options.logFolder;
-    settings.databaseUrl = shared ? shared->dbUrl : centre.backend.dbUrl;
+    settings.databaseUrl = centre.backend.dbUrl;
     m_hostInterface = std::make_unique<CtiHostInterface>(settings);
     if (!m_hostInterface->start(error))
         return false;

@@ -26,6 +26,8 @@ namespace {
 class CtiSharedCentreTest : public CtiDesktopTest
 {
 protected:
+    static inline const QString kPassword = QStringLiteral("cti-test-password");
+
     void TearDown() override
     {
         m_other.stop(5000);
@@ -59,6 +61,8 @@ protected:
             o.centre.ctiPort = 0;
             o.centre.aux.requestsPerAgentHour = 0; // only the requests the test sends
             o.centre.aux.secondSupervisor = false;
+            o.demoPassword = kPassword;
+            o.hashCost = sim::HashCost::Minimal;
             m_service = std::make_unique<sim::SimCentreService>(o);
             started = m_service->start();
         });
@@ -70,16 +74,13 @@ protected:
         host::RemoteCentreOptions r;
         onServer([&] { r.port = m_service->port(); });
         r.workNo = QStringLiteral("1000");
-        r.password = sim::viewerPasswordOf([] {
-            sim::SimConfig c;
-            c.seed = 3;
-            return c;
-        }());
+        r.password = kPassword;
         m_remote = std::make_unique<host::RemoteOrvBackend>(r);
         QString error;
         ASSERT_TRUE(m_remote->start(5000, &error)) << error.toStdString();
         host::CtiDesktopOptions o;
         o.shared = m_remote->grant();
+        o.centre.backend.dbUrl = m_dbUrl; // the centre hands out no database account
         o.componentFolder = m_dir.path();
         o.logFolder = m_dir.filePath(QStringLiteral("log"));
         m_desktop = std::make_unique<host::CtiDesktop>(o);
@@ -99,17 +100,23 @@ protected:
         QFile(folder + QStringLiteral("/monvista-cti-host"))
             .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         quint16 port = 0;
-        onServer([&] { port = m_service->port(); });
+        quint16 worker = 0;
+        onServer([&] {
+            port = m_service->port();
+            worker = m_service->accounts().supervisors().value(1);
+        });
+        ASSERT_NE(worker, 0);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("MONVISTA_PASSWORD"), kPassword);
         // Not QProcess: the centre's thread gets work from ours all through the test (see
         // SpawnedProgram.h).
         QString error;
         ASSERT_TRUE(m_other.start(
             folder + QStringLiteral("/monvista-cti-host"),
             {QStringLiteral("--centre"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--worker"),
-             QStringLiteral("1001"), QStringLiteral("--seed"), QStringLiteral("3"),
-             QStringLiteral("--program-dir"), folder + QStringLiteral("/program"),
+             QString::number(worker), QStringLiteral("--seed"), QStringLiteral("3"), QStringLiteral("--db"),
+             m_dbUrl, QStringLiteral("--program-dir"), folder + QStringLiteral("/program"),
              QStringLiteral("--log-dir"), otherLogs(), QStringLiteral("--quit-after"), QStringLiteral("120")},
             env, &error))
             << error.toStdString();

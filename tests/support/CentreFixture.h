@@ -90,6 +90,11 @@ protected:
         o.signInTimeoutMs = m_signInTimeoutMs;
         o.stallTimeoutMs = m_stallTimeoutMs;
         o.maxUnreadBytes = m_maxUnreadBytes;
+        o.demoPassword = kPassword;
+        o.hashCost = sim::HashCost::Minimal;
+        o.signIn = m_signInLimits;
+        o.sql = m_sqlLimits;
+        o.logFile = m_dir.filePath(QStringLiteral("centre.log"));
         return o;
     }
 
@@ -137,7 +142,27 @@ protected:
         }
     }
 
-    QString password() const { return sim::viewerPasswordOf(sim::SimConfig()); }
+    // Every supervisor of the test centre has this password (the centre's demo seeding).
+    static inline const QString kPassword = QStringLiteral("test-supervisor-password");
+    QString password() const { return kPassword; }
+
+    // The k-th supervisor of a role (0: the first); the configured supervisor 1000 is 班长's first.
+    quint16 staffOf(const QString& role, int k)
+    {
+        quint16 found = 0;
+        onServer([&] {
+            int seen = 0;
+            for (quint16 w : m_service->accounts().supervisors()) {
+                if (m_service->accounts().roleOf(w) == role && seen++ == k) {
+                    found = w;
+                    return;
+                }
+            }
+        });
+        return found;
+    }
+    // A second (third, ...) supervisor with every right, beside 1000.
+    quint16 supervisor(int k) { return staffOf(QStringLiteral("班长"), k); }
 
     host::RemoteCentreOptions deskOptions(int workNo, const QString& password)
     {
@@ -205,6 +230,9 @@ protected:
     sim::SimCentreService* m_service = nullptr; // lives on m_serverThread
     quint16 m_port = 0;
     int m_signInTimeoutMs = 5000;
+    // Tests sign in and out at will from one address; the throttle's own tests set their limits.
+    sim::SignInLimits m_signInLimits{1000, 100000, 0, 0};
+    sim::SqlLimits m_sqlLimits;
     int m_stallTimeoutMs = 3000;
     qint64 m_maxUnreadBytes = 8 * 1024 * 1024;
     std::list<Heard> m_heards;

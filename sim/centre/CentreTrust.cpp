@@ -1,0 +1,22 @@
+#include "sim/centre/CentreTrust.h"
+
+#include "platform/core/LogFile.h"
+
+#include <QDateTime>
+
+namespace sim {
+
+void CentreTrust::log(const QString& line) const
+{
+    if (!logFile.isEmpty())
+        platform::appendLogLine(logFile, QDateTime::currentDateTime().toString(Qt::ISODate) + u' ' + line);
+}
+
+void CentreTrust::logRefusal(quint16 workNo, const QString& operation, const QString& target) const
+{
+    log(QStringLiteral("refused: worker %1, operation %2, target %3")
+            .arg(workNo)
+            .arg(operation, target.isEmpty() ? QStringLiteral("-") : target));
+}
+
+} // namespace sim
