@@ -182,7 +182,9 @@ void CentreLink::onSocketConnected()
                 if (const auto pending = m_sqlPending.take(ticket))
                     pending->finish(QVariant(QVariantList{packet, error}));
             });
-    connect(m_replica, &CentreSessionReplica::signedInElsewhere, this, &CentreLink::onSignedInElsewhere);
+    // It comes from inside the node's reading: the link goes down once that has returned.
+    connect(m_replica, &CentreSessionReplica::signedInElsewhere, this, &CentreLink::onSignedInElsewhere,
+            Qt::QueuedConnection);
     connect(m_replica, &CentreSessionReplica::changeAfterCcsMenuClick, this, [this] {
         raiseOrvChangeAfterCcsMenuClick();
         observe({OrvEvent::Kind::ChangeAfterCcsMenuClick, 0, {}});
@@ -268,6 +270,8 @@ void CentreLink::lost(const QString& reason)
 // until it is started again.
 void CentreLink::onSignedInElsewhere()
 {
+    if (!m_replica)
+        return;
     m_open = false;
     if (m_retry)
         m_retry->stop();

@@ -14,7 +14,7 @@ const QString kAny = QStringLiteral("ALL");
 const QString kPermitted = QStringLiteral("QC");
 
 // The seeded rights: the shift leaders everything, QC staff listening, screen view and QC, each
-// only on the agents they may check.
+// only on the agents they may check, and releasing their own line after listening.
 QList<QVariantList> seededRights()
 {
     QList<QVariantList> rows;
@@ -24,7 +24,15 @@ QList<QVariantList> seededRights()
     }
     for (const QString& right : {rights::kListen, rights::kScreen, rights::kQc})
         rows.append({QStringLiteral("质检员"), right, kPermitted});
+    rows.append({QStringLiteral("质检员"), rights::kRelease, kAny});
     return rows;
+}
+
+bool fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
 }
 
 } // namespace
@@ -56,11 +64,11 @@ bool CentreAccounts::prepare(QString* error)
     if (!has(QStringLiteral("CENTRE_ACCOUNT")) &&
         !q.exec(
             QStringLiteral("CREATE TABLE CENTRE_ACCOUNT (WORKNO INTEGER PRIMARY KEY, PWHASH VARCHAR(255))")))
-        return error && (*error = q.lastError().text(), false);
+        return fail(error, q.lastError().text());
     if (!has(QStringLiteral("CENTRE_ROLERIGHT")) &&
         !q.exec(QStringLiteral(
             "CREATE TABLE CENTRE_ROLERIGHT (ROLENAME VARCHAR(50), RIGHTNAME VARCHAR(50), SCOPE VARCHAR(8))")))
-        return error && (*error = q.lastError().text(), false);
+        return fail(error, q.lastError().text());
     if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM CENTRE_ROLERIGHT")) || !q.next()) {
         if (error)
             *error = q.lastError().text();
@@ -77,7 +85,7 @@ bool CentreAccounts::prepare(QString* error)
             return false;
         }
     }
-    return db.commit() || (error && (*error = db.lastError().text(), false));
+    return db.commit() || fail(error, db.lastError().text());
 }
 
 QString CentreAccounts::roleOf(quint16 workNo) const
@@ -186,7 +194,7 @@ bool CentreAccounts::setPassword(quint16 workNo, const QString& password, QStrin
         db.rollback();
         return false;
     }
-    return db.commit() || (error && (*error = db.lastError().text(), false));
+    return db.commit() || fail(error, db.lastError().text());
 }
 
 bool CentreAccounts::checkPassword(quint16 workNo, const QString& password) const

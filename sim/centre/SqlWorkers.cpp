@@ -47,6 +47,29 @@ QString secondsText(int ms)
     return ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(ms / 1000.0, 'f', 1);
 }
 
+// The viewers read the products' tables: never the centre's own (accounts, rights), never another
+// file, never a setting. PostgreSQL has grants for it; SQLite asks this for each statement.
+int viewerAuthorizer(void*, int action, const char* first, const char*, const char*, const char*)
+{
+    switch (action) {
+    case SQLITE_READ:
+        return first && qstrnicmp(first, "CENTRE_", 7) == 0 ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_SELECT:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+QString sizeText(qint64 bytes)
+{
+    constexpr qint64 kMb = 1024 * 1024;
+    return bytes % kMb == 0 ? QStringLiteral("%1 MB").arg(bytes / kMb)
+                            : QStringLiteral("%1 bytes").arg(bytes);
+}
+
 } // namespace
 
 struct SqlWorkers::Worker
@@ -145,6 +168,7 @@ void SqlWorkers::run(Worker& worker)
                     return w->stop.load() || (deadline != 0 && steadyMs() > deadline) ? 1 : 0;
                 },
                 &worker);
+            sqlite3_set_authorizer(handle, viewerAuthorizer, nullptr);
         }
     }
     {
@@ -243,8 +267,7 @@ bool SqlWorkers::execute(Worker& worker, const Job& job, platform::DataPacket& o
             bytes += sizeOf(row.back());
         }
         if (bytes > m_limits.maxBytes)
-            return failed(
-                QStringLiteral("the answer is larger than %1 MB").arg(m_limits.maxBytes / (1024 * 1024)));
+            return failed(QStringLiteral("the answer is larger than %1").arg(sizeText(m_limits.maxBytes)));
         out.rows.append(std::move(row));
     }
     if (q.lastError().isValid())

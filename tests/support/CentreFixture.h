@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -95,20 +96,45 @@ protected:
         o.signIn = m_signInLimits;
         o.sql = m_sqlLimits;
         o.logFile = m_dir.filePath(QStringLiteral("centre.log"));
+        if (m_adjust)
+            m_adjust(o);
         return o;
     }
 
     void startService(quint16 port)
     {
-        bool started = false;
         QString error;
+        ASSERT_TRUE(tryStartService(port, &error)) << error.toStdString();
+    }
+
+    // false with the centre's complaint; no service is left running then.
+    bool tryStartService(quint16 port, QString* error)
+    {
+        bool started = false;
         onServer([&] {
             m_service = new sim::SimCentreService(serviceOptions(port));
             started = m_service->start();
-            error = m_service->errorText();
-            m_port = m_service->port();
+            *error = m_service->errorText();
+            m_port = started ? m_service->port() : 0;
+            if (!started)
+                delete std::exchange(m_service, nullptr);
         });
-        ASSERT_TRUE(started) << error.toStdString();
+        return started;
+    }
+
+    // Restarts the centre with options of the test's own.
+    void restartWith(std::function<void(sim::SimCentreServiceOptions&)> adjust)
+    {
+        m_desks.clear();
+        stopService();
+        m_adjust = std::move(adjust);
+        startService(0);
+    }
+
+    QString centreLog() const
+    {
+        QFile f(m_dir.filePath(QStringLiteral("centre.log")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
     void stopService()
@@ -233,6 +259,7 @@ protected:
     // Tests sign in and out at will from one address; the throttle's own tests set their limits.
     sim::SignInLimits m_signInLimits{1000, 100000, 0, 0};
     sim::SqlLimits m_sqlLimits;
+    std::function<void(sim::SimCentreServiceOptions&)> m_adjust;
     int m_stallTimeoutMs = 3000;
     qint64 m_maxUnreadBytes = 8 * 1024 * 1024;
     std::list<Heard> m_heards;
