@@ -153,24 +153,29 @@ bool SqlWorkers::checkViewerConnection(const QString& connectionName, int timeLi
     return true;
 }
 
+// The checks, and on SQLite the time limit and the authorizer, on a freshly opened connection.
+bool SqlWorkers::prepare(Worker& worker, QString* error)
+{
+    if (!checkViewerConnection(worker.connection, m_limits.timeLimitMs, error))
+        return false;
+    if (sqlite3* handle = sqliteHandle(QSqlDatabase::database(worker.connection, false))) {
+        sqlite3_progress_handler(
+            handle, 1000,
+            [](void* p) -> int {
+                auto* w = static_cast<Worker*>(p);
+                const qint64 deadline = w->deadline.load();
+                return w->stop.load() || (deadline != 0 && steadyMs() > deadline) ? 1 : 0;
+            },
+            &worker);
+        sqlite3_set_authorizer(handle, viewerAuthorizer, nullptr);
+    }
+    return true;
+}
+
 void SqlWorkers::run(Worker& worker)
 {
     QString error;
-    bool opened = m_opener(worker.connection, &error) &&
-                  checkViewerConnection(worker.connection, m_limits.timeLimitMs, &error);
-    if (opened) {
-        if (sqlite3* handle = sqliteHandle(QSqlDatabase::database(worker.connection, false))) {
-            sqlite3_progress_handler(
-                handle, 1000,
-                [](void* p) -> int {
-                    auto* w = static_cast<Worker*>(p);
-                    const qint64 deadline = w->deadline.load();
-                    return w->stop.load() || (deadline != 0 && steadyMs() > deadline) ? 1 : 0;
-                },
-                &worker);
-            sqlite3_set_authorizer(handle, viewerAuthorizer, nullptr);
-        }
-    }
+    const bool opened = m_opener(worker.connection, &error) && prepare(worker, &error);
     {
         std::lock_guard guard(m_lock);
         if (opened)
@@ -192,6 +197,8 @@ void SqlWorkers::run(Worker& worker)
         platform::DataPacket packet;
         QString why;
         const bool ok = execute(worker, job, packet, &why);
+        if (!ok)
+            reopenIfLost(worker);
         if (QObject* context = job.context.data()) {
             QMetaObject::invokeMethod(
                 context,
@@ -204,6 +211,20 @@ void SqlWorkers::run(Worker& worker)
         db.close();
     }
     QSqlDatabase::removeDatabase(worker.connection);
+}
+
+// A statement may end the worker's own server connection (a viewer may end its role's backends):
+// the next statement then finds it open again, and limited as before.
+void SqlWorkers::reopenIfLost(Worker& worker)
+{
+    QSqlDatabase db = QSqlDatabase::database(worker.connection, false);
+    QSqlQuery probe(db);
+    if (probe.exec(QStringLiteral("SELECT 1")))
+        return;
+    db.close();
+    QString error;
+    if (!db.open() || !prepare(worker, &error))
+        db.close(); // the next statement fails with the driver's error and tries again
 }
 
 void SqlWorkers::submit(const QString& sql, const QVariantList& params, QObject* context, Done done)

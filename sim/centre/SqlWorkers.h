@@ -67,6 +67,8 @@ private:
 
     void run(Worker& worker);
     bool execute(Worker& worker, const Job& job, platform::DataPacket& out, QString* error);
+    void reopenIfLost(Worker& worker);
+    bool prepare(Worker& worker, QString* error);
 
     Opener m_opener;
     SqlLimits m_limits;

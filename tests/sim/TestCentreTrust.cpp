@@ -9,6 +9,8 @@
 #include "sim/centre/SqlWorkers.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUrl>
 #include <QtEndian>
 
 #include <atomic>
@@ -372,6 +374,73 @@ TEST_F(CentreTrustTest, SignInTriesAreThrottled)
     QThread::msleep(450);
     EXPECT_TRUE(refusalOf(1000, password()).isEmpty()) << "after the pause the right password signs in";
     EXPECT_TRUE(centreLog().contains(QStringLiteral("sign-in throttled: worker 1000")));
+}
+
+// On PostgreSQL the desktops' statements run as a role of their own (as scripts/pg-temp.sh makes
+// it): the server's files, large objects and other sessions are out of reach, and so are the
+// centre's accounts. A centre that would serve them through a superuser refuses to start.
+TEST_F(CentreTrustTest, OnPostgresViewersRunAsAReadOnlyRoleOfTheirOwn)
+{
+    const QString owner = qEnvironmentVariable("MONVISTA_TEST_PG");
+    if (owner.isEmpty())
+        GTEST_SKIP() << "MONVISTA_TEST_PG holds no PostgreSQL URL";
+    {
+        QString error;
+        ASSERT_TRUE(openDatabase(parseDbUrl(owner), QStringLiteral("trust-test-owner"), &error))
+            << error.toStdString();
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("trust-test-owner")));
+        q.exec(QStringLiteral(
+            "CREATE ROLE monvista_viewer LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOINHERIT"));
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("ALTER ROLE monvista_viewer SET default_transaction_read_only = on")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("trust-test-owner"));
+    QUrl viewerUrl(owner);
+    viewerUrl.setUserName(QStringLiteral("monvista_viewer"));
+    viewerUrl.setPassword(QString());
+    const QString viewer = viewerUrl.toString();
+
+    stopService();
+    m_adjust = [owner](SimCentreServiceOptions& o) { o.centre.backend.dbUrl = owner; };
+    QString error;
+    EXPECT_FALSE(tryStartService(0, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("refusing to serve viewers through a superuser connection")))
+        << error.toStdString();
+
+    m_adjust = [owner, viewer](SimCentreServiceOptions& o) {
+        o.centre.backend.dbUrl = owner;
+        o.viewerDbUrl = viewer;
+        o.sql.timeLimitMs = 700;
+    };
+    startService(0);
+    auto& a = desk(1000);
+    const struct
+    {
+        const char* sql;
+        const char* error;
+    } refused[] = {
+        {"SELECT pg_read_file('/etc/passwd')", "permission denied for function pg_read_file"},
+        {"SELECT * FROM pg_ls_dir('.')", "permission denied for function pg_ls_dir"},
+        {"SELECT lo_import('/etc/passwd')", "permission denied for function lo_import"},
+        {"SELECT PWHASH FROM CENTRE_ACCOUNT", "permission denied for table centre_account"},
+        {"SELECT pg_sleep(10)", "the statement ran longer than 0.7 s and was stopped"},
+        // The centre's own sessions are a superuser's here; a viewer ends none of them.
+        {"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> pg_backend_pid()",
+         "must be a superuser to terminate superuser process"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.sql);
+        platform::DataPacket p;
+        EXPECT_FALSE(a.openBySql(QStringLiteral("ORVSC_SELFSQL"), QString::fromLatin1(c.sql), {}, p));
+        EXPECT_TRUE(host::RemoteOrvBackend::lastSqlError().contains(QString::fromLatin1(c.error)))
+            << host::RemoteOrvBackend::lastSqlError().toStdString();
+        EXPECT_TRUE(a.getIsSignin()) << "the centre still serves";
+    }
+    platform::DataPacket staff;
+    ASSERT_TRUE(
+        a.openBySql(QStringLiteral("ORVSC_SELFSQL"), QStringLiteral("SELECT COUNT(*) FROM Staff"), {}, staff))
+        << host::RemoteOrvBackend::lastSqlError().toStdString();
+    EXPECT_EQ(staff.rows.value(0).value(0).toInt(), 300);
 }
 
 // The throttle's arithmetic, on a clock of the test's own.
