@@ -21,8 +21,14 @@ QString absoluteDbUrl(const QString& url)
     return QStringLiteral("sqlite:") + QFileInfo(parsed.database).absoluteFilePath();
 }
 
-// The viewer role's connection: PostgreSQL through its own account, SQLite as a read-only file.
-bool openViewer(const QString& url, const QString& name, QString* error)
+QString quotedIdentifier(const QString& name)
+{
+    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+} // namespace
+
+bool SimCentreService::openViewerConnection(const QString& url, const QString& name, QString* error)
 {
     const DbUrl parsed = parseDbUrl(url);
     if (parsed.isPostgres())
@@ -39,13 +45,6 @@ bool openViewer(const QString& url, const QString& name, QString* error)
     *error = parsed.displayText() + QStringLiteral(": ") + db.lastError().text();
     return false;
 }
-
-QString quotedIdentifier(const QString& name)
-{
-    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
-} // namespace
 
 bool SimCentreService::openOwnerConnection(const QString& dbUrl, const QString& connectionName,
                                            QString* error)
@@ -69,79 +68,70 @@ SimCentreService::~SimCentreService()
     m_server.reset(); // the sessions sign out while the centre is there
     m_trust.reset();  // the SQL workers stop here
     m_centre.reset();
-    if (!m_accountsConnection.isEmpty()) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_accountsConnection, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_accountsConnection);
-    }
 }
 
-bool SimCentreService::startTrust()
-{
-    static std::atomic<int> serial{0};
-    const SimCallCentreOptions& c = m_centre->options();
-    m_accountsConnection = QStringLiteral("centre-accounts-%1").arg(serial.fetch_add(1));
-    if (!openOwnerConnection(c.backend.dbUrl, m_accountsConnection, &m_error))
-        return false;
-    m_trust = std::make_shared<CentreTrust>();
-    m_trust->accounts = std::make_shared<CentreAccounts>(
-        m_accountsConnection, c.backend.config.supervisorWorkNo, m_options.hashCost);
-    m_trust->throttle = std::make_shared<SignInThrottle>(m_options.signIn);
-    m_trust->tokens = std::make_shared<CtiTokens>();
-    m_trust->logFile = m_options.logFile;
-    QString error;
-    if (!m_trust->accounts->prepare(&error)) {
-        m_error = QStringLiteral("centre accounts: ") + error;
-        return false;
-    }
-    if (!m_options.demoPassword.isEmpty() &&
-        m_trust->accounts->seedPasswords(m_options.demoPassword, &error) < 0) {
-        m_error = QStringLiteral("centre accounts: ") + error;
-        return false;
-    }
-    if (!grantViewerRole())
-        return false;
-    const QString viewerUrl = m_options.viewerDbUrl.isEmpty() ? c.backend.dbUrl : m_options.viewerDbUrl;
-    auto sql = std::make_shared<SqlWorkers>(
-        [viewerUrl](const QString& name, QString* why) { return openViewer(viewerUrl, name, why); },
-        m_options.sql);
-    if (!sql->start(&error)) {
-        m_error = QStringLiteral("pass-through SQL: ") + error;
-        return false;
-    }
-    m_trust->sql = std::move(sql);
-    if (SimCtiSwitch* cti = m_centre->cti())
-        cti->setDeskTokens(m_trust->tokens);
-    return true;
-}
+namespace {
 
 // On PostgreSQL the viewer role may read the products' tables and nothing else: never the
 // centre's accounts.
-bool SimCentreService::grantViewerRole()
+bool grantViewerRole(const QString& accountsConnection, const QString& ownerUrl, const QString& viewerUrl,
+                     QString* error)
 {
-    const DbUrl viewer = parseDbUrl(m_options.viewerDbUrl);
-    const DbUrl owner = parseDbUrl(m_centre->options().backend.dbUrl);
+    const DbUrl viewer = parseDbUrl(viewerUrl);
+    const DbUrl owner = parseDbUrl(ownerUrl);
     if (!viewer.isPostgres() || !owner.isPostgres() || viewer.user == owner.user)
         return true;
-    QSqlQuery q(QSqlDatabase::database(m_accountsConnection, false));
+    QSqlQuery q(QSqlDatabase::database(accountsConnection, false));
     const QString role = quotedIdentifier(viewer.user);
     for (const QString& table : schemaTables()) {
         if (!q.exec(QStringLiteral("GRANT SELECT ON %1 TO %2").arg(table, role))) {
-            m_error =
-                QStringLiteral("could not let the viewer role read %1: %2").arg(table, q.lastError().text());
+            *error = QStringLiteral("could not let the viewer role read %1: %2").arg(table, q.lastError().text());
             return false;
         }
     }
     for (const char* table : {"CENTRE_ACCOUNT", "CENTRE_ROLERIGHT"}) {
         if (!q.exec(QStringLiteral("REVOKE ALL ON %1 FROM PUBLIC, %2").arg(QLatin1String(table), role))) {
-            m_error =
-                QStringLiteral("could not keep the viewer role from the accounts: ") + q.lastError().text();
+            *error = QStringLiteral("could not keep the viewer role from the accounts: ") + q.lastError().text();
             return false;
         }
     }
     return true;
+}
+
+} // namespace
+
+std::shared_ptr<CentreTrust> SimCentreService::makeTrust(const TrustSettings& settings, QString* error)
+{
+    static std::atomic<int> serial{0};
+    auto trust = std::make_shared<CentreTrust>();
+    const QString connection = QStringLiteral("centre-accounts-%1").arg(serial.fetch_add(1));
+    if (!openOwnerConnection(settings.ownerDbUrl, connection, error)) {
+        QSqlDatabase::removeDatabase(connection);
+        return nullptr;
+    }
+    trust->accountsConnection = connection;
+    trust->accounts = std::make_shared<CentreAccounts>(connection, settings.configuredSupervisor, settings.hashCost);
+    trust->throttle = std::make_shared<SignInThrottle>(settings.signIn);
+    trust->tokens = std::make_shared<CtiTokens>();
+    trust->logFile = settings.logFile;
+    QString why;
+    if (!trust->accounts->prepare(&why) ||
+        (!settings.demoPassword.isEmpty() && trust->accounts->seedPasswords(settings.demoPassword, &why) < 0)) {
+        *error = QStringLiteral("centre accounts: ") + why;
+        return nullptr;
+    }
+    const QString viewerUrl = settings.viewerDbUrl.isEmpty() ? settings.ownerDbUrl : settings.viewerDbUrl;
+    if (!grantViewerRole(connection, settings.ownerDbUrl, viewerUrl, error))
+        return nullptr;
+    auto sql = std::make_shared<SqlWorkers>(
+        [viewerUrl](const QString& name, QString* e) { return openViewerConnection(viewerUrl, name, e); },
+        settings.sql);
+    if (!sql->start(&why)) {
+        *error = QStringLiteral("pass-through SQL: ") + why;
+        return nullptr;
+    }
+    trust->sql = std::move(sql);
+    return trust;
 }
 
 bool SimCentreService::start()
@@ -162,8 +152,20 @@ bool SimCentreService::start()
         m_error = QStringLiteral("could not set the queue feed's address");
         return false;
     }
-    if (!startTrust())
+    TrustSettings trust;
+    trust.ownerDbUrl = c.backend.dbUrl;
+    trust.viewerDbUrl = m_options.viewerDbUrl;
+    trust.configuredSupervisor = c.backend.config.supervisorWorkNo;
+    trust.hashCost = m_options.hashCost;
+    trust.demoPassword = m_options.demoPassword;
+    trust.signIn = m_options.signIn;
+    trust.sql = m_options.sql;
+    trust.logFile = m_options.logFile;
+    m_trust = makeTrust(trust, &m_error);
+    if (!m_trust)
         return false;
+    if (SimCtiSwitch* cti = m_centre->cti())
+        cti->setDeskTokens(m_trust->tokens);
     CentreServerOptions server;
     server.addresses.ctiHost = c.interfaceAddress.toString();
     server.addresses.ctiPort = m_centre->ctiPort();

@@ -62,14 +62,27 @@ public:
     // Opens the centre's database as its owner on the calling thread (the accounts' connection
     // and the tools that set passwords).
     static bool openOwnerConnection(const QString& dbUrl, const QString& connectionName, QString* error);
+    // The viewers' connection: PostgreSQL through its own account, SQLite as a read-only file.
+    static bool openViewerConnection(const QString& dbUrl, const QString& connectionName, QString* error);
+
+    struct TrustSettings
+    {
+        QString ownerDbUrl; // the seeded database
+        QString viewerDbUrl; // empty: the owner's URL (refused on PostgreSQL when a superuser's)
+        quint16 configuredSupervisor = 1000;
+        HashCost hashCost = HashCost::Interactive;
+        QString demoPassword;
+        SignInLimits signIn;
+        SqlLimits sql;
+        QString logFile;
+    };
+    // Accounts (prepared, demo passwords set), throttle, tokens and running SQL workers, on the
+    // calling thread; null with the reason.
+    static std::shared_ptr<CentreTrust> makeTrust(const TrustSettings& settings, QString* error);
 
 private:
-    bool startTrust();
-    bool grantViewerRole();
-
     SimCentreServiceOptions m_options;
     std::shared_ptr<CentreTrust> m_trust;
-    QString m_accountsConnection;
     std::unique_ptr<SimCallCentre> m_centre;
     std::unique_ptr<CentreServer> m_server;
     QString m_error;

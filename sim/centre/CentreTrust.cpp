@@ -3,8 +3,22 @@
 #include "platform/core/LogFile.h"
 
 #include <QDateTime>
+#include <QSqlDatabase>
 
 namespace sim {
+
+CentreTrust::~CentreTrust()
+{
+    sql.reset();
+    accounts.reset();
+    if (accountsConnection.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(accountsConnection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(accountsConnection);
+}
 
 void CentreTrust::log(const QString& line) const
 {

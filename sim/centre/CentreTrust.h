@@ -16,11 +16,18 @@ namespace sim {
 
 struct CentreTrust
 {
+    CentreTrust() = default;
+    // Closes the accounts' connection (on the thread that opened it, where the trust goes).
+    ~CentreTrust();
+    CentreTrust(const CentreTrust&) = delete;
+    CentreTrust& operator=(const CentreTrust&) = delete;
+
     std::shared_ptr<CentreAccounts> accounts;
     std::shared_ptr<SignInThrottle> throttle;
     std::shared_ptr<CtiTokens> tokens;
     std::shared_ptr<SqlWorkers> sql; // null: the pass-through answers nothing
     QString logFile;                 // refusals and sign-ins are written here; empty: not written
+    QString accountsConnection;      // the accounts' own connection, removed with the trust
 
     // One line a refusal: who, what, on whom. Never a password.
     void logRefusal(quint16 workNo, const QString& operation, const QString& target) const;
