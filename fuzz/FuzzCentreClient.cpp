@@ -118,9 +118,11 @@ public:
     bool signOut() override { return m_s.take<bool>(Slot::SignOut); }
     QVariantList sharedFiles() override { return m_s.take<QVariantList>(Slot::SharedFiles); }
     QByteArray fetchFile(const QString&) override { return m_s.take<QByteArray>(Slot::FetchFile); }
-    QVariant openBySql(const QString&, const QString&, const QVariantList&) override
+    // The scripted answer comes back as the statement's signal, for the desktop's ticket.
+    void submitSql(int ticket, const QString&, const QString&, const QVariantList&) override
     {
-        return m_s.take<QVariant>(Slot::OpenBySql);
+        const QVariant packet = m_s.take<QVariant>(Slot::OpenBySql);
+        Q_EMIT sqlAnswered(ticket, packet, packet.isValid() ? QString() : QStringLiteral("refused"));
     }
     QVariant openByServerFlag(const QString&, const QString&) override
     {

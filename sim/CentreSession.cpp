@@ -207,7 +207,7 @@ bool CentreSession::allowed(const QString& right, const char* operation, int age
                                        m_trust->accounts->permitted(m_workNo, quint16(agent))));
     if (!ok)
         m_trust->logRefusal(m_workNo, QString::fromLatin1(operation),
-                            agent != 0 ? QString::number(agent) : target);
+                            agent > 0 ? QString::number(agent) : target);
     return ok;
 }
 
