@@ -79,7 +79,8 @@ struct SqlWorkers::Worker
     std::atomic<bool> stop{false};
 };
 
-SqlWorkers::SqlWorkers(Opener opener, SqlLimits limits) : m_opener(std::move(opener)), m_limits(limits)
+SqlWorkers::SqlWorkers(Opener opener, SqlLimits limits)
+    : m_opener(std::move(opener)), m_limits(limits), m_relay(std::make_unique<QObject>())
 {
 }
 
@@ -199,12 +200,15 @@ void SqlWorkers::run(Worker& worker)
         const bool ok = execute(worker, job, packet, &why);
         if (!ok)
             reopenIfLost(worker);
-        if (QObject* context = job.context.data()) {
-            QMetaObject::invokeMethod(
-                context,
-                [done = std::move(job.done), ok, packet = std::move(packet), why] { done(ok, packet, why); },
-                Qt::QueuedConnection);
-        }
+        // The session is looked for on its own thread, where it may go.
+        QMetaObject::invokeMethod(
+            m_relay.get(),
+            [context = std::move(job.context), done = std::move(job.done), ok, packet = std::move(packet),
+             why] {
+                if (context)
+                    done(ok, packet, why);
+            },
+            Qt::QueuedConnection);
     }
     {
         QSqlDatabase db = QSqlDatabase::database(worker.connection, false);

@@ -4,7 +4,8 @@
 // (owned here, started by start(), stopped cooperatively by the destructor), each with its own
 // connection as the centre's read-only viewer role. Every statement has a time limit, a row cap
 // and a byte cap; each ends with a clear error. Answers reach the caller by a queued call on its
-// context object's thread, and are dropped when that object is gone.
+// context object's thread, and are dropped when that object is gone. Made, used and destroyed on
+// one thread (the centre's serving thread), which is also where the context objects live.
 
 #include "platform/core/DataPacket.h"
 
@@ -72,6 +73,8 @@ private:
 
     Opener m_opener;
     SqlLimits m_limits;
+    // On the creating thread: the answers go through it, and the context is checked there.
+    std::unique_ptr<QObject> m_relay;
     std::vector<std::unique_ptr<Worker>> m_workers;
     std::vector<std::thread> m_threads;
     std::mutex m_lock;
