@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -80,7 +81,7 @@ struct SqlWorkers::Worker
 };
 
 SqlWorkers::SqlWorkers(Opener opener, SqlLimits limits)
-    : m_opener(std::move(opener)), m_limits(limits), m_relay(std::make_unique<QObject>())
+    : m_opener(std::move(opener)), m_limits(limits), m_relay(std::make_unique<platform::JobQueue>())
 {
 }
 
@@ -96,6 +97,14 @@ SqlWorkers::~SqlWorkers()
     // Each worker ends within the statement time limit at most.
     for (std::thread& t : m_threads)
         t.join();
+    // The connections go once their threads have, as the backend's per-thread ones do.
+    for (const auto& w : m_workers) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(w->connection, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(w->connection);
+    }
 }
 
 bool SqlWorkers::start(QString* error)
@@ -200,21 +209,14 @@ void SqlWorkers::run(Worker& worker)
         const bool ok = execute(worker, job, packet, &why);
         if (!ok)
             reopenIfLost(worker);
-        // The session is looked for on its own thread, where it may go.
-        QMetaObject::invokeMethod(
-            m_relay.get(),
-            [context = std::move(job.context), done = std::move(job.done), ok, packet = std::move(packet),
-             why] {
-                if (context)
-                    done(ok, packet, why);
-            },
-            Qt::QueuedConnection);
+        // The session is looked for on its own thread, where it may go; the answer crosses under a
+        // standard mutex (JobQueue), which the race checker sees.
+        m_relay->post([context = std::move(job.context), done = std::move(job.done), ok,
+                       packet = std::move(packet), why] {
+            if (context)
+                done(ok, packet, why);
+        });
     }
-    {
-        QSqlDatabase db = QSqlDatabase::database(worker.connection, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(worker.connection);
 }
 
 // A statement may end the worker's own server connection (a viewer may end its role's backends):

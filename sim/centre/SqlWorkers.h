@@ -8,6 +8,7 @@
 // one thread (the centre's serving thread), which is also where the context objects live.
 
 #include "platform/core/DataPacket.h"
+#include "platform/core/JobQueue.h"
 
 #include <QObject>
 #include <QPointer>
@@ -74,7 +75,7 @@ private:
     Opener m_opener;
     SqlLimits m_limits;
     // On the creating thread: the answers go through it, and the context is checked there.
-    std::unique_ptr<QObject> m_relay;
+    std::unique_ptr<platform::JobQueue> m_relay;
     std::vector<std::unique_ptr<Worker>> m_workers;
     std::vector<std::thread> m_threads;
     std::mutex m_lock;
