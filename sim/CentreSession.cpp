@@ -81,7 +81,11 @@ QVariantMap CentreSession::signIn(const QString& workNo, const QString& password
     if (!parseWorkNo(workNo, w))
         return refused(QStringLiteral("wrong worker number or password"));
     if (const qint64 wait = m_trust->throttle->waitBefore(w, m_peer); wait > 0) {
-        m_trust->log(QStringLiteral("sign-in throttled: worker %1 from %2").arg(w).arg(m_peer.toString()));
+        if (m_trust->throttle->logRefusal(w))
+            m_trust->log(
+                QStringLiteral("sign-in throttled: worker %1 from %2 (further tries unlogged for 10 s)")
+                    .arg(w)
+                    .arg(m_peer.toString()));
         return refused(
             QStringLiteral("too many sign-in attempts; try again in %1 s").arg((wait + 999) / 1000));
     }

@@ -73,6 +73,16 @@ void SignInThrottle::record(quint16 workNo, const QHostAddress& address, bool su
     note(m_addresses[addressKey(address)], success, now);
 }
 
+bool SignInThrottle::logRefusal(quint16 workNo)
+{
+    const qint64 now = m_clock();
+    Track& t = m_workers[workNo];
+    if (t.lastLogged >= 0 && now - t.lastLogged < 10000)
+        return false;
+    t.lastLogged = now;
+    return true;
+}
+
 // Entries quiet for longer than the longest pause and the window are forgotten, so the tables stay
 // as small as the recent traffic.
 void SignInThrottle::prune(qint64 now)

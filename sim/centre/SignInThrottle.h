@@ -32,6 +32,9 @@ public:
     qint64 waitBefore(quint16 workNo, const QHostAddress& address);
     // The outcome of a try that went ahead.
     void record(quint16 workNo, const QHostAddress& address, bool success);
+    // Whether a refused try of this worker is worth a log line: the first in ten seconds is, so a
+    // flood of tries does not flood the log.
+    bool logRefusal(quint16 workNo);
 
 private:
     struct Track
@@ -39,6 +42,7 @@ private:
         QList<qint64> tries; // of the last minute, oldest first
         int failures = 0;
         qint64 lastFailure = 0;
+        qint64 lastLogged = -1;
     };
     qint64 wait(Track& track, int perMinute, qint64 now) const;
     void note(Track& track, bool success, qint64 now);

@@ -476,6 +476,12 @@ TEST(SignInThrottle, GrowingPausesAndTenTriesAMinuteForAWorker)
     EXPECT_EQ(allowed, 10);
     now += 60000;
     EXPECT_EQ(fresh.waitBefore(2000, here), 0) << "a minute later the window is empty again";
+
+    EXPECT_TRUE(fresh.logRefusal(2000));
+    now += 9999;
+    EXPECT_FALSE(fresh.logRefusal(2000)) << "one log line in ten seconds for a flood of tries";
+    now += 1;
+    EXPECT_TRUE(fresh.logRefusal(2000));
 }
 
 } // namespace
