@@ -225,8 +225,12 @@ private:
                              });
         m_session->submitSql(ticket, flag, sql, params);
         const QDeadlineTimer deadline(5000);
-        while (!answered && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Posted events only: the answer is one, and the platform's own event sources stay asleep.
+        while (!answered && !deadline.hasExpired()) {
+            QCoreApplication::sendPostedEvents();
+            if (!answered)
+                QThread::msleep(1);
+        }
         QObject::disconnect(connection);
         fuzz::check(answered, "a statement was never answered", sql);
         fuzz::check(packet.isValid() != !error.isEmpty(), "a statement answered both a packet and an error",
