@@ -180,6 +180,8 @@ public:
     bool doCcsForceGetPhone() override { return m_s.take<bool>(Slot::DoCcsForceGetPhone); }
     bool releaseCall() override { return m_s.take<bool>(Slot::ReleaseCall); }
     bool sendCcsMessage(int, const QByteArray&) override { return m_s.take<bool>(Slot::SendCcsMessage); }
+    // The desktop under test never writes through the centre here: every write is refused.
+    int writeStatement(const QString&, const QVariantList&) override { return -1; }
 
 private:
     Script& m_s;

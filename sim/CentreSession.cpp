@@ -5,6 +5,7 @@
 #include "platform/core/VariantArray.h"
 #include "sim/centre/CentreRights.h"
 
+#include <QRegularExpression>
 #include <QtEndian>
 
 #include <cstring>
@@ -573,6 +574,34 @@ bool CentreSession::sendCcsMessage(int targetWorkNo, const QByteArray& message)
          qFromLittleEndian<qint32>(message.constData()) != m_workNo || !mayCheck(quint16(targetWorkNo))))
         return false;
     return m_backend->sendCcsMessage(targetWorkNo, message);
+}
+
+// The one statement a CTI desktop writes: the answer to a break request, logged in T_AuxLog in the
+// desk's own name whatever it says, with plain values bound.
+int CentreSession::writeStatement(const QString& sql, const QVariantList& params)
+{
+    static const QString kAuxLog = QStringLiteral(
+        "INSERTINTOT_AUXLOG(AUXLOG_GUID,AGENTID,STAFFID,ROLEGROUP,EXTENSION,POSITIONID,EXTRAINFO,PROCESSFLAG,"
+        "PROCESSNOTES,PROCESSBY,PROCESSDATE)VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+    constexpr int kProcessBy = 9;
+    if (!signedIn())
+        return -1;
+    QString shape = sql.toUpper();
+    shape.remove(QRegularExpression(QStringLiteral("\\s+")));
+    const bool plain = std::all_of(params.begin(), params.end(), [](const QVariant& v) {
+        const int type = v.typeId();
+        return type == QMetaType::QString || type == QMetaType::Int || type == QMetaType::LongLong ||
+               v.isNull();
+    });
+    if (shape != kAuxLog || params.size() != 11 || !plain) {
+        m_trust->logRefusal(m_workNo, QStringLiteral("writeStatement"), sql.left(60));
+        return -1;
+    }
+    if (!allowed(rights::kAuxAnswer, "writeStatement"))
+        return -1;
+    QVariantList values = params;
+    values[kProcessBy] = QString::number(m_workNo);
+    return m_backend->commonMultiSql(QStringLiteral("ORVSC_SELFSQL"), {{sql, values}}, true) ? 1 : -1;
 }
 
 void CentreSession::onDeskEvent(quint16 supervisor, int messageId, const QByteArray& record, bool release)

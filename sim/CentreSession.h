@@ -111,6 +111,7 @@ public:
     bool doCcsForceGetPhone() override;
     bool releaseCall() override;
     bool sendCcsMessage(int targetWorkNo, const QByteArray& message) override;
+    int writeStatement(const QString& sql, const QVariantList& params) override;
 
     // Another desktop signed in as this worker: this one is told and signed out.
     void takenOver();

@@ -198,6 +198,13 @@ QString RemoteOrvBackend::lastSqlError()
     return t_lastSqlError;
 }
 
+int RemoteOrvBackend::writeStatement(const QString& sql, const QVariantList& params)
+{
+    const auto v = m_link->call([=](Replica& r) { return r.writeStatement(sql, params); });
+    invalidate();
+    return v ? v->toInt() : -1;
+}
+
 bool RemoteOrvBackend::openBySql(const QString& serverFlag, const QString& sql, const QVariantList& params,
                                  platform::DataPacket& out)
 {

@@ -94,6 +94,9 @@ public:
     bool syncFiles(const QString& folder, QString* error);
     // Signs this desktop's supervisor out; the link stays down until start() again.
     void signOut();
+    // One statement that writes, for the centre to run if it allows it; the rows changed, -1 when
+    // refused or not answered.
+    int writeStatement(const QString& sql, const QVariantList& params);
     // The centre's error for the last pass-through statement that failed on this thread.
     static QString lastSqlError();
 

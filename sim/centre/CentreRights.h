@@ -24,11 +24,13 @@ inline const QString kQc = QStringLiteral("centreQc");
 inline const QString kSendMessage = QStringLiteral("centreSendMsg");
 // Rewriting the role-picture table.
 inline const QString kRoleImages = QStringLiteral("centreRoleImages");
+// Logging the answer to an agent's break request (the CTI desktop's T_AuxLog row).
+inline const QString kAuxAnswer = QStringLiteral("centreAuxAnswer");
 
 inline QStringList all()
 {
-    return {kListen,    kScreen,   kInsert,    kTakeOver, kRelease,     kForceFree,
-            kForceBusy, kForceOut, kCallInner, kQc,       kSendMessage, kRoleImages};
+    return {kListen,   kScreen,    kInsert, kTakeOver,    kRelease,    kForceFree, kForceBusy,
+            kForceOut, kCallInner, kQc,     kSendMessage, kRoleImages, kAuxAnswer};
 }
 
 } // namespace sim::rights

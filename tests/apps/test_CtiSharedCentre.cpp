@@ -75,12 +75,12 @@ protected:
         onServer([&] { r.port = m_service->port(); });
         r.workNo = QStringLiteral("1000");
         r.password = kPassword;
-        m_remote = std::make_unique<host::RemoteOrvBackend>(r);
+        m_remote = std::make_shared<host::RemoteOrvBackend>(r);
         QString error;
         ASSERT_TRUE(m_remote->start(5000, &error)) << error.toStdString();
         host::CtiDesktopOptions o;
         o.shared = m_remote->grant();
-        o.centre.backend.dbUrl = m_dbUrl; // the centre hands out no database account
+        o.remote = m_remote; // the add-in's tables through the centre
         o.componentFolder = m_dir.path();
         o.logFolder = m_dir.filePath(QStringLiteral("log"));
         m_desktop = std::make_unique<host::CtiDesktop>(o);
@@ -147,7 +147,7 @@ protected:
     QThread m_serverThread;
     platform::JobQueue* m_context = nullptr;
     std::unique_ptr<sim::SimCentreService> m_service; // lives on m_serverThread
-    std::unique_ptr<host::RemoteOrvBackend> m_remote;
+    std::shared_ptr<host::RemoteOrvBackend> m_remote;
     SpawnedProgram m_other;
 };
 
@@ -201,6 +201,15 @@ TEST_F(CtiSharedCentreTest, ABreakRequestShowsOnEveryDesktopAndLeavesAllWhenOneA
     EXPECT_TRUE(QTest::qWaitFor([&] { return rowOfAgent() == -1; }, kWaitMs)) << "answered here";
     EXPECT_TRUE(QTest::qWaitFor([&] { return otherLog().contains(dropped); }, kWaitMs))
         << "the other desktop heard the answer and dropped the request";
+    // The answer's log row went through the centre, in this desk's own name.
+    platform::DataPacket logged;
+    onServer([&] {
+        m_service->backend()->openBySql(QStringLiteral("ORVSC_SELFSQL"),
+                                        QStringLiteral("SELECT ProcessBy FROM T_AuxLog WHERE AgentID = ?"),
+                                        {id}, logged);
+    });
+    ASSERT_EQ(logged.rows.size(), 1);
+    EXPECT_EQ(logged.rows[0].value(0).toString(), QStringLiteral("1000"));
 }
 
 } // namespace

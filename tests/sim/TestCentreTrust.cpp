@@ -273,6 +273,54 @@ TEST_F(CentreTrustTest, PassThroughStatementsHaveATimeLimitAndCapsAndNeverStallO
     EXPECT_EQ(p.rows.size(), 40);
 }
 
+// The CTI desktop's one write goes through the centre, which runs that statement alone, with plain
+// values, for a role with the right, in the desk's own name.
+TEST_F(CentreTrustTest, TheOnlyWriteIsTheBreakAnswerInTheDesksOwnName)
+{
+    const QString insert = QStringLiteral(
+        "Insert into T_AuxLog (AuxLog_GUID,AgentID,StaffID,RoleGroup,Extension,PositionID,ExtraInfo,"
+        "ProcessFlag,ProcessNotes,ProcessBy,ProcessDate) values (?,?,?,?,?,?,?,?,?,?,?)");
+    auto values = [](const QVariant& by) {
+        return QVariantList{QStringLiteral("g1"),
+                            QStringLiteral("1001"),
+                            QStringLiteral("S1"),
+                            QStringLiteral("1"),
+                            QStringLiteral("60001"),
+                            QStringLiteral("p"),
+                            QStringLiteral("x"),
+                            1,
+                            QStringLiteral("n"),
+                            by,
+                            QStringLiteral("2026-03-10 10:00:00")};
+    };
+    auto& a = desk(1000);
+    const struct
+    {
+        const char* name;
+        QString sql;
+        QVariantList params;
+    } refused[] = {
+        {"another statement", QStringLiteral("DELETE FROM Staff"), {}},
+        {"the insert with a second statement", insert + QStringLiteral("; DELETE FROM Staff"), values(1000)},
+        {"too few values", insert, values(1000).mid(0, 10)},
+        {"a list for a value", insert, values(QVariantList{1, 2})},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(a.writeStatement(c.sql, c.params), -1);
+    }
+    EXPECT_EQ(a.writeStatement(insert, values(QStringLiteral("9999"))), 1);
+    platform::DataPacket p;
+    ASSERT_TRUE(a.openBySql(QStringLiteral("ORVSC_SELFSQL"), QStringLiteral("SELECT ProcessBy FROM T_AuxLog"),
+                            {}, p));
+    ASSERT_EQ(p.rows.size(), 1);
+    EXPECT_EQ(p.rows[0].value(0).toString(), QStringLiteral("1000")) << "in the desk's own name";
+    EXPECT_TRUE(a.getIsSignin());
+
+    auto& q = desk(staffOf(QStringLiteral("质检员"), 0));
+    EXPECT_EQ(q.writeStatement(insert, values(QStringLiteral("1"))), -1) << "no right to answer breaks";
+}
+
 // The viewers' SQLite connection is read-only: one that could write is refused outright.
 TEST_F(CentreTrustTest, AWritableViewerConnectionIsRefused)
 {
