@@ -30,7 +30,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # through the run path, never need. The database drivers are plug-ins Qt loads by name, the fonts
 # are for the texts, the translations for the toolkit's own Chinese texts (buttons, file dialog).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, fonts-wqy-microhei, qt6-translations-l10n, openssl")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, fonts-wqy-microhei, qt6-translations-l10n, openssl, libsodium23")
 set(monvista_binaries)
 foreach(target IN LISTS monvista_programs monvista_libraries)
   list(APPEND monvista_binaries "$<TARGET_FILE:${target}>")

@@ -118,9 +118,11 @@ public:
     bool signOut() override { return m_s.take<bool>(Slot::SignOut); }
     QVariantList sharedFiles() override { return m_s.take<QVariantList>(Slot::SharedFiles); }
     QByteArray fetchFile(const QString&) override { return m_s.take<QByteArray>(Slot::FetchFile); }
-    QVariant openBySql(const QString&, const QString&, const QVariantList&) override
+    // The scripted answer comes back as the statement's signal, for the desktop's ticket.
+    void submitSql(int ticket, const QString&, const QString&, const QVariantList&) override
     {
-        return m_s.take<QVariant>(Slot::OpenBySql);
+        const QVariant packet = m_s.take<QVariant>(Slot::OpenBySql);
+        Q_EMIT sqlAnswered(ticket, packet, packet.isValid() ? QString() : QStringLiteral("refused"));
     }
     QVariant openByServerFlag(const QString&, const QString&) override
     {
@@ -180,6 +182,8 @@ public:
     bool sendCcsMessage(int, const QByteArray&) override { return m_s.take<bool>(Slot::SendCcsMessage); }
     // Beats come with time, not with the input: answered without taking from the script.
     bool heartbeat() override { return true; }
+    // The desktop under test never writes through the centre here: every write is refused.
+    int writeStatement(const QString&, const QVariantList&) override { return -1; }
 
 private:
     Script& m_s;

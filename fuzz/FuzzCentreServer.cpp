@@ -2,7 +2,8 @@
 // with arguments decoded from the input and converted to each slot's types as the remote-objects
 // adapter converts them, called on a real session over the simulated centre and its SQLite file
 // (both made once). The session must answer nothing before a sign-in, never sign in with a wrong
-// password, hand out only the files it lists, and leave the role pictures alone when it refuses
+// password or as a worker who may not supervise, answer every statement once (a packet or an
+// error, for its own ticket), hand out only the files it lists, and leave the role pictures alone when it refuses
 // them. Inputs whose first byte says so go raw over a loopback connection to a real centre server
 // instead; a well-behaved desktop must still sign in and be served there afterwards.
 
@@ -12,6 +13,7 @@
 #include "platform/core/JobQueue.h"
 #include "sim/centre/CentreServer.h"
 #include "sim/centre/CentreSession.h"
+#include "sim/centre/SimCentreService.h"
 #include "sim/db/SimDatabase.h"
 #include "sim/servers/SimOrvBackend.h"
 
@@ -43,9 +45,27 @@ std::shared_ptr<sim::SimOrvBackend> makeBackend(const QString& name)
     return backend;
 }
 
+// Every supervisor of the fuzzed centre has it (the centre's demo seeding).
 QString password()
 {
-    return sim::viewerPasswordOf(sim::SimConfig());
+    return QStringLiteral("fuzz-supervisor-password");
+}
+
+// The accounts, rights, tokens and one SQL worker of the centre's file, on the calling thread. The
+// throttle lets every try through: what it refuses is no part of what is fuzzed here.
+std::shared_ptr<const sim::CentreTrust> makeTrust(const QString& name)
+{
+    sim::SimCentreService::TrustSettings t;
+    t.ownerDbUrl = QStringLiteral("sqlite:%1/%2.db").arg(fuzz::scratchDir(), name);
+    t.hashCost = sim::HashCost::Minimal;
+    t.demoPassword = password();
+    t.signIn = {1 << 30, 1 << 30, 0, 0};
+    t.sql.workers = 1;
+    t.sql.timeLimitMs = 200;
+    QString error;
+    auto trust = sim::SimCentreService::makeTrust(t, &error);
+    fuzz::check(trust != nullptr, "the centre's accounts did not start", error);
+    return trust;
 }
 
 // An answer that tells a desktop nothing.
@@ -85,14 +105,17 @@ public:
         : m_backend(makeBackend(QStringLiteral("centre"))),
           m_files(std::make_shared<const QList<sim::SharedFile>>(
               sim::CentreServer::collectSharedFiles(fuzz::scratchDir() + QStringLiteral("/centre")))),
-          m_signedInSet(std::make_shared<QSet<quint16>>()), m_cache(std::make_shared<sim::SnapshotCache>())
+          m_trust(makeTrust(QStringLiteral("centre"))),
+          m_signedInSet(std::make_shared<QHash<quint16, sim::CentreSession*>>()),
+          m_cache(std::make_shared<sim::SnapshotCache>())
     {
         fuzz::check(!m_files->isEmpty(), "the simulated centre shares no files");
     }
 
     void run(InputReader& input)
     {
-        sim::CentreSession session(m_backend, {}, password(), m_signedInSet, m_files, m_cache);
+        sim::CentreSession session(m_backend, {}, m_trust, QHostAddress(QHostAddress::LocalHost),
+                                   m_signedInSet, m_files, m_cache);
         m_session = &session;
         m_signedIn = false;
         for (int step = 0; step < 32 && !input.empty(); ++step)
@@ -125,6 +148,8 @@ private:
         const QVariantMap answer = m_session->signIn(workNo, given);
         const bool ok = answer.value(QStringLiteral("ok")).toBool();
         fuzz::check(!ok || given == password(), "a wrong password signed in", given);
+        fuzz::check(!ok || m_trust->accounts->maySupervise(quint16(workNo.trimmed().toUInt())),
+                    "a worker who may not supervise signed in", workNo);
         fuzz::check(!ok || !m_signedIn, "a signed-in session signed in again");
         m_signedIn = m_signedIn || ok;
         return answer;
@@ -183,6 +208,36 @@ private:
         return saved;
     }
 
+    // The answer comes as a signal once the SQL worker ran the statement (or refused it at once).
+    QVariant submitSql(const QString& flag, const QString& sql, const QVariantList& params)
+    {
+        const int ticket = ++m_ticket;
+        bool answered = false;
+        QVariant packet;
+        QString error;
+        const auto connection =
+            QObject::connect(m_session, &sim::CentreSession::sqlAnswered, m_session,
+                             [&](int t, const QVariant& p, const QString& e) {
+                                 fuzz::check(t == ticket, "a statement's answer came with another ticket");
+                                 answered = true;
+                                 packet = p;
+                                 error = e;
+                             });
+        m_session->submitSql(ticket, flag, sql, params);
+        const QDeadlineTimer deadline(5000);
+        // Posted events only: the answer is one, and the platform's own event sources stay asleep.
+        while (!answered && !deadline.hasExpired()) {
+            QCoreApplication::sendPostedEvents();
+            if (!answered)
+                QThread::msleep(1);
+        }
+        QObject::disconnect(connection);
+        fuzz::check(answered, "a statement was never answered", sql);
+        fuzz::check(packet.isValid() != !error.isEmpty(), "a statement answered both a packet and an error",
+                    sql);
+        return packet;
+    }
+
     QVariant invoke(Slot slot, InputReader& input)
     {
         sim::CentreSession& s = *m_session;
@@ -198,7 +253,7 @@ private:
         case Slot::OpenBySql: {
             const QString flag = arg<QString>(input);
             const QString sql = arg<QString>(input);
-            return s.openBySql(flag, sql, arg<QVariantList>(input));
+            return submitSql(flag, sql, arg<QVariantList>(input));
         }
         case Slot::OpenByServerFlag: {
             const QString flag = arg<QString>(input);
@@ -301,10 +356,12 @@ private:
 
     std::shared_ptr<sim::SimOrvBackend> m_backend;
     std::shared_ptr<const QList<sim::SharedFile>> m_files;
+    std::shared_ptr<const sim::CentreTrust> m_trust;
     sim::SignedInSet m_signedInSet;
     std::shared_ptr<sim::SnapshotCache> m_cache;
     sim::CentreSession* m_session = nullptr;
     bool m_signedIn = false;
+    int m_ticket = 0;
 };
 
 // A real centre server on a thread of its own (a desktop blocks on its calls), fed raw bytes.
@@ -319,10 +376,11 @@ public:
         m_thread.start();
         m_jobs->run([this] {
             sim::CentreServerOptions o;
-            o.viewerPassword = password();
+            auto backend = makeBackend(QStringLiteral("raw"));
+            o.trust = makeTrust(QStringLiteral("raw"));
             o.stallTimeoutMs = 50; // a message that never completes is dropped quickly
             o.signInTimeoutMs = 2000;
-            m_server = new sim::CentreServer(makeBackend(QStringLiteral("raw")), o);
+            m_server = new sim::CentreServer(backend, o);
             fuzz::check(m_server->listen(QHostAddress::LocalHost, 0), "the centre does not listen",
                         m_server->errorText());
             m_port = m_server->port();

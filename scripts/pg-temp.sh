@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # start: runs a throw-away PostgreSQL server on 127.0.0.1, in a fresh temporary folder and on a
-#        free port, and prints its URL.
+#        free port, prints its URL (the owner's), and makes the read-only role the centre's desktops
+#        read through.
+# viewer-url URL: prints the URL of that role on the server of URL (monvista-centre --viewer-db).
 # stop URL: stops the server of that URL (as start printed it) and removes its folder.
 # Every start gets a folder and a port of its own, so two runs at once never meet.
 set -euo pipefail
@@ -30,6 +32,14 @@ start() {
     # The port may have been taken between the look and the bind: then another one.
     if "${run_as[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/log" -w \
       -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir" start >/dev/null; then
+      # The viewers' role: no superuser, nothing but reading; the centre grants it SELECT on the
+      # products' tables when it has made them, and never on its own accounts.
+      "${run_as[@]}" "$bin/psql" -q -h "$dir" -p "$port" -U monvista -d postgres -v ON_ERROR_STOP=1 >/dev/null <<'SQL'
+CREATE ROLE monvista_viewer LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOINHERIT NOREPLICATION;
+ALTER ROLE monvista_viewer SET default_transaction_read_only = on;
+ALTER ROLE monvista_viewer SET statement_timeout = '5s';
+REVOKE CREATE ON SCHEMA public FROM PUBLIC;
+SQL
       echo "postgresql://monvista@127.0.0.1:$port/postgres"
       return 0
     fi
@@ -54,6 +64,9 @@ stop() {
 
 case "${1:-}" in
   start) start ;;
+  viewer-url)
+    [ -n "${2:-}" ] || { echo "usage: $0 viewer-url URL (the URL start printed)" >&2; exit 2; }
+    printf '%s\n' "$2" | sed 's|^postgresql://[^@]*@|postgresql://monvista_viewer@|' ;;
   stop) stop "${2:-}" ;;
-  *) echo "usage: $0 start | $0 stop URL" >&2; exit 2 ;;
+  *) echo "usage: $0 start | $0 viewer-url URL | $0 stop URL" >&2; exit 2 ;;
 esac

@@ -4,8 +4,11 @@
 #include "platform/core/LogFile.h"
 #include "platform/core/ProgramDir.h"
 
+#include <QApplication>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLocale>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStatusBar>
@@ -48,6 +51,8 @@ bool CentreDeskOptionParser::read(const QCommandLineParser& parser, CentreDeskOp
         *error = QStringLiteral("--centre-ca and --insecure-plain exclude each other");
         return false;
     }
+    // Never on the command line, where every user of the machine can read it.
+    out.password = qEnvironmentVariable("MONVISTA_PASSWORD");
     if (!parser.isSet(m_centre))
         return true;
     if (!parseHostPort(parser.value(m_centre), false, out.centre, error)) {
@@ -68,6 +73,24 @@ std::shared_ptr<RemoteOrvBackend> connectToCentre(const CentreDeskOptions& optio
     remote.plain = options.plain;
     remote.caFile = options.caFile;
     remote.pinFile = platform::programDir() + QStringLiteral("centre-pins.txt");
+    if (remote.password.isEmpty()) {
+        const QString platform = QGuiApplication::platformName();
+        const bool display = qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+                             platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+        bool ok = false;
+        if (display)
+            remote.password = QInputDialog::getText(
+                nullptr, QStringLiteral("Sign in"),
+                QStringLiteral("Password of worker %1 at the centre:").arg(options.workNo),
+                QLineEdit::Password, QString(), &ok);
+        if (remote.password.isEmpty()) {
+            *error =
+                display
+                    ? QStringLiteral("sign-in cancelled")
+                    : QStringLiteral("no password: set MONVISTA_PASSWORD (there is no display to ask on)");
+            return nullptr;
+        }
+    }
     auto backend = std::make_shared<RemoteOrvBackend>(remote);
     if (!backend->start(timeoutMs, error))
         return nullptr;

@@ -22,7 +22,7 @@ struct CentreDeskOptions
 {
     HostPort centre;    // port 0: no centre, the program runs its own
     QString workNo;     // the supervisor this desktop signs in as
-    QString password;   // the viewer password
+    QString password;   // from MONVISTA_PASSWORD; empty: asked in a dialog when there is a display
     bool plain = false; // --insecure-plain
     QString caFile;     // --centre-ca; empty: the certificate pinned in the program folder
 };

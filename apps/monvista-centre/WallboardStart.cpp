@@ -1,11 +1,10 @@
 #include "apps/monvista-centre/WallboardStart.h"
 
+#include "host/centre/CentreTls.h"
 #include "platform/core/LogFile.h"
-#include "sim/db/SimDatabase.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSslCertificate>
 #include <QSslKey>
 
@@ -23,28 +22,6 @@ QByteArray readAll(const QString& path, QString* error)
     return f.read(1 << 20);
 }
 
-bool makeSelfSigned(const QString& cert, const QString& key, QString* error)
-{
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                   QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                   QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                   QStringLiteral("-days"), QStringLiteral("825"), QStringLiteral("-subj"),
-                   QStringLiteral("/CN=monvista-centre wallboard"), QStringLiteral("-addext"),
-                   QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost"), QStringLiteral("-keyout"),
-                   key, QStringLiteral("-out"), cert});
-    if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit ||
-        openssl.exitCode() != 0) {
-        *error = QStringLiteral("openssl could not make the wallboard's certificate: %1")
-                     .arg(QString::fromLocal8Bit(openssl.readAllStandardError()).trimmed());
-        QFile::remove(key);
-        QFile::remove(cert);
-        return false;
-    }
-    return QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
 } // namespace
 
 bool wallboardTls(const QString& certFile, const QString& keyFile, const QString& programDir,
@@ -56,10 +33,13 @@ bool wallboardTls(const QString& certFile, const QString& keyFile, const QString
         return false;
     }
     if (cert.isEmpty()) {
-        cert = QDir(programDir).filePath(QStringLiteral("wallboard-cert.pem"));
-        key = QDir(programDir).filePath(QStringLiteral("wallboard-key.pem"));
-        if ((!QFile::exists(cert) || !QFile::exists(key)) && !makeSelfSigned(cert, key, error))
+        // The centre's own identity, the one its desktops pin: one certificate for the centre.
+        host::centre::CentreIdentity identity;
+        if (!host::centre::loadOrMakeIdentity(programDir, identity, error))
             return false;
+        out = host::centre::serverConfiguration(identity);
+        out.setPeerVerifyMode(QSslSocket::VerifyNone);
+        return true;
     }
     const QList<QSslCertificate> chain = QSslCertificate::fromData(readAll(cert, error), QSsl::Pem);
     const QByteArray keyBytes = readAll(key, error);
@@ -132,9 +112,13 @@ std::unique_ptr<sim::WallboardServer> startWallboard(sim::SimCentreService& serv
     };
     auto backend = service.backend();
     // The accounts and the throttle are the page's only way to the centre's sign-in.
-    auto accounts = std::make_shared<sim::ViewerPasswordAccounts>(
-        backend, sim::viewerPasswordOf(service.centre().options().backend.config));
-    auto throttle = std::make_shared<sim::BackoffThrottle>();
+    // The page's tries count with the desktops' in the one throttle of the centre.
+    const std::shared_ptr<sim::CentreTrust> trust = service.trust();
+    auto accounts = std::make_shared<sim::StaffRoleAccounts>(
+        backend, [trust](quint16 workNo, const QString& password) {
+            return trust->accounts->maySupervise(workNo) && trust->accounts->checkPassword(workNo, password);
+        });
+    auto throttle = std::make_shared<sim::CentreThrottle>(trust->throttle);
     auto server = std::make_unique<sim::WallboardServer>(backend, accounts, throttle, o, programDir);
     if (!server->start(error))
         return nullptr;

@@ -33,8 +33,8 @@ private:
     QCommandLineOption m_web, m_cert, m_key;
 };
 
-// The given certificate and key files, or else a self-signed pair kept in the program folder
-// (made with the openssl command on the first start; the key owner-only). False with *error.
+// The given certificate and key files, or else the centre's own identity in the program folder
+// (the one its desktops pin; made on the first start). False with *error.
 bool wallboardTls(const QString& certFile, const QString& keyFile, const QString& programDir,
                   QSslConfiguration& out, QString* error);
 

@@ -13,10 +13,14 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QSqlDatabase>
+#include <QTextStream>
 #include <QTimer>
 
 #include <cstdio>
+#include <iostream>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -33,6 +37,8 @@ struct Options
     int queuePort = 0;
     centre::WallboardSettings web;
     bool plain = false;
+    QString viewerDb;
+    QString setPasswordFor; // --set-password WORKNO: store a password and exit
 };
 
 bool readPort(const QString& text, int& port)
@@ -82,6 +88,18 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
                        "be told --insecure-plain too)"));
     parser.addOption(listen);
     parser.addOption(plain);
+    const QCommandLineOption viewerDb(
+        QStringLiteral("viewer-db"),
+        QStringLiteral("The read-only account the desktops' SQL runs as (PostgreSQL; default: the centre's "
+                       "own SQLite file opened read-only)"),
+        QStringLiteral("URL"));
+    const QCommandLineOption setPassword(
+        QStringLiteral("set-password"),
+        QStringLiteral("Read a new password for this supervisor as one line from standard input, store its "
+                       "hash and exit"),
+        QStringLiteral("WORKNO"));
+    parser.addOption(viewerDb);
+    parser.addOption(setPassword);
     parser.addOption(feeds);
     parser.addOption(ttl);
     parser.addOption(breaks);
@@ -90,6 +108,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
     const centre::WallboardCommandLine webOptions(parser);
     if (const std::optional<int> status = parser.readCommandLine(argc, argv, o.host))
         return status;
+    o.viewerDb = parser.parser().value(viewerDb);
+    o.setPasswordFor = parser.parser().value(setPassword);
     QString error;
     if (!host::parseHostPort(parser.parser().value(listen), true, o.listen, &error))
         return usageError(QStringLiteral("--listen: ") + error);
@@ -124,14 +144,67 @@ sim::SimCentreServiceOptions serviceOptions(const Options& o)
     s.centre.interfaceAddress = o.feedInterface;
     s.centre.ttl = o.ttl;
     s.centre.ctiUser = QStringLiteral("monvista");
-    s.centre.ctiPassword = sim::ctiRunPassword(); // signed-in desktops get it
+    s.centre.ctiPassword = sim::ctiRunPassword(); // never leaves the centre: desktops get tokens
     s.centre.aux.requestsPerAgentHour = o.breaksPerAgentHour;
     s.centre.ctiPort = o.ctiPort;
     s.centre.queuePort = o.queuePort;
     s.listenAddress = QHostAddress(o.listen.host);
     s.listenPort = o.listen.port;
     s.plain = o.plain;
+    s.viewerDbUrl = o.viewerDb;
+    s.demoPassword = qEnvironmentVariable("MONVISTA_CENTRE_DEMO_PASSWORD");
+    s.logFile = platform::logDir() + QStringLiteral("monvista-centre.log");
     return s;
+}
+
+// --set-password: the database is made and seeded as at a start, then the one account is set.
+int setPassword(const Options& o)
+{
+    bool ok = false;
+    const uint workNo = o.setPasswordFor.toUInt(&ok);
+    if (!ok || workNo == 0 || workNo > 0xFFFF) {
+        std::fprintf(stderr, "%s: --set-password takes a worker number of 1 to 65535\n",
+                     qPrintable(kProgram));
+        return 1;
+    }
+    std::string line;
+    if (!std::getline(std::cin, line) || line.empty()) {
+        std::fprintf(stderr, "%s: no password on standard input\n", qPrintable(kProgram));
+        return 1;
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    sim::SimCentreServiceOptions s = serviceOptions(o);
+    sim::SimBackendOptions b = s.centre.backend;
+    if (b.dbUrl.isEmpty())
+        b.dbUrl = sim::defaultDbUrl(b.programDir);
+    b.programDir.clear(); // no pictures are needed to set a password
+    b.tickMs = 0;
+    QString error;
+    {
+        sim::SimOrvBackend backend(b);
+        if (!backend.isReady()) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(kProgram), qPrintable(backend.lastError()));
+            return 1;
+        }
+    }
+    const QString connection = QStringLiteral("set-password");
+    int status = 0;
+    if (!sim::SimCentreService::openOwnerConnection(b.dbUrl, connection, &error)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(kProgram), qPrintable(error));
+        status = 1;
+    } else {
+        sim::CentreAccounts accounts(connection, b.config.supervisorWorkNo);
+        if (!accounts.prepare(&error) ||
+            !accounts.setPassword(quint16(workNo), QString::fromStdString(line), &error)) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(kProgram), qPrintable(error));
+            status = 1;
+        } else {
+            std::printf("password of worker %u set\n", workNo);
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return status;
 }
 
 } // namespace
@@ -151,6 +224,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: %s\n", qPrintable(kProgram), qPrintable(error));
         return 1;
     }
+
+    if (!options.setPasswordFor.isEmpty())
+        return setPassword(options);
 
     sim::SimCentreService service(serviceOptions(options));
     if (!service.start()) {

@@ -17,6 +17,40 @@ namespace {
 
 const QString kSection = QStringLiteral("CTI");
 
+// The add-in's database on a shared centre: selects through the pass-through, its one write as a
+// statement the centre checks.
+class CentreDatabase final : public platform::SqlExecutor
+{
+public:
+    explicit CentreDatabase(std::shared_ptr<RemoteOrvBackend> remote) : m_remote(std::move(remote)) {}
+
+    bool select(const QString& sql, const QVariantList& params, Rows& out, QString* error) override
+    {
+        platform::DataPacket packet;
+        if (!m_remote->openBySql(QStringLiteral("ORVSC_SELFSQL"), sql, params, packet)) {
+            *error = RemoteOrvBackend::lastSqlError();
+            return false;
+        }
+        out.names = packet.fieldNames;
+        for (const QVariantList& row : std::as_const(packet.rows))
+            out.rows.append(QVector<QVariant>(row.begin(), row.end()));
+        return true;
+    }
+    bool write(const QString& sql, const QVariantList& params, int* affected, QString* error) override
+    {
+        const int n = m_remote->writeStatement(sql, params);
+        if (n < 0) {
+            *error = QStringLiteral("the centre refused the statement");
+            return false;
+        }
+        *affected = n;
+        return true;
+    }
+
+private:
+    std::shared_ptr<RemoteOrvBackend> m_remote;
+};
+
 } // namespace
 
 CtiDesktop::CtiDesktop(CtiDesktopOptions options)
@@ -132,7 +166,9 @@ bool CtiDesktop::startHostInterface(QString* error)
     settings.userName = QString::number(shared ? shared->workNo : centre.backend.config.supervisorWorkNo);
     settings.userKey = settings.userName;
     settings.logFolder = m_options.logFolder;
-    settings.databaseUrl = shared ? shared->dbUrl : centre.backend.dbUrl;
+    settings.databaseUrl = centre.backend.dbUrl;
+    if (shared && m_options.remote)
+        settings.centreDatabase = std::make_shared<CentreDatabase>(m_options.remote);
     m_hostInterface = std::make_unique<CtiHostInterface>(settings);
     if (!m_hostInterface->start(error))
         return false;

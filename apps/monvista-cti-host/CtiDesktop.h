@@ -34,10 +34,13 @@ struct CtiDesktopOptions
     QString componentFolder;
     QString logFolder;
     // Set: the desktop of a shared centre, which runs no centre of its own and takes the CTI
-    // server, its account and the database from what the centre granted at sign-in.
+    // server and its token from what the centre granted at sign-in.
     std::optional<CentreGrant> shared;
     // Every notice (notice()) is handed here as well, once it is in the host's log.
     std::function<void(const QString&)> onNotice;
+    // With shared: the signed-in link, through which the add-in's database calls go (the centre
+    // hands out no database account).
+    std::shared_ptr<RemoteOrvBackend> remote;
 };
 
 class CtiDesktop final

@@ -90,9 +90,6 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
         std::fprintf(stderr, "%s: %s\n", qPrintable(kProgram), qPrintable(error));
         return 2;
     }
-    sim::SimConfig config;
-    config.seed = o.host.seed;
-    o.centre.password = sim::viewerPasswordOf(config);
     if (parser.parser().isSet(feeds)) {
         // The add-in's receivers and senders take it up when they are made.
         if (QHostAddress(parser.parser().value(feeds)).isNull())
@@ -164,19 +161,19 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("MONVISTA_COMPONENT_REGISTRY"))
         platform::ComponentRegistry::setDefaultFolder(platform::programDir() + QStringLiteral("registry"));
 
-    // A desktop of a shared centre takes the CTI server, its account and the database from it.
+    // A desktop of a shared centre takes the CTI server and a CTI token from it; the centre hands
+    // out no database account, so the add-in's tables are named with --db.
     std::shared_ptr<host::RemoteOrvBackend> remote;
     host::CtiDesktopOptions deskOptions = desktopOptions(options, installation);
     if (options.centre.centre.port != 0) {
+        if (options.host.db.isEmpty())
+            return fail("centre",
+                        QStringLiteral("a desktop of a shared centre needs --db URL for the add-in's "
+                                       "tables; the centre hands out no database account"));
         remote = host::connectToCentre(options.centre, 10000, &error);
         if (!remote)
             return fail("centre", error);
         deskOptions.shared = remote->grant();
-        const sim::DbUrl db = sim::parseDbUrl(deskOptions.shared->dbUrl);
-        if (!db.isPostgres() && !QFileInfo::exists(db.database))
-            return fail("centre", QStringLiteral("its database is the SQLite file %1 on its own machine; for "
-                                                 "desktops elsewhere start it with --db postgresql://...")
-                                      .arg(db.database));
     }
 
     // Notices before the window exists are shown when it comes (CtiDesktopWindow's constructor).

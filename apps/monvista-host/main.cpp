@@ -90,9 +90,6 @@ bool startEmbeddedCentre(const Options& options, std::shared_ptr<sim::SimOrvBack
 // floor plans copied into this program folder.
 bool useSharedCentre(Options options, std::shared_ptr<host::RemoteOrvBackend>& backend)
 {
-    sim::SimConfig config;
-    config.seed = options.host.seed;
-    options.centre.password = sim::viewerPasswordOf(config);
     QString error;
     backend = host::connectToCentre(options.centre, 10000, &error);
     if (backend && backend->syncFiles(platform::programDir(), &error))

@@ -90,6 +90,8 @@ double threadCpuMs()
 }
 
 // The centre on a thread of its own, as a separate server would be.
+const QString kBenchPassword = QStringLiteral("bench-supervisor-password");
+
 class Centre final
 {
 public:
@@ -107,6 +109,9 @@ public:
             o.maxConnections = 1024;
             o.maxPerAddress = 1024; // every simulated desktop comes from this machine
             o.identityDir = m_dir.filePath(QStringLiteral("centre")); // its TLS key; no pictures
+            o.demoPassword = kBenchPassword;
+            // Desktops here sign in from one address at will; the throttle is not what is measured.
+            o.signIn = {100000, 100000, 0, 0};
             m_service = std::make_unique<sim::SimCentreService>(o);
             m_ok = m_service->start();
         });
@@ -130,6 +135,12 @@ public:
     bool ok() const { return m_ok; }
     quint16 port() const { return m_service->port(); }
     QString pinFile() const { return m_dir.filePath(QStringLiteral("desk-pins.txt")); }
+    QList<quint16> supervisors()
+    {
+        QList<quint16> out;
+        onServer([&] { out = m_service->accounts().supervisors(); });
+        return out;
+    }
     std::shared_ptr<sim::SimOrvBackend> backend() const { return m_service->backend(); }
 
 private:
@@ -209,14 +220,18 @@ void BM_SharedCentrePass(benchmark::State& state)
     const int cycleMs = envInt("MONVISTA_BENCH_CYCLE_MS", 12000);
     const int passes = envInt("MONVISTA_BENCH_PASSES", kAddressEvery);
     const QList<quint16> workNos = allWorkNos();
-    const QString password = sim::viewerPasswordOf(sim::SimConfig());
+    const QList<quint16> supervisors = centre().supervisors();
+    if (supervisors.size() < n) {
+        state.SkipWithError("fewer supervisors than desktops");
+        return;
+    }
     for (auto _ : state) {
         std::vector<std::unique_ptr<host::RemoteOrvBackend>> desks;
         for (int k = 0; k < n; ++k) {
             host::RemoteCentreOptions o;
             o.port = centre().port();
-            o.workNo = QString::number(2000 + k);
-            o.password = password;
+            o.workNo = QString::number(supervisors[k]);
+            o.password = kBenchPassword;
             o.callTimeoutMs = 10000;
             o.pinFile = centre().pinFile();
             if (!snapshots)

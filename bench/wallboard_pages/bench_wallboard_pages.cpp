@@ -98,8 +98,8 @@ public:
             auto backend = m_service->backend();
             m_wallboard = std::make_unique<sim::WallboardServer>(
                 backend,
-                std::make_shared<sim::ViewerPasswordAccounts>(backend,
-                                                              sim::viewerPasswordOf(sim::SimConfig{})),
+                std::make_shared<sim::StaffRoleAccounts>(
+                backend, [](quint16, const QString& p) { return p == sim::viewerPasswordOf(sim::SimConfig{}); }),
                 std::make_shared<sim::BackoffThrottle>(), w, QString());
             QString error;
             m_ok = m_wallboard->start(&error);

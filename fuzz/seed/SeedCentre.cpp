@@ -12,6 +12,7 @@
 #include "platform/core/VariantArray.h"
 #include "sim/centre/CentreServer.h"
 #include "sim/centre/CentreSession.h"
+#include "sim/centre/SimCentreService.h"
 #include "sim/db/SimDatabase.h"
 #include "sim/servers/SimOrvBackend.h"
 
@@ -112,15 +113,41 @@ public:
         if (!m_backend->isReady())
             fuzz::fail("the simulated centre did not start", m_backend->lastError());
         m_files = std::make_shared<const QList<sim::SharedFile>>(sim::CentreServer::collectSharedFiles(dir));
-        m_session = std::make_unique<sim::CentreSession>(m_backend, sim::CentreAddresses{}, password(),
-                                                         std::make_shared<QSet<quint16>>(), m_files,
-                                                         std::make_shared<sim::SnapshotCache>());
+        m_dbUrl = o.dbUrl;
+        m_trust = trust(o.dbUrl);
+        m_session = std::make_unique<sim::CentreSession>(
+            m_backend, sim::CentreAddresses{}, m_trust, QHostAddress(QHostAddress::LocalHost),
+            std::make_shared<QHash<quint16, sim::CentreSession*>>(), m_files,
+            std::make_shared<sim::SnapshotCache>());
         m_grant = m_session->signIn(QStringLiteral("1000"), password());
         if (!m_grant.value(QStringLiteral("ok")).toBool())
             fuzz::fail("the simulated centre refused its own password");
     }
-    static QString password() { return sim::viewerPasswordOf(sim::SimConfig()); }
+    // The fuzz targets' supervisors have this one (FuzzCentreServer.cpp).
+    static QString password() { return QStringLiteral("fuzz-supervisor-password"); }
+    static std::shared_ptr<const sim::CentreTrust> trust(const QString& dbUrl)
+    {
+        sim::SimCentreService::TrustSettings t;
+        t.ownerDbUrl = dbUrl;
+        t.hashCost = sim::HashCost::Minimal;
+        t.demoPassword = password();
+        t.sql.workers = 1;
+        QString error;
+        auto made = sim::SimCentreService::makeTrust(t, &error);
+        if (!made)
+            fuzz::fail("the centre's accounts did not start", error);
+        return made;
+    }
+    // What the pass-through answers a desktop, in the packet's wire form.
+    QVariant select(const QString& sql)
+    {
+        platform::DataPacket packet;
+        if (!m_backend->openBySql(QStringLiteral("ORVSC_SELFSQL"), sql, {}, packet))
+            fuzz::fail("the seed's select failed", sql);
+        return host::wire::packetToWire(packet);
+    }
     sim::CentreSession& session() { return *m_session; }
+    const QString& dbUrl() const { return m_dbUrl; }
     const QVariantMap& grant() const { return m_grant; }
     const std::shared_ptr<sim::SimOrvBackend>& backend() const { return m_backend; }
     // The two smallest shared files: a copy without a megabyte of pictures.
@@ -137,6 +164,8 @@ public:
 private:
     std::shared_ptr<sim::SimOrvBackend> m_backend;
     std::shared_ptr<const QList<sim::SharedFile>> m_files;
+    QString m_dbUrl;
+    std::shared_ptr<const sim::CentreTrust> m_trust;
     std::unique_ptr<sim::CentreSession> m_session;
     QVariantMap m_grant;
 };
@@ -187,7 +216,7 @@ void clientSeeds(Centre& c, const WriteSeed& write)
     }
     {
         InputWriter out;
-        answer(out, Slot::OpenBySql, s.openBySql(kSelfSql, kParameters, {}));
+        answer(out, Slot::OpenBySql, c.select(kParameters));
         answer(out, Slot::OpenByServerFlag, s.openByServerFlag(QStringLiteral("ORVSC_AG_SELCITY"), {}));
         answer(out, Slot::StoreProcedure, s.storeProcedure(kPermitted, QStringLiteral("1000")));
         answer(out, Slot::CallDll,
@@ -233,10 +262,9 @@ void clientSeeds(Centre& c, const WriteSeed& write)
     }
 }
 
-QVariantList roleImages(sim::CentreSession& s)
+QVariantList roleImages(Centre& c)
 {
-    const platform::DataPacket rows =
-        host::wire::packetFromWire(s.openBySql(kSelfSql, kRoleImages, {})).value();
+    const platform::DataPacket rows = host::wire::packetFromWire(c.select(kRoleImages)).value();
     QVariantList entries;
     for (const QVariantList& row : rows.rows)
         entries << QVariant(QVariantList{row.value(0).toString(), row.value(1).toString()});
@@ -277,7 +305,7 @@ void serverSeeds(Centre& c, const WriteSeed& write)
         InputWriter out;
         out.byte(0);
         signIn(out, QStringLiteral("1000"));
-        const QVariantList entries = roleImages(c.session());
+        const QVariantList entries = roleImages(c);
         call(out, Slot::SaveRoleImages, {entries});
         QList<host::RoleImageEntry> pairs;
         for (const QVariant& e : entries)
@@ -301,17 +329,18 @@ void serverSeeds(Centre& c, const WriteSeed& write)
 
 // What a desktop sends on a new connection until it is signed in, read on its way to a real
 // centre server: the protocol's greeting, the session it acquires and its sign-in.
-QByteArray desktopHello(const std::shared_ptr<sim::SimOrvBackend>& backend)
+QByteArray desktopHello(Centre& c)
 {
+    const std::shared_ptr<sim::SimOrvBackend>& backend = c.backend();
     sim::CentreServerOptions options;
-    options.viewerPassword = Centre::password();
+    options.trust = Centre::trust(c.dbUrl());
     sim::CentreServer centre(backend, options);
     QTcpServer relay;
     if (!centre.listen(QHostAddress::LocalHost, 0) || !relay.listen(QHostAddress::LocalHost, 0))
         fuzz::fail("no loopback port", relay.errorString());
     host::RemoteCentreOptions o;
     o.port = relay.serverPort();
-    o.workNo = QStringLiteral("2000");
+    o.workNo = QStringLiteral("1000");
     o.password = Centre::password();
     o.plain = true; // the centre here speaks plain TCP: its messages are what is fuzzed
     host::RemoteOrvBackend desk(o);
@@ -345,7 +374,7 @@ void centreSeeds(const WriteSeed& write)
     clientSeeds(centre, write);
     serverSeeds(centre, write);
     write(QStringLiteral("centre_server"), QStringLiteral("raw-desktop-hello"),
-          '\xFF' + desktopHello(centre.backend()));
+          '\xFF' + desktopHello(centre));
 }
 
 } // namespace seed

@@ -16,6 +16,11 @@ CtiHostInterface::CtiHostInterface(CtiHostSettings settings, QObject* parent)
 bool CtiHostInterface::start(QString* error)
 {
     QString reason;
+    if (m_settings.centreDatabase) {
+        m_database->GetConnection()->OpenWith(m_settings.centreDatabase);
+        m_logger->WriteLine(QStringLiteral("Database: the shared centre's"));
+        return true;
+    }
     if (!m_database->open(m_settings.databaseUrl, &reason)) {
         m_logger->WriteLine(QStringLiteral("Database: ") + reason);
         if (error)

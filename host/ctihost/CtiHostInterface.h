@@ -11,6 +11,8 @@
 
 #include <QObject>
 
+#include <memory>
+
 namespace host {
 
 struct CtiHostSettings
@@ -19,6 +21,8 @@ struct CtiHostSettings
     QString userKey;     // the supervisor's key (work number)
     QString logFolder;   // the host's log folder
     QString databaseUrl; // see AdoConnection::Open
+    // Set: the database is a shared centre's, reached through it (databaseUrl is not used).
+    std::shared_ptr<platform::SqlExecutor> centreDatabase;
 };
 
 class HOST_CTIHOST_EXPORT CtiHostInterface final : public QObject

@@ -283,6 +283,14 @@ void CentreLink::onSocketConnected()
         raiseOrvReleaseSuccess();
         observe({OrvEvent::Kind::ReleaseSuccess, 0, {}});
     });
+    connect(m_replica, &CentreSessionReplica::sqlAnswered, this,
+            [this](int ticket, const QVariant& packet, const QString& error) {
+                if (const auto pending = m_sqlPending.take(ticket))
+                    pending->finish(QVariant(QVariantList{packet, error}));
+            });
+    // It comes from inside the node's reading: the link goes down once that has returned.
+    connect(m_replica, &CentreSessionReplica::signedInElsewhere, this, &CentreLink::onSignedInElsewhere,
+            Qt::QueuedConnection);
     connect(m_replica, &CentreSessionReplica::changeAfterCcsMenuClick, this, [this] {
         raiseOrvChangeAfterCcsMenuClick();
         observe({OrvEvent::Kind::ChangeAfterCcsMenuClick, 0, {}});
@@ -334,7 +342,6 @@ void CentreLink::onSignedIn(const QVariantMap& answer)
     CentreGrant g;
     g.workNo = answer.value(QStringLiteral("workNo")).toInt();
     g.dn = answer.value(QStringLiteral("dn")).toString();
-    g.dbUrl = answer.value(QStringLiteral("dbUrl")).toString();
     g.ctiHost = answer.value(QStringLiteral("ctiHost")).toString();
     g.ctiPort = answer.value(QStringLiteral("ctiPort")).toInt();
     g.ctiUser = answer.value(QStringLiteral("ctiUser")).toString();
@@ -366,6 +373,20 @@ void CentreLink::lost(const QString& reason)
     setState(false, QStringLiteral("%1; retrying in %2 s").arg(error).arg(pause / 1000.0, 0, 'f', 1), error);
 }
 
+// The same supervisor signed in at another desktop: this one stays signed out, without retrying,
+// until it is started again.
+void CentreLink::onSignedInElsewhere()
+{
+    if (!m_replica)
+        return;
+    m_open = false;
+    if (m_retry)
+        m_retry->stop();
+    teardown();
+    const QString text = QStringLiteral("%1: signed in elsewhere").arg(where());
+    setState(false, text, text);
+}
+
 void CentreLink::teardown()
 {
     if (m_beat)
@@ -373,6 +394,9 @@ void CentreLink::teardown()
     for (const auto& pending : m_outstanding)
         pending->finish(std::nullopt);
     m_outstanding.clear();
+    for (const auto& pending : std::as_const(m_sqlPending))
+        pending->finish(std::nullopt);
+    m_sqlPending.clear();
     // The replica and node go before the socket they read from.
     if (m_replica) {
         m_replica->disconnect(this);
@@ -412,6 +436,45 @@ void CentreLink::issue(const MakeCall& make, const std::shared_ptr<Pending>& pen
                 else
                     pending->finish(std::nullopt);
             });
+}
+
+void CentreLink::issueSql(const QString& serverFlag, const QString& sql, const QVariantList& params,
+                          const std::shared_ptr<Pending>& pending)
+{
+    if (!m_replica || !isUp()) {
+        pending->finish(std::nullopt);
+        return;
+    }
+    const int ticket = ++m_nextTicket;
+    m_sqlPending.insert(ticket, pending);
+    m_replica->submitSql(ticket, serverFlag, sql, params);
+}
+
+std::optional<QVariant> CentreLink::callSql(const QString& serverFlag, const QString& sql,
+                                            const QVariantList& params, QString* error)
+{
+    if (!isUp()) {
+        *error = QStringLiteral("not connected to the centre");
+        return std::nullopt;
+    }
+    auto pending = std::make_shared<Pending>();
+    m_jobs->post([this, serverFlag, sql, params, pending] { issueSql(serverFlag, sql, params, pending); });
+    std::unique_lock guard(pending->lock);
+    // The centre stops a statement at its own time limit; this waits for that answer.
+    pending->done.wait_for(guard, std::chrono::milliseconds(m_options.sqlTimeoutMs),
+                           [&pending] { return pending->finished; });
+    if (!pending->finished || !pending->value) {
+        *error = QStringLiteral("the centre did not answer the statement");
+        return std::nullopt;
+    }
+    const QVariantList answer = pending->value->toList();
+    if (answer.size() != 2 || !answer[1].toString().isEmpty() || !answer[0].isValid()) {
+        *error = answer.value(1).toString();
+        if (error->isEmpty())
+            *error = QStringLiteral("the centre sent no answer");
+        return std::nullopt;
+    }
+    return answer[0];
 }
 
 std::optional<QVariant> CentreLink::call(const MakeCall& make)

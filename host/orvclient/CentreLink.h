@@ -10,6 +10,7 @@
 #include "platform/core/JobQueue.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSslError>
@@ -51,6 +52,10 @@ public:
 
     // Thread-safe. nullopt when the link is down, the call failed or no answer came in time.
     std::optional<QVariant> call(const MakeCall& make);
+    // Thread-safe: one pass-through statement; the answer comes as a signal of its own, after the
+    // centre's SQL worker ran it. The packet's wire form, or nullopt with the centre's error.
+    std::optional<QVariant> callSql(const QString& serverFlag, const QString& sql, const QVariantList& params,
+                                    QString* error);
     // Thread-safe: forgets an earlier refused sign-in; call before the link is opened, so that a
     // refusal of the coming sign-in, however soon it comes, ends waitUp at once.
     void expectSignIn();
@@ -92,6 +97,9 @@ private:
     void teardown();
     void setState(bool up, const QString& text, const QString& error = {});
     void issue(const MakeCall& make, const std::shared_ptr<Pending>& pending);
+    void issueSql(const QString& serverFlag, const QString& sql, const QVariantList& params,
+                  const std::shared_ptr<Pending>& pending);
+    void onSignedInElsewhere();
     void observe(const OrvEvent& event);
     QString where() const;
 
@@ -112,6 +120,8 @@ private:
     int m_checks = 0;        // of the silence, kChecksPerBeat a beat
     bool m_open = false;
     std::list<std::shared_ptr<Pending>> m_outstanding; // link thread only
+    QHash<int, std::shared_ptr<Pending>> m_sqlPending; // by ticket; link thread only
+    int m_nextTicket = 0;
 
     mutable std::mutex m_stateLock;
     std::condition_variable m_stateChanged;

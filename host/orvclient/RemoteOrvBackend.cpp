@@ -193,14 +193,35 @@ void RemoteOrvBackend::setWindowHooks(std::function<void(platform::WindowHandle)
     m_windowRemoved = std::move(removed);
 }
 
+namespace {
+thread_local QString t_lastSqlError;
+}
+
+QString RemoteOrvBackend::lastSqlError()
+{
+    return t_lastSqlError;
+}
+
+int RemoteOrvBackend::writeStatement(const QString& sql, const QVariantList& params)
+{
+    const auto v = m_link->call([=](Replica& r) { return r.writeStatement(sql, params); });
+    invalidate();
+    return v ? v->toInt() : -1;
+}
+
 bool RemoteOrvBackend::openBySql(const QString& serverFlag, const QString& sql, const QVariantList& params,
                                  platform::DataPacket& out)
 {
-    const auto v = m_link->call([=](Replica& r) { return r.openBySql(serverFlag, sql, params); });
+    QString error;
+    const auto v = m_link->callSql(serverFlag, sql, params, &error);
     const auto packet = v ? wire::packetFromWire(*v) : std::nullopt;
-    if (packet)
-        out = *packet;
-    return packet.has_value();
+    if (!packet) {
+        t_lastSqlError = v ? QStringLiteral("the centre sent a malformed packet") : error;
+        return false;
+    }
+    t_lastSqlError.clear();
+    out = *packet;
+    return true;
 }
 
 bool RemoteOrvBackend::openByServerFlag(const QString& serverFlag, const QString& paramText,

@@ -28,8 +28,10 @@ struct RemoteCentreOptions
     QString host = QStringLiteral("127.0.0.1");
     quint16 port = 0;
     QString workNo;   // the supervisor this desktop signs in as
-    QString password; // the viewer password
+    QString password; // the supervisor's own password at the centre
     int callTimeoutMs = 5000;
+    // A pass-through statement: the centre's own time limit (5 s by default) and some room.
+    int sqlTimeoutMs = 15000;
     // How long one fetched pass snapshot (and address list) answers the data pass's queries;
     // 0: every query goes to the centre. Any operation of this desktop drops them.
     int snapshotMaxAgeMs = 1000;
@@ -53,11 +55,10 @@ struct CentreGrant
 {
     int workNo = 0;
     QString dn; // the desktop's own CTI extension
-    QString dbUrl;
     QString ctiHost;
     int ctiPort = 0;
-    QString ctiUser;
-    QString ctiPassword;
+    QString ctiUser;     // the worker number
+    QString ctiPassword; // this session's CTI token, never the CTI master password
 };
 
 // One host event as the centre pushed it to this desktop.
@@ -102,6 +103,11 @@ public:
     bool syncFiles(const QString& folder, QString* error);
     // Signs this desktop's supervisor out; the link stays down until start() again.
     void signOut();
+    // One statement that writes, for the centre to run if it allows it; the rows changed, -1 when
+    // refused or not answered.
+    int writeStatement(const QString& sql, const QVariantList& params);
+    // The centre's error for the last pass-through statement that failed on this thread.
+    static QString lastSqlError();
 
     // The host frame's window list stays in this process.
     void setWindowHooks(std::function<void(platform::WindowHandle)> added,

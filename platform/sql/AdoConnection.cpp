@@ -85,8 +85,40 @@ bool AdoConnection::Open(const QString& url)
     return true;
 }
 
+bool AdoConnection::OpenWith(std::shared_ptr<SqlExecutor> executor)
+{
+    Close();
+    m_lastError.clear();
+    if (!executor)
+        return fail(QStringLiteral("No database given"));
+    m_executor = std::move(executor);
+    return true;
+}
+
+std::unique_ptr<AdoRecordset> AdoConnection::executeElsewhere(const QString& sql, const QVariantList& params)
+{
+    static const QRegularExpression firstWord(QStringLiteral("^\\s*(\\w+)"));
+    const QString head = firstWord.match(sql).captured(1).toUpper();
+    QString error;
+    if (head == QLatin1String("SELECT") || head == QLatin1String("WITH")) {
+        SqlExecutor::Rows rows;
+        if (!m_executor->select(sql, params, rows, &error)) {
+            fail(error.isEmpty() ? QStringLiteral("Unknown database error") : error);
+            return std::make_unique<AdoRecordset>(m_lastError);
+        }
+        return std::make_unique<AdoRecordset>(std::move(rows.names), std::move(rows.rows));
+    }
+    int affected = -1;
+    if (!m_executor->write(sql, params, &affected, &error)) {
+        fail(error.isEmpty() ? QStringLiteral("Unknown database error") : error);
+        return std::make_unique<AdoRecordset>(m_lastError);
+    }
+    return std::make_unique<AdoRecordset>(QString(), affected);
+}
+
 void AdoConnection::Close()
 {
+    m_executor.reset();
     closeRecordsets();
     if (m_db.isValid()) {
         m_db.close();
@@ -97,7 +129,7 @@ void AdoConnection::Close()
 
 bool AdoConnection::IsOpen() const
 {
-    return m_db.isValid() && m_db.isOpen();
+    return m_executor || (m_db.isValid() && m_db.isOpen());
 }
 
 std::unique_ptr<AdoRecordset> AdoConnection::Execute(const QString& sql, const QVariantList& params,
@@ -108,6 +140,8 @@ std::unique_ptr<AdoRecordset> AdoConnection::Execute(const QString& sql, const Q
         fail(QStringLiteral("The connection is not open"));
         return std::make_unique<AdoRecordset>(m_lastError);
     }
+    if (m_executor)
+        return executeElsewhere(sql, params);
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
     // PostgreSQL cannot prepare DDL, so a statement without values runs as it stands; values are
@@ -139,21 +173,23 @@ AdoRecordset* AdoConnection::ExecuteQuery(const QString& sql, const QVariantList
 
 bool AdoConnection::BeginTrans()
 {
-    return IsOpen() && (m_db.transaction() || fail(errorText(m_db.lastError())));
+    return IsOpen() && (m_executor || m_db.transaction() || fail(errorText(m_db.lastError())));
 }
 
 bool AdoConnection::CommitTrans()
 {
-    return IsOpen() && (m_db.commit() || fail(errorText(m_db.lastError())));
+    return IsOpen() && (m_executor || m_db.commit() || fail(errorText(m_db.lastError())));
 }
 
 bool AdoConnection::RollbackTrans()
 {
-    return IsOpen() && (m_db.rollback() || fail(errorText(m_db.lastError())));
+    return IsOpen() && (m_executor || m_db.rollback() || fail(errorText(m_db.lastError())));
 }
 
 QString AdoConnection::driverName() const
 {
+    if (m_executor)
+        return QStringLiteral("centre");
     return m_db.driverName();
 }
 

@@ -5,6 +5,7 @@
 // thrown: the record set and LastError() carry the driver's message.
 
 #include "platform/sql/AdoRecordset.h"
+#include "platform/sql/SqlExecutor.h"
 #include "platform/sql/SqlExport.h"
 
 #include <QList>
@@ -29,6 +30,9 @@ public:
     // "sqlite:PATH", "sqlite:///ABSOLUTE/PATH", a plain file path, ":memory:", or
     // "postgresql://USER:PASSWORD@HOST:PORT/DATABASE?option=value".
     Q_INVOKABLE bool Open(const QString& url);
+    // Every statement goes to the executor instead (selects give static sets); transactions are
+    // then each statement's own.
+    bool OpenWith(std::shared_ptr<SqlExecutor> executor);
     Q_INVOKABLE void Close();
     Q_INVOKABLE bool IsOpen() const;
 
@@ -57,6 +61,8 @@ private:
     QSqlDatabase m_db;
     QString m_lastError;
     QList<QPointer<AdoRecordset>> m_recordsets;
+    std::shared_ptr<SqlExecutor> m_executor;
+    std::unique_ptr<AdoRecordset> executeElsewhere(const QString& sql, const QVariantList& params);
 };
 
 } // namespace platform

@@ -26,6 +26,12 @@ AdoRecordset::AdoRecordset(QSqlQuery query, CursorType cursor, QObject* parent)
     }
 }
 
+AdoRecordset::AdoRecordset(QStringList names, QVector<QVector<QVariant>> rows, QObject* parent)
+    : QObject(parent), m_cursor(CursorType::Static), m_names(std::move(names)), m_rows(std::move(rows)),
+      m_open(true)
+{
+}
+
 void AdoRecordset::readNames(const QSqlRecord& record)
 {
     for (int i = 0; i < record.count(); ++i)

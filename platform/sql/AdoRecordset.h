@@ -28,6 +28,8 @@ public:
 
     // A closed set carrying a failure (or the outcome of a statement without rows).
     explicit AdoRecordset(QString error, int recordsAffected = -1, QObject* parent = nullptr);
+    // A static set of rows read elsewhere (a shared centre's answer).
+    AdoRecordset(QStringList names, QVector<QVector<QVariant>> rows, QObject* parent = nullptr);
     // Takes an executed query; a static set reads all its rows now.
     AdoRecordset(QSqlQuery query, CursorType cursor, QObject* parent = nullptr);
 

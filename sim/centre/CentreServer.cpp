@@ -100,7 +100,7 @@ void CentreListener::incomingConnection(qintptr descriptor)
 CentreServer::CentreServer(std::shared_ptr<SimOrvBackend> backend, CentreServerOptions options,
                            QObject* parent)
     : QObject(parent), m_backend(std::move(backend)), m_options(std::move(options)),
-      m_signedIn(std::make_shared<QSet<quint16>>()),
+      m_signedIn(std::make_shared<QHash<quint16, CentreSession*>>()),
       m_files(std::make_shared<const QList<SharedFile>>(collectSharedFiles(m_options.programDir))),
       m_cache(std::make_shared<SnapshotCache>()), m_server(m_options.tls)
 {
@@ -161,8 +161,8 @@ void CentreServer::onNewConnection()
         }
         auto* connection =
             new CentreConnection(socket,
-                                 new CentreSession(m_backend, m_options.addresses, m_options.viewerPassword,
-                                                   m_signedIn, m_files, m_cache),
+                                 new CentreSession(m_backend, m_options.addresses, m_options.trust,
+                                                   socket->peerAddress(), m_signedIn, m_files, m_cache),
                                  m_options.maxUnreadBytes, m_policy, this);
         if (!connection->serve()) {
             delete connection;

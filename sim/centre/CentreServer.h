@@ -27,8 +27,8 @@ namespace sim {
 struct CentreServerOptions
 {
     CentreAddresses addresses;
-    QString viewerPassword;
-    QString programDir; // the shared pictures come from here; empty: none
+    std::shared_ptr<const CentreTrust> trust; // accounts, rights, throttle, tokens, SQL workers
+    QString programDir;                       // the shared pictures come from here; empty: none
     // TLS with this configuration (the centre's key and certificate); none: plain TCP.
     std::optional<QSslConfiguration> tls;
     int maxConnections = 512;

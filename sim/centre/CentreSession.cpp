@@ -3,8 +3,9 @@
 #include "host/centre/CentreWire.h"
 #include "host/centre/RoleImageBatch.h"
 #include "platform/core/VariantArray.h"
+#include "sim/trust/CentreRights.h"
 
-#include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QtEndian>
 
 #include <cstring>
@@ -14,6 +15,8 @@ namespace sim {
 namespace {
 
 constexpr int kMaxBatch = 100;
+// Statements one desktop may have queued or running at the centre at once.
+constexpr int kMaxSqlPerSession = 4;
 
 bool parseWorkNo(const QString& text, quint16& workNo)
 {
@@ -23,17 +26,6 @@ bool parseWorkNo(const QString& text, quint16& workNo)
         return false;
     workNo = quint16(value);
     return true;
-}
-
-// Compares without stopping at the first difference, so the time taken tells nothing.
-bool sameSecret(const QString& a, const QString& b)
-{
-    const QByteArray x = QCryptographicHash::hash(a.toUtf8(), QCryptographicHash::Sha256);
-    const QByteArray y = QCryptographicHash::hash(b.toUtf8(), QCryptographicHash::Sha256);
-    int diff = 0;
-    for (qsizetype i = 0; i < x.size(); ++i)
-        diff |= x[i] ^ y[i];
-    return diff == 0 && !b.isEmpty();
 }
 
 // Each desktop's own CTI extension: 8001 for the first supervisor (1000), as on an embedded
@@ -51,22 +43,6 @@ QVariantMap refused(const QString& reason)
 
 } // namespace
 
-QString CentreSession::rightFor(const char* operation)
-{
-    static const QHash<QByteArray, QString> rights{
-        {"monitorPhone", QStringLiteral("actPhoneMonitor")},
-        {"monitorScreen", QStringLiteral("actVNC")},
-        {"doCcsPhoneInsert", QStringLiteral("actPhoneInsert")},
-        {"doCcsForceGetPhone", QStringLiteral("actForceGetPhone")},
-        {"releaseCall", QStringLiteral("actPhoneRealse")},
-        {"doCcsForceFree", QStringLiteral("actForceFree")},
-        {"doCcsForceBusy", QStringLiteral("actForceBusy")},
-        {"doCcsForceOut", QStringLiteral("actForceOut")},
-        {"callInnerEx", QStringLiteral("actCallInner")},
-    };
-    return rights.value(QByteArray(operation));
-}
-
 QList<QList<int>> CentreSession::slotSignatures()
 {
     const CentreSessionSourceAPI<CentreSession> api(nullptr);
@@ -80,18 +56,14 @@ QList<QList<int>> CentreSession::slotSignatures()
 }
 
 CentreSession::CentreSession(std::shared_ptr<SimOrvBackend> backend, CentreAddresses addresses,
-                             QString viewerPassword, SignedInSet signedInSet,
-                             std::shared_ptr<const QList<SharedFile>> files,
+                             std::shared_ptr<const CentreTrust> trust, QHostAddress peer,
+                             SignedInSet signedInSet, std::shared_ptr<const QList<SharedFile>> files,
                              std::shared_ptr<SnapshotCache> cache, QObject* parent)
     : CentreSessionSource(parent), m_backend(std::move(backend)), m_addresses(std::move(addresses)),
-      m_viewerPassword(std::move(viewerPassword)), m_signedIn(std::move(signedInSet)),
+      m_trust(std::move(trust)), m_peer(std::move(peer)), m_signedIn(std::move(signedInSet)),
       m_files(std::move(files)), m_cache(std::move(cache))
 {
     connect(m_backend.get(), &SimOrvBackend::deskEvent, this, &CentreSession::onDeskEvent);
-    connect(m_backend.get(), &SimOrvBackend::rightsChanged, this, [this](quint16 who) {
-        if (signedIn() && (who == 0 || who == m_workNo))
-            Q_EMIT changeAfterCcsMenuClick();
-    });
 }
 
 CentreSession::~CentreSession()
@@ -99,26 +71,97 @@ CentreSession::~CentreSession()
     signOut();
 }
 
+// Only a supervising role with the right password signs in. An agent, an unknown number and a
+// wrong password get the same answer after the same work; tries are throttled per worker and per
+// address before any password is checked.
 QVariantMap CentreSession::signIn(const QString& workNo, const QString& password)
 {
     quint16 w = 0;
     if (signedIn())
         return refused(QStringLiteral("already signed in"));
-    if (!parseWorkNo(workNo, w) || !sameSecret(password, m_viewerPassword))
+    if (!parseWorkNo(workNo, w))
         return refused(QStringLiteral("wrong worker number or password"));
-    if (m_signedIn->contains(w))
-        return refused(QStringLiteral("worker %1 is signed in at another desktop").arg(w));
-    m_signedIn->insert(w);
+    if (const qint64 wait = m_trust->throttle->waitBefore(w, m_peer); wait > 0) {
+        if (m_trust->throttle->logRefusal(w))
+            m_trust->log(
+                QStringLiteral("sign-in throttled: worker %1 from %2 (further tries unlogged for 10 s)")
+                    .arg(w)
+                    .arg(m_peer.toString()));
+        return refused(
+            QStringLiteral("too many sign-in attempts; try again in %1 s").arg((wait + 999) / 1000));
+    }
+    const bool passwordOk = m_trust->accounts->checkPassword(w, password);
+    const bool ok = passwordOk && m_trust->accounts->maySupervise(w);
+    m_trust->throttle->record(w, m_peer, ok);
+    if (!ok) {
+        m_trust->log(QStringLiteral("sign-in refused: worker %1 from %2").arg(w).arg(m_peer.toString()));
+        return refused(QStringLiteral("wrong worker number or password"));
+    }
+    if (CentreSession* other = m_signedIn->value(w))
+        other->takenOver();
+    m_signedIn->insert(w, this);
     m_workNo = w;
+    m_ctiToken = m_trust->tokens->issue(ctiDeskFor(w));
     m_backend->addSupervisor(w);
+    m_trust->log(QStringLiteral("signed in: worker %1 from %2").arg(w).arg(m_peer.toString()));
     return {{QStringLiteral("ok"), true},
             {QStringLiteral("workNo"), int(w)},
             {QStringLiteral("dn"), extensionOf(w)},
-            {QStringLiteral("dbUrl"), m_addresses.dbUrl},
             {QStringLiteral("ctiHost"), m_addresses.ctiHost},
             {QStringLiteral("ctiPort"), m_addresses.ctiPort},
-            {QStringLiteral("ctiUser"), m_addresses.ctiUser},
-            {QStringLiteral("ctiPassword"), m_addresses.ctiPassword}};
+            {QStringLiteral("ctiUser"), QString::number(w)},
+            {QStringLiteral("ctiPassword"), m_ctiToken}};
+}
+
+// What the worker's CTI token allows, read from the rights table now.
+std::shared_ptr<const CtiDesk> CentreSession::ctiDeskFor(quint16 workNo) const
+{
+    static const QHash<QString, QString> rightOfOp{
+        {QStringLiteral("Listen"), rights::kListen},
+        {QStringLiteral("Insert"), rights::kInsert},
+        {QStringLiteral("TakeOverAgent"), rights::kTakeOver},
+        {QStringLiteral("DisconnectAgent"), rights::kRelease},
+        {QStringLiteral("ForceDisconnectAgentByDN"), rights::kRelease},
+        {QStringLiteral("ForceAgentNotReady"), rights::kForceBusy},
+        {QStringLiteral("ForceAgentReady"), rights::kForceFree},
+        {QStringLiteral("ForceAgentLogout"), rights::kForceOut},
+        {QStringLiteral("MakeCall"), rights::kCallInner},
+    };
+    QHash<QString, CentreAccounts::Grant> grants;
+    bool scoped = false;
+    for (const QString& right : rights::all()) {
+        grants.insert(right, m_trust->accounts->grantOf(workNo, right));
+        scoped = scoped || grants.value(right) == CentreAccounts::Grant::PermittedAgents;
+    }
+    const QSet<quint16> permitted = scoped ? m_trust->accounts->permittedAgents(workNo) : QSet<quint16>();
+    auto desk = std::make_shared<CtiDesk>();
+    desk->workNo = workNo;
+    desk->dn = extensionOf(workNo);
+    desk->may = [grants, permitted](const QString& op, quint16 agent) {
+        if (op == QLatin1String("RegisterAgent"))
+            return true; // the worker signed in as a supervisor
+        switch (grants.value(rightOfOp.value(op), CentreAccounts::Grant::Refused)) {
+        case CentreAccounts::Grant::AnyAgent:
+            return true;
+        case CentreAccounts::Grant::PermittedAgents:
+            return agent != 0 && permitted.contains(agent);
+        case CentreAccounts::Grant::Refused:
+            break;
+        }
+        return false;
+    };
+    return desk;
+}
+
+void CentreSession::takenOver()
+{
+    if (!signedIn())
+        return;
+    m_trust->log(QStringLiteral("signed in elsewhere: worker %1 at %2 signed out")
+                     .arg(m_workNo)
+                     .arg(m_peer.toString()));
+    Q_EMIT signedInElsewhere();
+    signOut();
 }
 
 bool CentreSession::signOut()
@@ -126,8 +169,12 @@ bool CentreSession::signOut()
     if (!signedIn())
         return false;
     const quint16 w = std::exchange(m_workNo, 0);
-    m_signedIn->remove(w);
-    m_backend->removeSupervisor(w);
+    if (m_signedIn->value(w) == this)
+        m_signedIn->remove(w);
+    m_trust->tokens->revoke(std::exchange(m_ctiToken, QString()));
+    // The supervisor's desk stays while another session of the same worker has taken it over.
+    if (!m_signedIn->contains(w))
+        m_backend->removeSupervisor(w);
     return true;
 }
 
@@ -153,9 +200,27 @@ QByteArray CentreSession::fetchFile(const QString& path)
     return {};
 }
 
-bool CentreSession::allowed(const char* operation) const
+bool CentreSession::allowed(const QString& right, const char* operation, int agent, const QString& target)
 {
-    return signedIn() && m_backend->rightGranted(rightFor(operation), m_workNo);
+    if (!signedIn())
+        return false;
+    const CentreAccounts::Grant grant = m_trust->accounts->grantOf(m_workNo, right);
+    const bool ok = grant == CentreAccounts::Grant::AnyAgent ||
+                    (grant == CentreAccounts::Grant::PermittedAgents &&
+                     (agent == 0 ? target.isEmpty() && right != rights::kListen && right != rights::kScreen
+                                 : agent > 0 && agent <= 0xFFFF &&
+                                       m_trust->accounts->permitted(m_workNo, quint16(agent))));
+    if (!ok)
+        m_trust->logRefusal(m_workNo, QString::fromLatin1(operation),
+                            agent > 0 ? QString::number(agent) : target);
+    return ok;
+}
+
+bool CentreSession::allowedOn(const QString& right, const char* operation, const QString& agentText)
+{
+    quint16 agent = 0;
+    return parseWorkNo(agentText, agent) ? allowed(right, operation, agent)
+                                         : allowed(right, operation, -1, agentText);
 }
 
 bool CentreSession::ownWorkNo(const QString& text) const
@@ -164,12 +229,34 @@ bool CentreSession::ownWorkNo(const QString& text) const
     return signedIn() && parseWorkNo(text, w) && w == m_workNo;
 }
 
-QVariant CentreSession::openBySql(const QString& serverFlag, const QString& sql, const QVariantList& params)
+void CentreSession::submitSql(int ticket, const QString& serverFlag, const QString& sql,
+                              const QVariantList& params)
 {
-    platform::DataPacket packet;
-    if (!signedIn() || !m_backend->openBySql(serverFlag, sql, params, packet))
-        return {};
-    return host::wire::packetToWire(packet);
+    auto answer = [this, ticket](const QVariant& packet, const QString& error) {
+        QMetaObject::invokeMethod(
+            this, [this, ticket, packet, error] { Q_EMIT sqlAnswered(ticket, packet, error); },
+            Qt::QueuedConnection);
+    };
+    if (!signedIn() || !m_trust->sql) {
+        answer({}, QStringLiteral("not signed in"));
+        return;
+    }
+    // The pass-through runs reads only: one statement, a select.
+    if (serverFlag != QLatin1String("ORVSC_SELFSQL") || !isSingleSelect(sql)) {
+        answer({}, QStringLiteral("only a single SELECT is served"));
+        return;
+    }
+    if (m_sqlRunning >= kMaxSqlPerSession) {
+        answer({}, QStringLiteral("too many statements at once"));
+        return;
+    }
+    ++m_sqlRunning;
+    m_trust->sql->submit(sql, params, this,
+                         [this, ticket](bool ok, const platform::DataPacket& packet, const QString& error) {
+                             --m_sqlRunning;
+                             Q_EMIT sqlAnswered(ticket, ok ? host::wire::packetToWire(packet) : QVariant(),
+                                                ok ? QString() : error);
+                         });
 }
 
 QVariant CentreSession::openByServerFlag(const QString& serverFlag, const QString& paramText)
@@ -186,11 +273,10 @@ bool CentreSession::commonMultiSql(const QString&, const QVariantList&, bool)
     return false;
 }
 
-// No right names the role pictures: any signed-in supervisor may set them, with values bound and
-// sized to the table's columns.
+// Values bound and sized to the table's columns.
 bool CentreSession::saveRoleImages(const QVariantList& entries)
 {
-    if (!signedIn() || entries.size() > host::kMaxRoleImages)
+    if (!allowed(rights::kRoleImages, "saveRoleImages") || entries.size() > host::kMaxRoleImages)
         return false;
     QList<host::RoleImageEntry> pairs;
     pairs.reserve(entries.size());
@@ -217,7 +303,8 @@ QVariant CentreSession::storeProcedure(const QString& name, const QString& param
 QVariant CentreSession::callDll(const QString& libraryName, const QVariant& in, bool flag)
 {
     QVariant out;
-    if (!signedIn() || !m_backend->callDll(libraryName, host::wire::fromWire(in), out, flag))
+    if (!allowed(rights::kQc, "callDll", 0, {}) ||
+        !m_backend->callDll(libraryName, host::wire::fromWire(in), out, flag))
         return {};
     return QVariantList{host::wire::toWire(out)};
 }
@@ -235,9 +322,10 @@ QVariant CentreSession::getPublicData(const QString& name)
     return host::wire::packetToWire(packet);
 }
 
+// From the same table every operation is checked against, so the menus show what will be allowed.
 bool CentreSession::queryComponentEnable(const QString& actionName)
 {
-    return signedIn() && m_backend->rightGranted(actionName, m_workNo);
+    return signedIn() && m_trust->accounts->grantOf(m_workNo, actionName) != CentreAccounts::Grant::Refused;
 }
 
 QVariant CentreSession::queryAgentStatusEx2(const QVariantList& workNos)
@@ -407,57 +495,58 @@ QByteArray CentreSession::getCallingInfo()
 
 bool CentreSession::monitorPhone(int workNo)
 {
-    return allowed("monitorPhone") && m_backend->monitorPhoneFor(m_workNo, workNo);
+    return allowed(rights::kListen, "monitorPhone", workNo) && m_backend->monitorPhoneFor(m_workNo, workNo);
 }
 
 bool CentreSession::monitorScreen(int workNo)
 {
-    return allowed("monitorScreen") && m_backend->monitorScreenFor(m_workNo, workNo);
+    return allowed(rights::kScreen, "monitorScreen", workNo) && m_backend->monitorScreenFor(m_workNo, workNo);
 }
 
 bool CentreSession::orvscSendMsg(int workNo, const QString& text)
 {
-    return signedIn() && m_backend->orvscSendMsg(workNo, text);
+    return allowed(rights::kSendMessage, "orvscSendMsg", workNo) && m_backend->orvscSendMsg(workNo, text);
 }
 
 bool CentreSession::beListen(const QString& workNo)
 {
-    return signedIn() && m_backend->beListen(workNo);
+    return allowedOn(rights::kListen, "beListen", workNo) && m_backend->beListen(workNo);
 }
 
 bool CentreSession::doCcsForceFree(const QString& workNo)
 {
-    return allowed("doCcsForceFree") && m_backend->doCcsForceFree(workNo);
+    return allowedOn(rights::kForceFree, "doCcsForceFree", workNo) && m_backend->doCcsForceFree(workNo);
 }
 
 bool CentreSession::doCcsForceBusy(const QString& workNo)
 {
-    return allowed("doCcsForceBusy") && m_backend->doCcsForceBusy(workNo);
+    return allowedOn(rights::kForceBusy, "doCcsForceBusy", workNo) && m_backend->doCcsForceBusy(workNo);
 }
 
 bool CentreSession::doCcsForceOut(const QString& workNo)
 {
-    return allowed("doCcsForceOut") && m_backend->doCcsForceOut(workNo);
+    return allowedOn(rights::kForceOut, "doCcsForceOut", workNo) && m_backend->doCcsForceOut(workNo);
 }
 
 int CentreSession::callInnerEx(const QString& workNo)
 {
-    return allowed("callInnerEx") ? m_backend->callInnerFor(m_workNo, workNo) : 0;
+    return allowedOn(rights::kCallInner, "callInnerEx", workNo) ? m_backend->callInnerFor(m_workNo, workNo)
+                                                                : 0;
 }
 
 bool CentreSession::doCcsPhoneInsert()
 {
-    return allowed("doCcsPhoneInsert") && m_backend->phoneInsertFor(m_workNo);
+    return allowed(rights::kInsert, "doCcsPhoneInsert") && m_backend->phoneInsertFor(m_workNo);
 }
 
 bool CentreSession::doCcsForceGetPhone()
 {
-    return allowed("doCcsForceGetPhone") && m_backend->forceGetPhoneFor(m_workNo);
+    return allowed(rights::kTakeOver, "doCcsForceGetPhone") && m_backend->forceGetPhoneFor(m_workNo);
 }
 
 bool CentreSession::releaseCall()
 {
-    return allowed("releaseCall") && m_backend->releaseCallFor(m_workNo);
+    return allowed(rights::kRelease, "releaseCall") && m_backend->releaseCallFor(m_workNo);
 }
 
 // The agent must be one this supervisor may check (the QC permission table).
@@ -481,7 +570,8 @@ bool CentreSession::sendCcsMessage(int targetWorkNo, const QByteArray& message)
     if (!signedIn() || targetWorkNo <= 0 || targetWorkNo > 0xFFFF)
         return false;
     if (message.size() >= 12 && qFromLittleEndian<qint32>(message.constData() + 8) == 301 &&
-        (qFromLittleEndian<qint32>(message.constData()) != m_workNo || !mayCheck(quint16(targetWorkNo))))
+        (!allowed(rights::kQc, "sendCcsMessage", targetWorkNo) ||
+         qFromLittleEndian<qint32>(message.constData()) != m_workNo || !mayCheck(quint16(targetWorkNo))))
         return false;
     return m_backend->sendCcsMessage(targetWorkNo, message);
 }
@@ -490,6 +580,34 @@ bool CentreSession::sendCcsMessage(int targetWorkNo, const QByteArray& message)
 bool CentreSession::heartbeat()
 {
     return signedIn();
+}
+
+// The one statement a CTI desktop writes: the answer to a break request, logged in T_AuxLog in the
+// desk's own name whatever it says, with plain values bound.
+int CentreSession::writeStatement(const QString& sql, const QVariantList& params)
+{
+    static const QString kAuxLog = QStringLiteral(
+        "INSERTINTOT_AUXLOG(AUXLOG_GUID,AGENTID,STAFFID,ROLEGROUP,EXTENSION,POSITIONID,EXTRAINFO,PROCESSFLAG,"
+        "PROCESSNOTES,PROCESSBY,PROCESSDATE)VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+    constexpr int kProcessBy = 9;
+    if (!signedIn())
+        return -1;
+    QString shape = sql.toUpper();
+    shape.remove(QRegularExpression(QStringLiteral("\\s+")));
+    const bool plain = std::all_of(params.begin(), params.end(), [](const QVariant& v) {
+        const int type = v.typeId();
+        return type == QMetaType::QString || type == QMetaType::Int || type == QMetaType::LongLong ||
+               v.isNull();
+    });
+    if (shape != kAuxLog || params.size() != 11 || !plain) {
+        m_trust->logRefusal(m_workNo, QStringLiteral("writeStatement"), sql.left(60));
+        return -1;
+    }
+    if (!allowed(rights::kAuxAnswer, "writeStatement"))
+        return -1;
+    QVariantList values = params;
+    values[kProcessBy] = QString::number(m_workNo);
+    return m_backend->commonMultiSql(QStringLiteral("ORVSC_SELFSQL"), {{sql, values}}, true) ? 1 : -1;
 }
 
 void CentreSession::onDeskEvent(quint16 supervisor, int messageId, const QByteArray& record, bool release)

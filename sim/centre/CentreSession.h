@@ -6,8 +6,10 @@
 
 #include "rep_CentreSession_source.h"
 #include "sim/servers/SimOrvBackend.h"
+#include "sim/trust/CentreTrust.h"
 
-#include <QSet>
+#include <QHash>
+#include <QHostAddress>
 #include <QString>
 #include <QVariantMap>
 
@@ -16,14 +18,12 @@
 
 namespace sim {
 
-// What a signed-in desktop is told: where the centre's other services are.
+// What a signed-in desktop is told: where the centre's CTI server is. The CTI master account and
+// the database stay on the centre; a desktop gets a CTI token of its own.
 struct CentreAddresses
 {
-    QString dbUrl;
     QString ctiHost;
     int ctiPort = 0;
-    QString ctiUser;
-    QString ctiPassword;
 };
 
 // The files desktops copy from the centre's program folder (status pictures, floor plans, the
@@ -35,8 +35,9 @@ struct SharedFile
     QByteArray bytes;
 };
 
-// The work numbers signed in over all sessions; one desktop per supervisor.
-using SignedInSet = std::shared_ptr<QSet<quint16>>;
+class CentreSession;
+// The sessions signed in, by worker; one desktop per supervisor (the latest sign-in wins).
+using SignedInSet = std::shared_ptr<QHash<quint16, CentreSession*>>;
 
 // The last pass snapshot and address list, built once for every desktop asking at the same
 // moment of the model (all sessions run on the server's thread).
@@ -53,14 +54,13 @@ class CentreSession final : public CentreSessionSource
     Q_OBJECT
 
 public:
-    // The host rights each supervisor operation needs (the names of the desktop's menu).
-    static QString rightFor(const char* operation);
     // Each slot's parameter types, by the number the remote-objects layer invokes it under.
     static QList<QList<int>> slotSignatures();
 
-    CentreSession(std::shared_ptr<SimOrvBackend> backend, CentreAddresses addresses, QString viewerPassword,
-                  SignedInSet signedInSet, std::shared_ptr<const QList<SharedFile>> files,
-                  std::shared_ptr<SnapshotCache> cache, QObject* parent = nullptr);
+    CentreSession(std::shared_ptr<SimOrvBackend> backend, CentreAddresses addresses,
+                  std::shared_ptr<const CentreTrust> trust, QHostAddress peer, SignedInSet signedInSet,
+                  std::shared_ptr<const QList<SharedFile>> files, std::shared_ptr<SnapshotCache> cache,
+                  QObject* parent = nullptr);
     ~CentreSession() override;
 
     quint16 workNo() const { return m_workNo; }
@@ -70,7 +70,8 @@ public:
     QVariantList sharedFiles() override;
     QByteArray fetchFile(const QString& path) override;
 
-    QVariant openBySql(const QString& serverFlag, const QString& sql, const QVariantList& params) override;
+    void submitSql(int ticket, const QString& serverFlag, const QString& sql,
+                   const QVariantList& params) override;
     QVariant openByServerFlag(const QString& serverFlag, const QString& paramText) override;
     bool commonMultiSql(const QString& serverFlag, const QVariantList& statements,
                         bool inTransaction) override;
@@ -111,22 +112,31 @@ public:
     bool releaseCall() override;
     bool sendCcsMessage(int targetWorkNo, const QByteArray& message) override;
     bool heartbeat() override;
+    int writeStatement(const QString& sql, const QVariantList& params) override;
+
+    // Another desktop signed in as this worker: this one is told and signed out.
+    void takenOver();
 
 private:
     bool signedIn() const { return m_workNo != 0; }
-    // Signed in and granted the right of the operation.
-    bool allowed(const char* operation) const;
+    // Signed in and granted the right (on that agent, 0: on none in particular); a refusal is logged.
+    bool allowed(const QString& right, const char* operation, int agent = 0, const QString& target = {});
+    bool allowedOn(const QString& right, const char* operation, const QString& agentText);
     bool ownWorkNo(const QString& text) const;
+    std::shared_ptr<const CtiDesk> ctiDeskFor(quint16 workNo) const;
     bool mayCheck(quint16 agentWorkNo);
     void onDeskEvent(quint16 supervisor, int messageId, const QByteArray& record, bool release);
 
     std::shared_ptr<SimOrvBackend> m_backend;
     CentreAddresses m_addresses;
-    QString m_viewerPassword;
+    std::shared_ptr<const CentreTrust> m_trust;
+    QHostAddress m_peer;
     SignedInSet m_signedIn;
     std::shared_ptr<const QList<SharedFile>> m_files;
     std::shared_ptr<SnapshotCache> m_cache;
     quint16 m_workNo = 0;
+    QString m_ctiToken;
+    int m_sqlRunning = 0; // this session's statements queued or running
 };
 
 } // namespace sim

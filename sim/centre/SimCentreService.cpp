@@ -5,6 +5,10 @@
 #include "sim/db/SimDatabase.h"
 
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <atomic>
 
 namespace sim {
 
@@ -19,7 +23,36 @@ QString absoluteDbUrl(const QString& url)
     return QStringLiteral("sqlite:") + QFileInfo(parsed.database).absoluteFilePath();
 }
 
+QString quotedIdentifier(const QString& name)
+{
+    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
 } // namespace
+
+bool SimCentreService::openViewerConnection(const QString& url, const QString& name, QString* error)
+{
+    const DbUrl parsed = parseDbUrl(url);
+    if (parsed.isPostgres())
+        return openDatabase(parsed, name, error);
+    if (!parsed.isValid()) {
+        *error = QStringLiteral("unknown database location for the viewers");
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(parsed.database);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+    if (db.open())
+        return true;
+    *error = parsed.displayText() + QStringLiteral(": ") + db.lastError().text();
+    return false;
+}
+
+bool SimCentreService::openOwnerConnection(const QString& dbUrl, const QString& connectionName,
+                                           QString* error)
+{
+    return openDatabase(parseDbUrl(dbUrl), connectionName, error);
+}
 
 SimCentreService::SimCentreService(SimCentreServiceOptions options, QObject* parent)
     : QObject(parent), m_options(std::move(options))
@@ -38,7 +71,72 @@ SimCentreService::SimCentreService(SimCentreServiceOptions options, QObject* par
 SimCentreService::~SimCentreService()
 {
     m_server.reset(); // the sessions sign out while the centre is there
+    m_trust.reset();  // the SQL workers stop here
     m_centre.reset();
+}
+
+namespace {
+
+// On PostgreSQL the viewer role may read the products' tables and nothing else: never the
+// centre's accounts.
+bool grantViewerRole(const QString& accountsConnection, const QString& ownerUrl, const QString& viewerUrl,
+                     QString* error)
+{
+    const DbUrl viewer = parseDbUrl(viewerUrl);
+    const DbUrl owner = parseDbUrl(ownerUrl);
+    if (!viewer.isPostgres() || !owner.isPostgres() || viewer.user == owner.user)
+        return true;
+    QSqlQuery q(QSqlDatabase::database(accountsConnection, false));
+    const QString role = quotedIdentifier(viewer.user);
+    for (const QString& table : schemaTables()) {
+        if (!q.exec(QStringLiteral("GRANT SELECT ON %1 TO %2").arg(table, role))) {
+            *error = QStringLiteral("could not let the viewer role read %1: %2").arg(table, q.lastError().text());
+            return false;
+        }
+    }
+    for (const char* table : {"CENTRE_ACCOUNT", "CENTRE_ROLERIGHT"}) {
+        if (!q.exec(QStringLiteral("REVOKE ALL ON %1 FROM PUBLIC, %2").arg(QLatin1String(table), role))) {
+            *error = QStringLiteral("could not keep the viewer role from the accounts: ") + q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<CentreTrust> SimCentreService::makeTrust(const TrustSettings& settings, QString* error)
+{
+    static std::atomic<int> serial{0};
+    auto trust = std::make_shared<CentreTrust>();
+    const QString connection = QStringLiteral("centre-accounts-%1").arg(serial.fetch_add(1));
+    if (!openOwnerConnection(settings.ownerDbUrl, connection, error)) {
+        QSqlDatabase::removeDatabase(connection);
+        return nullptr;
+    }
+    trust->accountsConnection = connection;
+    trust->accounts = std::make_shared<CentreAccounts>(connection, settings.configuredSupervisor, settings.hashCost);
+    trust->throttle = std::make_shared<SignInThrottle>(settings.signIn);
+    trust->tokens = std::make_shared<CtiTokens>();
+    trust->logFile = settings.logFile;
+    QString why;
+    if (!trust->accounts->prepare(&why) ||
+        (!settings.demoPassword.isEmpty() && trust->accounts->seedPasswords(settings.demoPassword, &why) < 0)) {
+        *error = QStringLiteral("centre accounts: ") + why;
+        return nullptr;
+    }
+    const QString viewerUrl = settings.viewerDbUrl.isEmpty() ? settings.ownerDbUrl : settings.viewerDbUrl;
+    if (!grantViewerRole(connection, settings.ownerDbUrl, viewerUrl, error))
+        return nullptr;
+    auto sql = std::make_shared<SqlWorkers>(
+        [viewerUrl](const QString& name, QString* e) { return openViewerConnection(viewerUrl, name, e); },
+        settings.sql);
+    if (!sql->start(&why)) {
+        *error = QStringLiteral("pass-through SQL: ") + why;
+        return nullptr;
+    }
+    trust->sql = std::move(sql);
+    return trust;
 }
 
 bool SimCentreService::start()
@@ -59,13 +157,24 @@ bool SimCentreService::start()
         m_error = QStringLiteral("could not set the queue feed's address");
         return false;
     }
+    TrustSettings trust;
+    trust.ownerDbUrl = c.backend.dbUrl;
+    trust.viewerDbUrl = m_options.viewerDbUrl;
+    trust.configuredSupervisor = c.backend.config.supervisorWorkNo;
+    trust.hashCost = m_options.hashCost;
+    trust.demoPassword = m_options.demoPassword;
+    trust.signIn = m_options.signIn;
+    trust.sql = m_options.sql;
+    trust.logFile = m_options.logFile;
+    m_trust = makeTrust(trust, &m_error);
+    if (!m_trust)
+        return false;
+    if (SimCtiSwitch* cti = m_centre->cti())
+        cti->setDeskTokens(m_trust->tokens);
     CentreServerOptions server;
-    server.addresses.dbUrl = c.backend.dbUrl;
     server.addresses.ctiHost = c.interfaceAddress.toString();
     server.addresses.ctiPort = m_centre->ctiPort();
-    server.addresses.ctiUser = c.ctiUser;
-    server.addresses.ctiPassword = c.ctiPassword;
-    server.viewerPassword = viewerPasswordOf(c.backend.config);
+    server.trust = m_trust;
     server.programDir = c.backend.programDir;
     if (!m_options.plain) {
         const QString folder = m_options.identityDir.isEmpty() ? c.backend.programDir : m_options.identityDir;

@@ -76,9 +76,6 @@ const char* const kSeededTables[] = {
 
 QString viewerPassword(const SimConfig& config)
 {
-    const QByteArray fromEnv = qgetenv("MONVISTA_SIM_VIEWER_PASSWORD");
-    if (!fromEnv.isEmpty())
-        return QString::fromUtf8(fromEnv);
     return QStringLiteral("v%1").arg((config.seed * 2654435761ull) % 1000000ull, 6, 10, QLatin1Char('0'));
 }
 

@@ -41,8 +41,7 @@ bool createSchema(QSqlDatabase db, QString* error);
 // Fills the tables for this call centre unless they already hold it (same seed and size).
 bool seedDatabase(QSqlDatabase db, const Topology& topology, const SimConfig& config, QString* error);
 
-// The screen viewer's password ("MONVISTA_SIM_VIEWER_PASSWORD", else one made from the seed); the
-// desktops of a shared centre sign in with it.
+// The screen viewer's password of the seeded parameters (PORPWD), made from the seed.
 QString viewerPasswordOf(const SimConfig& config);
 
 // The options text of the seat map as stored in Evaluat_AgentFigureControl (picture mode).

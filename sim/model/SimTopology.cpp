@@ -46,8 +46,10 @@ struct RoleSeed
     double share;
 };
 // The monitor's legend shows three role pictures: 0 the triangle "班长", 1 the circle "前台" and 2
-// the square "后台"; every role of the demo centre is one of them, under the legend's own name.
-const RoleSeed kRoles[] = {{1, "前台", "1", 0.82}, {2, "班长", "0", 0.06}, {3, "后台", "2", 0.12}};
+// the square "后台". Agents are 前台 or 后台 under the legend's own names; the roles that supervise
+// (班长, and the 质检员 and 值班长 the centre lets sign in) are all drawn as the legend's 班长.
+const RoleSeed kRoles[] = {{1, "前台", "1", 0.78}, {2, "班长", "0", 0.06}, {3, "质检员", "0", 0.03},
+                           {4, "值班长", "0", 0.02}, {5, "后台", "2", 0.11}};
 
 QString pick(Random& rng, const QString& chars)
 {

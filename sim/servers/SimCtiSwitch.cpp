@@ -51,6 +51,12 @@ SimCtiSwitch::SimCtiSwitch(ModelAccess access, QString user, QString password)
 {
 }
 
+void SimCtiSwitch::setDeskTokens(std::shared_ptr<const CtiTokens> tokens)
+{
+    std::lock_guard lock(m_mutex);
+    m_tokens = std::move(tokens);
+}
+
 QJsonObject SimCtiSwitch::handle(Session& session, const QJsonObject& request)
 {
     const QString op = request.value(QStringLiteral("op")).toString();
@@ -73,8 +79,13 @@ QJsonObject SimCtiSwitch::dispatch(Session& session, const QString& op, const QJ
 {
     if (op == QLatin1String("OpenCTIServer")) {
         // Without configured credentials any client may sign in, as on a test switch.
-        const bool ok = m_user.isEmpty() || (args.value(QStringLiteral("user")).toString() == m_user &&
-                                             args.value(QStringLiteral("password")).toString() == m_password);
+        const QString user = args.value(QStringLiteral("user")).toString();
+        const QString password = args.value(QStringLiteral("password")).toString();
+        session.desk = m_tokens ? m_tokens->find(password) : nullptr;
+        if (session.desk && user != QString::number(session.desk->workNo))
+            session.desk.reset(); // a token is good for its own worker only
+        const bool master = m_user.isEmpty() || (user == m_user && password == m_password);
+        const bool ok = session.desk || master;
         session.signedIn = ok;
         return verdict(ok, QStringLiteral("user name or password not accepted"));
     }
@@ -88,6 +99,8 @@ QJsonObject SimCtiSwitch::dispatch(Session& session, const QString& op, const QJ
         const QString dn = text(args, "dn");
         if (!isDialable(dn))
             return refused(QStringLiteral("not an extension"));
+        if (session.desk && dn != session.desk->dn)
+            return refused(QStringLiteral("extension %1 is not this desk's").arg(dn));
         session.dns.insert(dn);
         m_dns[dn]; // a new extension starts free
         return {{QStringLiteral("result"), 1}, {QStringLiteral("dn"), dn}};
@@ -95,36 +108,42 @@ QJsonObject SimCtiSwitch::dispatch(Session& session, const QString& op, const QJ
     const QString owner = text(args, "owner");
     if (!session.dns.contains(owner))
         return failed(QStringLiteral("extension not registered on this connection: ") + owner);
-    return onDnRequest(m_dns[owner], owner, op, args);
+    return onDnRequest(session, m_dns[owner], owner, op, args);
 }
 
-QJsonObject SimCtiSwitch::onDnRequest(DnState& dn, const QString& owner, const QString& op,
-                                      const QJsonObject& args)
+QJsonObject SimCtiSwitch::onDnRequest(const Session& session, DnState& dn, const QString& owner,
+                                      const QString& op, const QJsonObject& args)
 {
     if (op == QLatin1String("RegisterAgent") || op == QLatin1String("AgentLogin") ||
         op == QLatin1String("AgentLogout") || op == QLatin1String("PostLoginStateA") ||
         op == QLatin1String("PostLoginStateB"))
-        return agentLogin(dn, op, args);
+        return agentLogin(session, dn, op, args);
     if (op == QLatin1String("HangUp"))
         return hangUp(dn, owner);
     if (op == QLatin1String("MakeCall"))
-        return lineOperation(dn, owner, op, text(args, "destination"));
+        return lineOperation(session, dn, owner, op, text(args, "destination"));
     if (op == QLatin1String("Listen") || op == QLatin1String("Insert") ||
         op == QLatin1String("DisconnectAgent") || op == QLatin1String("ForceDisconnectAgentByDN") ||
         op == QLatin1String("TakeOverAgent"))
-        return lineOperation(dn, owner, op, text(args, "dn"));
+        return lineOperation(session, dn, owner, op, text(args, "dn"));
     if (op == QLatin1String("ForceAgentNotReady") || op == QLatin1String("ForceAgentReady") ||
         op == QLatin1String("ForceAgentLogout"))
-        return agentOperation(op, text(args, "dn"), text(args, "agentId"));
+        return agentOperation(session, op, text(args, "dn"), text(args, "agentId"));
     return failed(QStringLiteral("unknown operation: ") + op);
 }
 
-QJsonObject SimCtiSwitch::agentLogin(DnState& dn, const QString& op, const QJsonObject& args)
+QJsonObject SimCtiSwitch::agentLogin(const Session& session, DnState& dn, const QString& op,
+                                     const QJsonObject& args)
 {
     if (op == QLatin1String("RegisterAgent")) {
         const QString agentId = text(args, "agentId");
         if (agentId.isEmpty())
             return refused(QStringLiteral("no agent ID"));
+        // A desk registers its own worker only, and only when that worker may supervise.
+        if (session.desk && (agentId != QString::number(session.desk->workNo) || !session.desk->may(op, 0)))
+            return refused(QStringLiteral("agent %1 may not be registered by worker %2")
+                               .arg(agentId)
+                               .arg(session.desk->workNo));
         dn.agentId = agentId;
         dn.agentRegistered = true;
         dn.agentLoggedIn = false;
@@ -211,8 +230,8 @@ void SimCtiSwitch::refreshLine(CallCentreModel& m, DnState& dn) const
     }
 }
 
-QJsonObject SimCtiSwitch::lineOperation(DnState& dn, const QString& owner, const QString& op,
-                                        const QString& target)
+QJsonObject SimCtiSwitch::lineOperation(const Session& session, DnState& dn, const QString& owner,
+                                        const QString& op, const QString& target)
 {
     QJsonObject reply;
     m_access([&](CallCentreModel& m) {
@@ -220,6 +239,10 @@ QJsonObject SimCtiSwitch::lineOperation(DnState& dn, const QString& owner, const
         refreshLine(m, dn);
         const bool isMakeCall = op == QLatin1String("MakeCall");
         if (isMakeCall && !m_byExtension.contains(target)) {
+            if (session.desk && !session.desk->may(op, 0)) {
+                reply = refused(QStringLiteral("not permitted for worker %1").arg(session.desk->workNo));
+                return;
+            }
             // A number outside the centre.
             if (dn.line != Line::Free || !isDialable(target)) {
                 reply = refused(dn.line != Line::Free ? QStringLiteral("the extension is busy")
@@ -234,6 +257,10 @@ QJsonObject SimCtiSwitch::lineOperation(DnState& dn, const QString& owner, const
         QString reason;
         if (!resolve(m, target, {}, t, reason)) {
             reply = refused(reason);
+            return;
+        }
+        if (session.desk && !session.desk->may(op, t.workNo)) {
+            reply = refused(QStringLiteral("not permitted for worker %1").arg(session.desk->workNo));
             return;
         }
         const AgentState& a = m.agent(t.index);
@@ -288,7 +315,8 @@ QJsonObject SimCtiSwitch::lineOperation(DnState& dn, const QString& owner, const
     return reply;
 }
 
-QJsonObject SimCtiSwitch::agentOperation(const QString& op, const QString& dnText, const QString& agentId)
+QJsonObject SimCtiSwitch::agentOperation(const Session& session, const QString& op, const QString& dnText,
+                                         const QString& agentId)
 {
     QJsonObject reply;
     m_access([&](CallCentreModel& m) {
@@ -297,6 +325,10 @@ QJsonObject SimCtiSwitch::agentOperation(const QString& op, const QString& dnTex
         QString reason;
         if (!resolve(m, dnText, agentId, t, reason)) {
             reply = refused(reason);
+            return;
+        }
+        if (session.desk && !session.desk->may(op, t.workNo)) {
+            reply = refused(QStringLiteral("not permitted for worker %1").arg(session.desk->workNo));
             return;
         }
         bool ok = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim/trust/CtiTokens.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QSet>
@@ -28,10 +30,15 @@ public:
     {
         bool signedIn = false;
         QSet<QString> dns; // extensions this connection registered
+        // Signed in with a desk's token (null: with the master account): only what it allows.
+        std::shared_ptr<const CtiDesk> desk;
     };
 
     // With a user name set, OpenCTIServer must carry that user and password.
     SimCtiSwitch(ModelAccess access, QString user = {}, QString password = {});
+
+    // A shared centre's desks sign in with their tokens instead of the master account.
+    void setDeskTokens(std::shared_ptr<const CtiTokens> tokens);
 
     QJsonObject handle(Session& session, const QJsonObject& request);
     // An event for the client that owns an extension, produced by the last handle() call.
@@ -69,10 +76,13 @@ private:
     };
 
     QJsonObject dispatch(Session& session, const QString& op, const QJsonObject& args);
-    QJsonObject onDnRequest(DnState& dn, const QString& owner, const QString& op, const QJsonObject& args);
-    QJsonObject agentLogin(DnState& dn, const QString& op, const QJsonObject& args);
-    QJsonObject lineOperation(DnState& dn, const QString& owner, const QString& op, const QString& target);
-    QJsonObject agentOperation(const QString& op, const QString& dnText, const QString& agentId);
+    QJsonObject onDnRequest(const Session& session, DnState& dn, const QString& owner, const QString& op,
+                            const QJsonObject& args);
+    QJsonObject agentLogin(const Session& session, DnState& dn, const QString& op, const QJsonObject& args);
+    QJsonObject lineOperation(const Session& session, DnState& dn, const QString& owner, const QString& op,
+                              const QString& target);
+    QJsonObject agentOperation(const Session& session, const QString& op, const QString& dnText,
+                               const QString& agentId);
     QJsonObject hangUp(DnState& dn, const QString& owner);
     bool resolve(CallCentreModel& m, const QString& dn, const QString& agentId, Target& target,
                  QString& reason) const;
@@ -85,6 +95,7 @@ private:
     ModelAccess m_access;
     QString m_user;
     QString m_password;
+    std::shared_ptr<const CtiTokens> m_tokens;
     std::mutex m_mutex;
     QHash<QString, DnState> m_dns;
     QHash<QString, int> m_byExtension; // filled on first use

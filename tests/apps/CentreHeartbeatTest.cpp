@@ -46,6 +46,8 @@ TEST(CentreHeartbeat, ADesktopNoticesAStoppedCentreAndCarriesOnWhenItGoesOn)
     ASSERT_NE(port, 0);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString password = QStringLiteral("heartbeat-demo");
+    env.insert(QStringLiteral("MONVISTA_CENTRE_DEMO_PASSWORD"), password);
     SpawnedProgram centre;
     QString error;
     ASSERT_TRUE(centre.start(QStringLiteral(MONVISTA_CENTRE_PROGRAM),
@@ -60,7 +62,7 @@ TEST(CentreHeartbeat, ADesktopNoticesAStoppedCentreAndCarriesOnWhenItGoesOn)
     host::RemoteCentreOptions o;
     o.port = port;
     o.workNo = QStringLiteral("1000");
-    o.password = sim::viewerPasswordOf(sim::SimConfig());
+    o.password = password;
     o.pinFile = dir.filePath(QStringLiteral("desk/centre-pins.txt"));
     o.retryFirstMs = o.retryMaxMs = 300; // the real beat (2 s), but no long pauses between tries
     o.snapshotMaxAgeMs = 0;

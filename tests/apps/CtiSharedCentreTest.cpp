@@ -27,6 +27,8 @@ namespace {
 class CtiSharedCentreTest : public CtiDesktopTest
 {
 protected:
+    static inline const QString kPassword = QStringLiteral("cti-test-password");
+
     void TearDown() override
     {
         m_other.stop(5000);
@@ -61,6 +63,8 @@ protected:
             o.centre.ctiPort = 0;
             o.centre.aux.requestsPerAgentHour = 0; // only the requests the test sends
             o.centre.aux.secondSupervisor = false;
+            o.demoPassword = kPassword;
+            o.hashCost = sim::HashCost::Minimal;
             m_service = std::make_unique<sim::SimCentreService>(o);
             started = m_service->start();
         });
@@ -73,16 +77,13 @@ protected:
         onServer([&] { r.port = m_service->port(); });
         r.workNo = QStringLiteral("1000");
         r.pinFile = m_dir.filePath(QStringLiteral("centre-pins.txt"));
-        r.password = sim::viewerPasswordOf([] {
-            sim::SimConfig c;
-            c.seed = 3;
-            return c;
-        }());
-        m_remote = std::make_unique<host::RemoteOrvBackend>(r);
+        r.password = kPassword;
+        m_remote = std::make_shared<host::RemoteOrvBackend>(r);
         QString error;
         ASSERT_TRUE(m_remote->start(5000, &error)) << error.toStdString();
         host::CtiDesktopOptions o;
         o.shared = m_remote->grant();
+        o.remote = m_remote; // the add-in's tables through the centre
         o.componentFolder = m_dir.path();
         o.logFolder = m_dir.filePath(QStringLiteral("log"));
         m_desktop = std::make_unique<host::CtiDesktop>(o);
@@ -102,17 +103,23 @@ protected:
         QFile(folder + QStringLiteral("/monvista-cti-host"))
             .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         quint16 port = 0;
-        onServer([&] { port = m_service->port(); });
+        quint16 worker = 0;
+        onServer([&] {
+            port = m_service->port();
+            worker = m_service->accounts().supervisors().value(1);
+        });
+        ASSERT_NE(worker, 0);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("MONVISTA_PASSWORD"), kPassword);
         // Not QProcess: the centre's thread gets work from ours all through the test (see
         // SpawnedProgram.h).
         QString error;
         ASSERT_TRUE(m_other.start(
             folder + QStringLiteral("/monvista-cti-host"),
             {QStringLiteral("--centre"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--worker"),
-             QStringLiteral("1001"), QStringLiteral("--seed"), QStringLiteral("3"),
-             QStringLiteral("--program-dir"), folder + QStringLiteral("/program"),
+             QString::number(worker), QStringLiteral("--seed"), QStringLiteral("3"), QStringLiteral("--db"),
+             m_dbUrl, QStringLiteral("--program-dir"), folder + QStringLiteral("/program"),
              QStringLiteral("--log-dir"), otherLogs(), QStringLiteral("--quit-after"), QStringLiteral("120")},
             env, &error))
             << error.toStdString();
@@ -143,7 +150,7 @@ protected:
     QThread m_serverThread;
     platform::JobQueue* m_context = nullptr;
     std::unique_ptr<sim::SimCentreService> m_service; // lives on m_serverThread
-    std::unique_ptr<host::RemoteOrvBackend> m_remote;
+    std::shared_ptr<host::RemoteOrvBackend> m_remote;
     SpawnedProgram m_other;
 };
 
@@ -203,6 +210,15 @@ TEST_F(CtiSharedCentreTest, ABreakRequestShowsOnEveryDesktopAndLeavesAllWhenOneA
     EXPECT_TRUE(QTest::qWaitFor([&] { return rowOfAgent() == -1; }, kWaitMs)) << "answered here";
     EXPECT_TRUE(QTest::qWaitFor([&] { return otherLog().contains(dropped); }, kWaitMs))
         << "the other desktop heard the answer and dropped the request";
+    // The answer's log row went through the centre, in this desk's own name.
+    platform::DataPacket logged;
+    onServer([&] {
+        m_service->backend()->openBySql(QStringLiteral("ORVSC_SELFSQL"),
+                                        QStringLiteral("SELECT ProcessBy FROM T_AuxLog WHERE AgentID = ?"),
+                                        {id}, logged);
+    });
+    ASSERT_EQ(logged.rows.size(), 1);
+    EXPECT_EQ(logged.rows[0].value(0).toString(), QStringLiteral("1000"));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -94,20 +95,50 @@ protected:
         o.signInTimeoutMs = m_signInTimeoutMs;
         o.stallTimeoutMs = m_stallTimeoutMs;
         o.maxUnreadBytes = m_maxUnreadBytes;
+        o.demoPassword = kPassword;
+        o.hashCost = sim::HashCost::Minimal;
+        o.signIn = m_signInLimits;
+        o.sql = m_sqlLimits;
+        o.logFile = m_dir.filePath(QStringLiteral("centre.log"));
+        if (m_adjust)
+            m_adjust(o);
         return o;
     }
 
     void startService(quint16 port)
     {
-        bool started = false;
         QString error;
+        ASSERT_TRUE(tryStartService(port, &error)) << error.toStdString();
+    }
+
+    // false with the centre's complaint; no service is left running then.
+    bool tryStartService(quint16 port, QString* error)
+    {
+        bool started = false;
         onServer([&] {
             m_service = new sim::SimCentreService(serviceOptions(port));
             started = m_service->start();
-            error = m_service->errorText();
-            m_port = m_service->port();
+            *error = m_service->errorText();
+            m_port = started ? m_service->port() : 0;
+            if (!started)
+                delete std::exchange(m_service, nullptr);
         });
-        ASSERT_TRUE(started) << error.toStdString();
+        return started;
+    }
+
+    // Restarts the centre with options of the test's own.
+    void restartWith(std::function<void(sim::SimCentreServiceOptions&)> adjust)
+    {
+        m_desks.clear();
+        stopService();
+        m_adjust = std::move(adjust);
+        startService(0);
+    }
+
+    QString centreLog() const
+    {
+        QFile f(m_dir.filePath(QStringLiteral("centre.log")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
     void stopService()
@@ -141,7 +172,27 @@ protected:
         }
     }
 
-    QString password() const { return sim::viewerPasswordOf(sim::SimConfig()); }
+    // Every supervisor of the test centre has this password (the centre's demo seeding).
+    static inline const QString kPassword = QStringLiteral("test-supervisor-password");
+    QString password() const { return kPassword; }
+
+    // The k-th supervisor of a role (0: the first); the configured supervisor 1000 is 班长's first.
+    quint16 staffOf(const QString& role, int k)
+    {
+        quint16 found = 0;
+        onServer([&] {
+            int seen = 0;
+            for (quint16 w : m_service->accounts().supervisors()) {
+                if (m_service->accounts().roleOf(w) == role && seen++ == k) {
+                    found = w;
+                    return;
+                }
+            }
+        });
+        return found;
+    }
+    // A second (third, ...) supervisor with every right, beside 1000.
+    quint16 supervisor(int k) { return staffOf(QStringLiteral("班长"), k); }
 
     host::RemoteCentreOptions deskOptions(int workNo, const QString& password)
     {
@@ -217,6 +268,10 @@ protected:
     int m_heartbeatMs = 2000; // the desktops' beat
     qint64 m_maxAnswerBytes = 32 * 1024 * 1024;
     int m_signInTimeoutMs = 5000;
+    // Tests sign in and out at will from one address; the throttle's own tests set their limits.
+    sim::SignInLimits m_signInLimits{1000, 100000, 0, 0};
+    sim::SqlLimits m_sqlLimits;
+    std::function<void(sim::SimCentreServiceOptions&)> m_adjust;
     int m_stallTimeoutMs = 3000;
     qint64 m_maxUnreadBytes = 8 * 1024 * 1024;
     std::list<Heard> m_heards;

@@ -3,8 +3,6 @@
 #include "platform/core/DataPacket.h"
 #include "sim/servers/SimOrvBackend.h"
 
-#include <QCryptographicHash>
-
 #include <algorithm>
 
 namespace sim {
@@ -12,17 +10,6 @@ namespace sim {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-// Same comparison time whatever the texts are.
-bool sameSecret(const QString& a, const QString& b)
-{
-    const QByteArray x = QCryptographicHash::hash(a.toUtf8(), QCryptographicHash::Sha256);
-    const QByteArray y = QCryptographicHash::hash(b.toUtf8(), QCryptographicHash::Sha256);
-    int diff = 0;
-    for (qsizetype i = 0; i < x.size(); ++i)
-        diff |= x[i] ^ y[i];
-    return diff == 0 && !b.isEmpty();
-}
 
 constexpr int kRoleTeamLead = 2;  // 班长
 constexpr int kRoleQc = 3;        // 质检员
@@ -38,17 +25,17 @@ WallboardAccount refused(WallboardAccount::Refusal why, const QString& error)
 
 } // namespace
 
-ViewerPasswordAccounts::ViewerPasswordAccounts(std::shared_ptr<SimOrvBackend> backend, QString viewerPassword)
-    : m_backend(std::move(backend)), m_password(std::move(viewerPassword))
+StaffRoleAccounts::StaffRoleAccounts(std::shared_ptr<SimOrvBackend> backend, PasswordCheck check)
+    : m_backend(std::move(backend)), m_check(std::move(check))
 {
 }
 
-WallboardAccount ViewerPasswordAccounts::signIn(const QString& workNoText, const QString& password)
+WallboardAccount StaffRoleAccounts::signIn(const QString& workNoText, const QString& password)
 {
     const QString wrong = QStringLiteral("wrong worker number or password");
     bool ok = false;
     const uint number = workNoText.trimmed().toUInt(&ok);
-    if (!ok || number == 0 || number > 0xFFFF || !sameSecret(password, m_password))
+    if (!ok || number == 0 || number > 0xFFFF || password.isEmpty() || !m_check(quint16(number), password))
         return refused(WallboardAccount::Refusal::WrongCredentials, wrong);
     const auto workNo = quint16(number);
 
@@ -94,6 +81,36 @@ WallboardAccount ViewerPasswordAccounts::signIn(const QString& workNoText, const
                        QStringLiteral("worker %1 has no site to see").arg(workNo));
     account.ok = true;
     return account;
+}
+
+namespace {
+
+// The page names workers as text; the centre's throttle by number. A text that is no number is
+// counted under 0, so guesses with made-up names are throttled together.
+quint16 workerOf(const QString& text)
+{
+    bool ok = false;
+    const uint n = text.trimmed().toUInt(&ok);
+    return ok && n <= 0xFFFF ? quint16(n) : 0;
+}
+
+} // namespace
+
+CentreThrottle::CentreThrottle(std::shared_ptr<SignInThrottle> throttle) : m_throttle(std::move(throttle)) {}
+
+std::chrono::milliseconds CentreThrottle::retryAfter(const QString& workNo, const QHostAddress& from)
+{
+    return std::chrono::milliseconds(m_throttle->waitBefore(workerOf(workNo), from));
+}
+
+void CentreThrottle::failed(const QString& workNo, const QHostAddress& from)
+{
+    m_throttle->record(workerOf(workNo), from, false);
+}
+
+void CentreThrottle::succeeded(const QString& workNo, const QHostAddress& from)
+{
+    m_throttle->record(workerOf(workNo), from, true);
 }
 
 BackoffThrottle::BackoffThrottle(int freeFailures, std::chrono::milliseconds longest)

@@ -151,7 +151,7 @@ struct WallboardServer::Reply
 
 WallboardServer::WallboardServer(std::shared_ptr<SimOrvBackend> backend,
                                  std::shared_ptr<WallboardAccounts> accounts,
-                                 std::shared_ptr<SignInThrottle> throttle, WallboardOptions options,
+                                 std::shared_ptr<WallboardThrottle> throttle, WallboardOptions options,
                                  const QString& programDir, QObject* parent)
     : QAbstractHttpServer(parent), m_backend(std::move(backend)), m_accounts(std::move(accounts)),
       m_throttle(std::move(throttle)), m_options(std::move(options)),

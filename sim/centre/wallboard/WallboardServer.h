@@ -55,7 +55,7 @@ class WallboardServer final : public QAbstractHttpServer
 
 public:
     WallboardServer(std::shared_ptr<SimOrvBackend> backend, std::shared_ptr<WallboardAccounts> accounts,
-                    std::shared_ptr<SignInThrottle> throttle, WallboardOptions options,
+                    std::shared_ptr<WallboardThrottle> throttle, WallboardOptions options,
                     const QString& programDir, QObject* parent = nullptr);
     ~WallboardServer() override;
 
@@ -101,7 +101,7 @@ private:
 
     std::shared_ptr<SimOrvBackend> m_backend;
     std::shared_ptr<WallboardAccounts> m_accounts;
-    std::shared_ptr<SignInThrottle> m_throttle;
+    std::shared_ptr<WallboardThrottle> m_throttle;
     WallboardOptions m_options;
     std::unique_ptr<WallboardFeed> m_feed;
     WallboardSessions m_sessions;

@@ -108,7 +108,7 @@ TEST_F(MonitorCentreTest, TheMapShowsTheCentresAgentsAndAStateForcedByAnotherDes
     ASSERT_GT(shown, 0) << "the first site's signed-in agents are on the map";
     ASSERT_NE(idle, 0);
 
-    auto& other = desk(1001);
+    auto& other = desk(supervisor(1));
     ASSERT_TRUE(other.doCcsForceBusy(QString::number(idle)));
     ASSERT_EQ(centreStatus(idle), sim::StatusBusy);
     nextPass();
@@ -126,7 +126,7 @@ TEST_F(MonitorCentreTest, RolePicturesSavedByOneDesktopAreReadByAnother)
     pictures.addPair(QStringLiteral("2"), QStringLiteral("0"));
     ASSERT_TRUE(SaveRoleImages(&m_client, pictures));
 
-    host::setOrvBackend(borrowed(desk(1001)));
+    host::setOrvBackend(borrowed(desk(supervisor(1))));
     platform::NameValueList read;
     ASSERT_TRUE(TConfigDB().LoadRoleImages(read));
     EXPECT_EQ(read.count(), 2);

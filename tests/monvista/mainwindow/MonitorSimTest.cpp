@@ -106,10 +106,12 @@ TEST_F(MonitorSimTest, TeamLeadersHaveTheShapeTheLegendNames)
                                [](const TAgentImage* a) { return !a->RoleName.isEmpty(); });
         },
         5000));
-    // Every role of the demo centre is one the legend shows, in the legend's shape.
-    const std::map<QString, TShapeExType> legend = {{QStringLiteral("班长"), stTriangleEx},
-                                                    {QStringLiteral("前台"), stCircleEx},
-                                                    {QStringLiteral("后台"), stSquareEx}};
+    // Every role of the demo centre is drawn in a shape the legend shows: the agents' under their
+    // own caption, the supervising roles' in the 班长 triangle.
+    const std::map<QString, TShapeExType> legend = {
+        {QStringLiteral("班长"), stTriangleEx},   {QStringLiteral("质检员"), stTriangleEx},
+        {QStringLiteral("值班长"), stTriangleEx}, {QStringLiteral("前台"), stCircleEx},
+        {QStringLiteral("后台"), stSquareEx}};
     std::map<QString, int> seen;
     for (const TAgentImage* figure : map->Agents()) {
         if (figure->RoleName.isEmpty())

@@ -128,9 +128,10 @@ TEST_F(CentreFaultTest, GarbageFromASignedInDesktopDropsOnlyThatDesktop)
         m_maxUnreadBytes = c.budget;
         startService(0);
         auto& desk = this->desk(1000);
+        const quint16 other = supervisor(1);
         RawDesk raw(m_port);
-        ASSERT_TRUE(raw.answer<QVariantMap>([this](CentreSessionReplica& r) {
-                           return r.signIn(QStringLiteral("1004"), password());
+        ASSERT_TRUE(raw.answer<QVariantMap>([this, other](CentreSessionReplica& r) {
+                           return r.signIn(QString::number(other), password());
                        })
                         .toMap()
                         .value(QStringLiteral("ok"))
@@ -140,7 +141,7 @@ TEST_F(CentreFaultTest, GarbageFromASignedInDesktopDropsOnlyThatDesktop)
         EXPECT_TRUE(eventually([&] { return signedInCount() == 1; }, 4000)) << "its supervisor is signed out";
         EXPECT_TRUE(eventually([&] { return connections() == 1; }));
         EXPECT_TRUE(stillServes(desk));
-        EXPECT_TRUE(model([](CallCentreModel& m) { return !m.hasSupervisor(1004); }));
+        EXPECT_TRUE(model([other](CallCentreModel& m) { return !m.hasSupervisor(other); }));
     }
 }
 
@@ -216,9 +217,9 @@ TEST_F(CentreFaultTest, ARawInvocationWithinBoundsIsAnswered)
 {
     QSslSocket socket;
     ASSERT_TRUE(connectEncrypted(socket, m_port));
-    socket.write(invocation([this](QDataStream& out) {
-        out << quint32(2) << QVariant(QStringLiteral("1002")) << QVariant(password());
-    }));
+    const QString other = QString::number(supervisor(1));
+    socket.write(invocation(
+        [this, other](QDataStream& out) { out << quint32(2) << QVariant(other) << QVariant(password()); }));
     socket.waitForBytesWritten(3000);
     EXPECT_TRUE(eventually([&] { return signedInCount() == 1; })) << "the sign-in came through";
     EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState);
@@ -227,10 +228,11 @@ TEST_F(CentreFaultTest, ARawInvocationWithinBoundsIsAnswered)
 TEST_F(CentreFaultTest, ADesktopThatVanishesMidCallIsDropped)
 {
     auto& desk = this->desk(1000);
+    const quint16 other = supervisor(1);
     {
         RawDesk raw(m_port);
-        const QVariantMap answer = raw.answer<QVariantMap>([this](CentreSessionReplica& r) {
-                                          return r.signIn(QStringLiteral("1005"), password());
+        const QVariantMap answer = raw.answer<QVariantMap>([this, other](CentreSessionReplica& r) {
+                                          return r.signIn(QString::number(other), password());
                                       })
                                        .toMap();
         ASSERT_TRUE(answer.value(QStringLiteral("ok")).toBool());
@@ -240,7 +242,7 @@ TEST_F(CentreFaultTest, ADesktopThatVanishesMidCallIsDropped)
         EXPECT_TRUE(eventually([&] { return connections() == 1; }));
     }
     EXPECT_TRUE(stillServes(desk));
-    EXPECT_TRUE(model([](CallCentreModel& m) { return !m.hasSupervisor(1005); }));
+    EXPECT_TRUE(model([other](CallCentreModel& m) { return !m.hasSupervisor(other); }));
 }
 
 // Between desktops and a plain centre on a thread of its own (through TLS nobody in between can
@@ -380,7 +382,7 @@ TEST_F(CentreFaultTest, ADesktopSurvivesMalformedMessagesFromItsCentre)
         m_desks.clear();
         Heard& heard = this->heard();
         const quint16 centrePort = std::exchange(m_port, relay.port());
-        auto& desk = this->desk(1001, &heard);
+        auto& desk = this->desk(1000, &heard);
         m_port = centrePort;
         ASSERT_TRUE(stillServes(desk));
         relay.answerNextRequestWith(c.bytes);
@@ -398,7 +400,8 @@ TEST_F(CentreFaultTest, ADesktopSurvivesMalformedMessagesFromItsCentre)
 TEST_F(CentreFaultTest, DesktopsWaitForAVanishedCentreAndCarryOnWhenItReturns)
 {
     Heard& heard = this->heard();
-    auto& desk = this->desk(1001, &heard);
+    const quint16 worker = supervisor(1);
+    auto& desk = this->desk(worker, &heard);
     ASSERT_TRUE(stillServes(desk));
     const quint16 port = m_port;
     stopService();
@@ -418,7 +421,7 @@ TEST_F(CentreFaultTest, DesktopsWaitForAVanishedCentreAndCarryOnWhenItReturns)
     EXPECT_TRUE(eventually([&] { return desk.isUp(); }, 5000)) << "signed in again";
     EXPECT_TRUE(stillServes(desk));
     std::lock_guard guard(heard.lock);
-    EXPECT_TRUE(heard.status.last().contains(QStringLiteral("signed in as 1001")))
+    EXPECT_TRUE(heard.status.last().contains(QStringLiteral("signed in as %1").arg(worker)))
         << heard.status.join('\n').toStdString();
 }
 

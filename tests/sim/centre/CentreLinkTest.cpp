@@ -133,10 +133,10 @@ TEST_F(CentreLinkTest, WhatADesktopTrusts)
          },
          false, QStringLiteral("the centre's certificate has changed")},
     };
-    int workNo = 1000;
+    int k = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        host::RemoteCentreOptions o = deskOptions(workNo++, password());
+        host::RemoteCentreOptions o = deskOptions(supervisor(k++ % 2), password());
         c.setUp(o);
         std::unique_ptr<host::RemoteOrvBackend> desk;
         const QString failure = tryDesk(o, desk);
@@ -175,7 +175,7 @@ TEST_F(CentreLinkTest, AChangedCertificateIsRefused)
     EXPECT_EQ(signedInCount(), 0);
 
     std::unique_ptr<host::RemoteOrvBackend> starting;
-    const QString failure = tryDesk(deskOptions(1001, password()), starting);
+    const QString failure = tryDesk(deskOptions(supervisor(1), password()), starting);
     EXPECT_TRUE(failure.contains(QStringLiteral("pinned sha256 ") + before)) << failure.toStdString();
     EXPECT_TRUE(failure.contains(QStringLiteral("offered sha256 ") + fingerprint())) << failure.toStdString();
 }
@@ -239,10 +239,11 @@ TEST_F(CentreLinkTest, ASilentSignedInDesktopIsDroppedAndItsSessionFreed)
     startService(0);
     auto& beating = desk(1000);
     dropReasons();
+    const QString other = QString::number(supervisor(1));
     RawDesk silent(m_port);
     ASSERT_TRUE(silent
-                    .answer<QVariantMap>([this](CentreSessionReplica& r) {
-                        return r.signIn(QStringLiteral("1004"), password());
+                    .answer<QVariantMap>([this, other](CentreSessionReplica& r) {
+                        return r.signIn(other, password());
                     })
                     .toMap()
                     .value(QStringLiteral("ok"))
@@ -255,8 +256,8 @@ TEST_F(CentreLinkTest, ASilentSignedInDesktopIsDroppedAndItsSessionFreed)
     EXPECT_TRUE(stillServes(beating));
     RawDesk again(m_port);
     EXPECT_TRUE(again
-                    .answer<QVariantMap>([this](CentreSessionReplica& r) {
-                        return r.signIn(QStringLiteral("1004"), password());
+                    .answer<QVariantMap>([this, other](CentreSessionReplica& r) {
+                        return r.signIn(other, password());
                     })
                     .toMap()
                     .value(QStringLiteral("ok"))

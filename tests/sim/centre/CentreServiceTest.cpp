@@ -46,7 +46,7 @@ quint16 statusSeen(host::OrvBackend& b, quint16 workNo)
 TEST_F(CentreTest, DesktopsSeeTheSameAgentsAndStatistics)
 {
     auto& a = desk(1000);
-    auto& b = desk(1001);
+    auto& b = desk(supervisor(1));
     seconds(30);
     const QList<quint16> batch = firstWorkNos(a, 100);
     ASSERT_EQ(batch.size(), 100);
@@ -80,7 +80,7 @@ TEST_F(CentreTest, DesktopsSeeTheSameAgentsAndStatistics)
     EXPECT_EQ(a.queryAgentIPAddress(batch.first()), b.queryAgentIPAddress(batch.first()));
 
     EXPECT_EQ(a.getWorkerNo(), QStringLiteral("1000"));
-    EXPECT_EQ(b.getWorkerNo(), QStringLiteral("1001"));
+    EXPECT_EQ(b.getWorkerNo(), QString::number(supervisor(1)));
     EXPECT_TRUE(a.getIsSignin());
     EXPECT_TRUE(b.getIsSignin());
 }
@@ -88,7 +88,7 @@ TEST_F(CentreTest, DesktopsSeeTheSameAgentsAndStatistics)
 TEST_F(CentreTest, ForcedStateByOneShowsOnTheOthersNextPass)
 {
     auto& a = desk(1000);
-    auto& b = desk(1001);
+    auto& b = desk(supervisor(1));
     const quint16 idle = findAgent([](const AgentState& s) { return s.status == StatusIdle; });
     ASSERT_NE(idle, 0);
     EXPECT_EQ(statusSeen(b, idle), StatusIdle);
@@ -107,7 +107,7 @@ TEST_F(CentreTest, EachDesktopHasItsOwnLine)
     Heard& heardA = heard();
     Heard& heardB = heard();
     auto& a = desk(1000, &heardA);
-    auto& b = desk(1001, &heardB);
+    auto& b = desk(supervisor(1), &heardB);
     const quint16 talking = findAgent([](const AgentState& s) { return s.status == StatusTalking; });
     ASSERT_NE(talking, 0);
     ASSERT_TRUE(a.monitorPhone(talking));
@@ -133,14 +133,15 @@ TEST_F(CentreTest, QcAnswersReachOnlyTheSupervisorWhoAsked)
     Heard& heardA = heard();
     Heard& heardB = heard();
     auto& a = desk(1000, &heardA);
-    auto& b = desk(1001, &heardB);
+    auto& b = desk(supervisor(1), &heardB);
     const auto talking = [](const AgentState& s) {
         return s.status == StatusTalking && s.call == CallKind::Inbound && s.qc == QcState::None;
     };
     const quint16 first = findAgent(talking);
     ASSERT_NE(first, 0);
-    EXPECT_FALSE(a.sendCcsMessage(first, qcRequest(1001, first))) << "not in another supervisor's name";
-    EXPECT_FALSE(b.sendCcsMessage(first, qcRequest(1001, first))) << "1001 may check no agent";
+    const qint32 other = supervisor(1);
+    EXPECT_FALSE(a.sendCcsMessage(first, qcRequest(other, first))) << "not in another supervisor's name";
+    EXPECT_FALSE(b.sendCcsMessage(first, qcRequest(other, first))) << "b may check no agent";
 
     bool answered = false;
     for (int attempt = 0; attempt < 10 && !answered; ++attempt) {
@@ -160,11 +161,16 @@ TEST_F(CentreTest, QcAnswersReachOnlyTheSupervisorWhoAsked)
 
 TEST_F(CentreTest, RightsAreCheckedOnTheServerForEveryOperation)
 {
-    Heard& heardB = heard();
     auto& a = desk(1000);
-    auto& b = desk(1001, &heardB);
-    onServer([this] { m_service->backend()->setDeniedRights({QStringLiteral("actForceBusy")}, 1001); });
-    EXPECT_TRUE(eventually([&] { return heardB.count(OrvEvent::Kind::ChangeAfterCcsMenuClick) == 1; }));
+    auto& b = desk(staffOf(QStringLiteral("值班长"), 0));
+    // The centre's rights table changes while b is signed in: the next call already sees it.
+    onServer([this] {
+        m_service->backend()->commonMultiSql(
+            QStringLiteral("ORVSC_SELFSQL"),
+            {{QStringLiteral("DELETE FROM CENTRE_ROLERIGHT WHERE ROLENAME = ? AND RIGHTNAME = ?"),
+              {QStringLiteral("值班长"), QStringLiteral("actForceBusy")}}},
+            true);
+    });
     const quint16 idle = findAgent([](const AgentState& s) { return s.status == StatusIdle; });
     ASSERT_NE(idle, 0);
     bool enabled = true;
@@ -230,7 +236,7 @@ QList<host::RoleImageEntry> rolePictures(host::OrvBackend& b)
 TEST_F(CentreTest, RolePicturesSavedByOneDesktopAreReadByTheOther)
 {
     auto& a = desk(1000);
-    auto& b = desk(1001);
+    auto& b = desk(supervisor(1));
     const QList<host::RoleImageEntry> saved{{QStringLiteral("1"), QStringLiteral("2")},
                                             {QStringLiteral("8'; DROP TABLE x"), QStringLiteral("0")}};
     ASSERT_TRUE(a.commonMultiSql(QStringLiteral("ORVSC_SELFSQL"), host::roleImageBatch(saved), true));
@@ -261,7 +267,7 @@ TEST_F(CentreTest, RolePicturesSavedByOneDesktopAreReadByTheOther)
 TEST_F(CentreTest, SigningOneSupervisorOutLeavesTheOthersWorking)
 {
     auto& a = desk(1000);
-    auto& b = desk(1001);
+    auto& b = desk(supervisor(1));
     const quint16 talking = findAgent([](const AgentState& s) { return s.status == StatusTalking; });
     ASSERT_TRUE(a.monitorPhone(talking));
     a.signOut();
@@ -277,20 +283,6 @@ TEST_F(CentreTest, SigningOneSupervisorOutLeavesTheOthersWorking)
 
     auto& again = desk(1000, &heard());
     EXPECT_TRUE(again.getIsSignin()) << "the work number is free again";
-}
-
-TEST_F(CentreTest, SignInIsRequiredWithTheViewerPassword)
-{
-    desk(1000);
-    host::RemoteOrvBackend wrong(deskOptions(1002, QStringLiteral("not-the-password")));
-    QString error;
-    EXPECT_FALSE(wrong.start(2000, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("refused"))) << error.toStdString();
-    EXPECT_FALSE(wrong.getIsSignin());
-
-    host::RemoteOrvBackend twice(deskOptions(1000, password()));
-    EXPECT_FALSE(twice.start(2000, &error)) << "one desktop per supervisor";
-    EXPECT_TRUE(error.contains(QStringLiteral("another desktop"))) << error.toStdString();
 }
 
 // The data thread and the user-interface thread call one backend at once.

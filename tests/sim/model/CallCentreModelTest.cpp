@@ -105,9 +105,10 @@ TEST(CallCentreModel, SitesAndRolesAgreeWithTheirCityAndTheLegend)
                 << o.name.toStdString() << " under " << city.toStdString();
         }
     }
+    // Agents under the legend's own names; the supervising roles in the legend's 班长 picture.
     const std::map<QString, QString> legend = {
-        {QStringLiteral("班长"), QStringLiteral("0")},
-        {QStringLiteral("前台"), QStringLiteral("1")},
+        {QStringLiteral("班长"), QStringLiteral("0")},   {QStringLiteral("质检员"), QStringLiteral("0")},
+        {QStringLiteral("值班长"), QStringLiteral("0")}, {QStringLiteral("前台"), QStringLiteral("1")},
         {QStringLiteral("后台"), QStringLiteral("2")},
     };
     const Topology t = buildTopology(SimConfig{});

@@ -60,7 +60,8 @@ protected:
         ASSERT_TRUE(m_backend->isReady());
         m_server = std::make_unique<sim::WallboardServer>(
             m_backend,
-            std::make_shared<sim::ViewerPasswordAccounts>(m_backend, sim::viewerPasswordOf(sim::SimConfig{})),
+            std::make_shared<sim::StaffRoleAccounts>(
+                m_backend, [](quint16, const QString& p) { return p == sim::viewerPasswordOf(sim::SimConfig{}); }),
             std::make_shared<sim::BackoffThrottle>(), o, QString());
         QString error;
         ASSERT_TRUE(m_server->start(&error)) << error.toStdString();

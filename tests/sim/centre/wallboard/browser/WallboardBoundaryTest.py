@@ -115,8 +115,9 @@ class WallboardBoundary(unittest.TestCase):
 
     def test_b_sign_in_refusals(self):
         for work_no, password, code in [("1000", "wrong-Zq9x", "wrong"), ("4242", None, "wrong"), ("abc", None, "wrong"),
-                                        (self.agent_no, None, "role"), ("", "", "wrong")]:
-            status, answer, cookie, set_cookie = self.centre.sign_in(work_no, password)
+                                        (self.agent_no, None, "wrong"), ("", "", "wrong")]:
+            # An agent's number gets the answer a wrong password gets: no telling who has an account.
+            status, answer, cookie, set_cookie = self.centre.sign_in(work_no, password, patient=True)
             self.assertEqual((status, answer.get("code")), (403, code), work_no)
             self.assertIsNone(cookie)
         with open(os.path.join(self.centre.dir.name, "program", "log", "monvista-centre.log"), "rb") as f:
@@ -124,7 +125,7 @@ class WallboardBoundary(unittest.TestCase):
         self.assertIn(b"refused", log)
         self.assertNotIn(b"wrong-Zq9x", log, "no password in the log")
         self.assertNotIn(self.centre.password.encode(), log)
-        status, _, cookie, set_cookie = self.centre.sign_in(self.team_lead)
+        status, _, cookie, set_cookie = self.centre.sign_in(self.team_lead, patient=True)
         self.assertEqual(status, 200)
         for flag in ("HttpOnly", "Secure", "SameSite=Strict"):
             self.assertIn(flag, set_cookie)
@@ -211,7 +212,7 @@ class WallboardBoundary(unittest.TestCase):
 
     def test_f_expired_session(self):
         c = self.centre
-        _, _, cookie, _ = c.sign_in("1000")
+        _, _, cookie, _ = c.sign_in("1000", patient=True)
         csrf = self.me(cookie)["csrf"]
         feed = Feed(c, cookie)
         self.assertEqual(feed.status, 101)

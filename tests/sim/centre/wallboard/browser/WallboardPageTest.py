@@ -86,12 +86,13 @@ class WallboardPage(unittest.TestCase):
     def test_1_sign_in_refused(self):
         self.open()
         for work_no, password, expected in [("1000", "wrong", "工号或密码错误"),
-                                            (self.agent_no, self.centre.password, "不是监控角色")]:
+                                            (self.agent_no, self.centre.password, "工号或密码错误")]:
             self.sign_in(work_no, password)
             WebDriverWait(self.browser, 5).until(
                 lambda d: expected in d.find_element(By.ID, "signin-error").text)
             self.assertEqual(self.browser.get_cookies(), [], "no session for a refused sign-in")
             self.assertFalse(self.browser.find_elements(By.ID, "tiles"))
+            time.sleep(2)  # past the pause the centre's throttle puts after a failure
 
     def test_2_tiles_add_up(self):
         self.open()

@@ -37,7 +37,7 @@ class Centre:
             with open(os.path.join(self.dir.name, "program", "CFG", "StatusAlarm.cfg"), "wb") as f:
                 f.write(("\r\n".join(lines) + "\r\n").encode("gbk"))
         self.password = "pw-" + secrets.token_hex(6)
-        env = dict(os.environ, MONVISTA_SIM_VIEWER_PASSWORD=self.password, QT_QPA_PLATFORM="offscreen")
+        env = dict(os.environ, MONVISTA_CENTRE_DEMO_PASSWORD=self.password, QT_QPA_PLATFORM="offscreen")
         # What the centre says on stderr is kept, so a sanitizer's report fails the test.
         self.errors_path = os.path.join(self.dir.name, "centre-stderr.txt")
         self.errors = open(self.errors_path, "w")
@@ -102,9 +102,14 @@ class Centre:
         except urllib.error.HTTPError as e:
             return e.code, e.headers, e.read()
 
-    def sign_in(self, work_no="1000", password=None):
-        status, headers, body = self.request(
-            "POST", "/api/signin", {"workNo": work_no, "password": password or self.password})
+    def sign_in(self, work_no="1000", password=None, patient=False):
+        """patient: a try the centre's throttle holds back (429) is made again once its pause is over."""
+        for _ in range(10):
+            status, headers, body = self.request(
+                "POST", "/api/signin", {"workNo": work_no, "password": password or self.password})
+            if status != 429 or not patient:
+                break
+            time.sleep(float(json.loads(body).get("retryAfter", 1)))
         cookie = None
         if headers.get("Set-Cookie"):
             c = SimpleCookie()
