@@ -193,6 +193,6 @@ TEST_F(AlarmStatusTest, ClosingTheWindowSwitchesTheAlarmOff)
     map->close();
     EXPECT_FALSE(map->AlarmOn());
     EXPECT_FALSE(map->TimerAlarm()->isActive());
-    EXPECT_FALSE(figure(0)->Flash());
+    EXPECT_TRUE(map->Agents().isEmpty()) << "a closed map frees its figures, flashing ones too";
     EXPECT_EQ(frmStatusAlarm(), nullptr);
 }
