@@ -10,7 +10,7 @@
 #include "host/ctihost/CtiConverter.h"
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/config/UnitConfigDB.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista_cti/module1/Module1.h"
 #include "platform/core/Ansi.h"
 #include "platform/core/ProgramDir.h"
@@ -51,11 +51,12 @@ private:
     QHash<QString, int> m_rowsByTable;
 };
 
-void loadStore(PacketBackend& backend)
+void loadStore(PacketBackend& backend, host::MonvistaContext& context)
 {
-    TConfigDB db;
+    TConfigDB db(&context);
     TConfigFile store;
     store.ConfigDB = &db;
+    store.Context = &context;
     try {
         if (store.LoadFromDB())
             fuzz::check(store.SeatCount() == backend.rowsOf(QStringLiteral("Evaluat_AgentFigureSeats")),
@@ -89,12 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         platform::setProgramDir(fuzz::scratchDir());
         auto made = std::make_shared<PacketBackend>();
         host::setOrvBackend(made);
-        host::setOrvClient(new TOrvClient()); // lives until exit, as the bridge's client does
         return made;
     }();
+    static host::MonvistaContext context;
+    if (!context.orvClient())
+        context.setOrvClient(new TOrvClient()); // lives until exit, as the bridge's client does
     fuzz::InputReader input(data, size);
     backend->start(&input);
-    loadStore(*backend);
+    loadStore(*backend, context);
     readParameterNumbers(input);
     backend->start(nullptr);
     return 0;

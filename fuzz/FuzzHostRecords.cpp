@@ -5,7 +5,7 @@
 #include "fuzz/common/FuzzSupport.h"
 #include "fuzz/common/QuietOrvBackend.h"
 #include "host/orvclient/Untorvclientctrl.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/status/UnitDataThread.h"
 
 #include <QCoreApplication>
@@ -100,7 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const auto backend = [] {
         auto made = std::make_shared<RecordBackend>();
         host::setOrvBackend(made);
-        host::setOrvClient(new TOrvClient()); // lives until exit, as the bridge's client does
+        return made;
+    }();
+    static const auto context = [] {
+        auto made = std::make_shared<host::MonvistaContext>();
+        made->setOrvClient(new TOrvClient()); // lives until exit, as the bridge's client does
         return made;
     }();
     fuzz::InputReader input(data, size);
@@ -108,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         TRefresh refresh;
         refresh.SetWindowStyle(1 + input.byte() % 2); // both styles that query the skill queues
+        refresh.SetContext(context);
         bool delivered = false;
         refresh.OnRefresh = [&delivered](TRefresh*) { delivered = true; };
         refresh.SetWorkNos(int(std::size(fuzz::kMonitoredWorkNos)), fuzz::kMonitoredWorkNos);

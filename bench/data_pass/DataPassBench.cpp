@@ -4,7 +4,7 @@
 #include "bench/common/BenchReport.h"
 #include "bench/data_pass/TimedBackend.h"
 #include "host/orvclient/Untorvclientctrl.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/status/UnitDataThread.h"
 #include "platform/core/ProgramDir.h"
 #include "sim/model/SimClock.h"
@@ -83,7 +83,8 @@ struct PassFigures
 PassFigures runPasses(TimedBackend& backend, int passes)
 {
     TOrvClient client;
-    host::setOrvClient(&client);
+    const auto context = std::make_shared<host::MonvistaContext>();
+    context->setOrvClient(&client);
     std::vector<TDBCCC_AGENT_ABSTRACT> agents;
     int count = 0;
     client.QueryTotalAgentAbstract(count, agents);
@@ -95,6 +96,7 @@ PassFigures runPasses(TimedBackend& backend, int passes)
 
     TRefresh refresh;
     refresh.SetWindowStyle(1);
+    refresh.SetContext(context);
     int done = 0;
     refresh.OnRefresh = [&](TRefresh*) { ++done; };
     PassFigures figures;
@@ -115,7 +117,7 @@ PassFigures runPasses(TimedBackend& backend, int passes)
     figures.passMs = double(timer.nsecsElapsed()) / 1e6 / passes;
     figures.insideMs = backend.insideMs() / passes;
     refresh.StopThread();
-    host::setOrvClient(nullptr);
+    context->setOrvClient(nullptr);
     std::printf("data pass: %zu agents, %d skills after the last pass\n", workNos.size(),
                 refresh.SkillCount());
     return figures;

@@ -9,7 +9,7 @@
 #include "bench/common/BenchReport.h"
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/graphics/UnitTShapeEx.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/mainwindow/UnitAgentFigure.h"
 #include "monvista/officemap/UnitOfficeMap.h"
 #include "platform/core/MemoryRelease.h"
@@ -117,8 +117,9 @@ void BM_OpenTwentyFiveSites(benchmark::State& state)
         host::setOrvBackend(backend);
         {
             TOrvClient client;
-            host::setOrvClient(&client);
-            auto window = std::make_unique<TfrmAgentFigure>(nullptr);
+            const auto context = std::make_shared<host::MonvistaContext>();
+            context->setOrvClient(&client);
+            auto window = std::make_unique<TfrmAgentFigure>(nullptr, context);
             window->sUseType = QStringLiteral("1");
             window->ParkCoveredMaps = park;
             window->InitMonitor();
@@ -175,7 +176,7 @@ void BM_OpenTwentyFiveSites(benchmark::State& state)
             platform::releaseFreedMemory();
             figures.reclosedMb = residentMb();
             window.reset();
-            host::setOrvClient(nullptr);
+            context->setOrvClient(nullptr);
         }
         host::setOrvBackend(nullptr);
         state.counters["longest_step_ms"] = figures.longestStepMs;

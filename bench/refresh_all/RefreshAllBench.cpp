@@ -5,7 +5,7 @@
 #include "bench/common/BenchReport.h"
 #include "bench/refresh_all/QuietBackend.h"
 #include "host/orvclient/Untorvclientctrl.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/mainwindow/UnitAgentFigure.h"
 #include "monvista/status/UnitDataThread.h"
 #include "platform/core/IniFile.h"
@@ -106,8 +106,8 @@ struct Scenario
         for (int i = 0; i < kAgents; ++i)
             workNos.push_back(quint16(1000 + i));
         host::setOrvBackend(std::make_shared<QuietBackend>(workNos));
-        host::setOrvClient(&client); // the seat map comes from the file, the work numbers from the host
-        window = std::make_unique<TfrmAgentFigure>(nullptr);
+        context->setOrvClient(&client); // the seat map comes from the file, the work numbers from the host
+        window = std::make_unique<TfrmAgentFigure>(nullptr, context);
         window->sUseType = QStringLiteral("1");
         window->InitMonitor();
         window->resize(1280, 900);
@@ -146,11 +146,12 @@ struct Scenario
     ~Scenario()
     {
         window.reset();
-        host::setOrvClient(nullptr);
+        context->setOrvClient(nullptr);
         host::setOrvBackend(nullptr);
     }
     QTemporaryDir dir;
     TOrvClient client;
+    const std::shared_ptr<host::MonvistaContext> context = std::make_shared<host::MonvistaContext>();
     std::unique_ptr<TfrmAgentFigure> window;
     TPassData passes[2];
 };

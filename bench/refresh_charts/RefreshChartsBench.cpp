@@ -188,7 +188,7 @@ struct FormWindow
 {
     explicit FormWindow(int style)
     {
-        window = std::make_unique<TfrmAgentFigure>(nullptr);
+        window = std::make_unique<TfrmAgentFigure>(nullptr, std::make_shared<host::MonvistaContext>());
         window->sUseType = QStringLiteral("1");
         window->InitMonitor();
         window->OnSetWindowsStyle(style);

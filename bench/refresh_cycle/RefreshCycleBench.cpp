@@ -9,7 +9,7 @@
 #include "bench/common/BenchReport.h"
 #include "bench/refresh_cycle/ThreadCpuBackend.h"
 #include "host/orvclient/Untorvclientctrl.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/mainwindow/UnitAgentFigure.h"
 #include "monvista/status/UnitDataThread.h"
 #include "platform/core/ProgramDir.h"
@@ -134,9 +134,10 @@ void BM_OneSecondCycle(benchmark::State& state)
     }
     host::setOrvBackend(centre.backend);
     TOrvClient client;
-    host::setOrvClient(&client);
+    const auto context = std::make_shared<host::MonvistaContext>();
+    context->setOrvClient(&client);
     {
-        TfrmAgentFigure window(nullptr);
+        TfrmAgentFigure window(nullptr, context);
         window.sUseType = QStringLiteral("1");
         window.InitMonitor();
         window.resize(1280, 800);
@@ -171,7 +172,7 @@ void BM_OneSecondCycle(benchmark::State& state)
         results()["idle/" + key] = idle;
         window.close();
     }
-    host::setOrvClient(nullptr);
+    context->setOrvClient(nullptr);
     host::setOrvBackend(nullptr);
 }
 BENCHMARK(BM_OneSecondCycle)

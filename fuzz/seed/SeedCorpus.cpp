@@ -11,7 +11,7 @@
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/config/UnitConfigDB.h"
 #include "monvista/dialogs/UnitStatusAlarm.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/status/UnitDataThread.h"
 #include "platform/core/Ansi.h"
 #include "platform/core/IniFile.h"
@@ -131,12 +131,14 @@ void fileAndPacketSeeds(const Corpus& corpus, const QString& dir)
     host::setOrvBackend(recorder);
     platform::setProgramDir(dir);
     TOrvClient client;
-    host::setOrvClient(&client);
+    host::MonvistaContext context;
+    context.setOrvClient(&client);
     QStringList chosen; // the centre, site and work group a supervisor last chose
     {
-        TConfigDB db;
+        TConfigDB db(&context);
         TConfigFile store;
         store.ConfigDB = &db;
+        store.Context = &context;
         if (!store.LoadFromDB())
             fuzz::fail("the store did not load from the centre", store.LastError);
         fuzz::readRoleAndParameterTables(db);
@@ -158,7 +160,6 @@ void fileAndPacketSeeds(const Corpus& corpus, const QString& dir)
         corpus.write(QStringLiteral("options"), QStringLiteral("colours"),
                      '\0' + platform::Ansi::encode(store.FormatOptions()));
     }
-    host::setOrvClient(nullptr);
     host::setOrvBackend(nullptr);
 
     const QString profile = QStringLiteral("profile");

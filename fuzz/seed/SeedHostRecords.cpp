@@ -3,7 +3,7 @@
 
 #include "fuzz/seed/SeedRecorders.h"
 #include "host/orvclient/Untorvclientctrl.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/status/UnitDataThread.h"
 #include "sim/servers/SimOrvBackend.h"
 
@@ -115,10 +115,12 @@ void hostRecordSeeds(const WriteSeed& write)
     auto recorder = std::make_shared<RecordRecorder>(centre);
     host::setOrvBackend(recorder);
     TOrvClient client;
-    host::setOrvClient(&client);
+    const auto context = std::make_shared<host::MonvistaContext>();
+    context->setOrvClient(&client);
     {
         TRefresh refresh;
         refresh.SetWindowStyle(1);
+        refresh.SetContext(context);
         bool delivered = false;
         refresh.OnRefresh = [&delivered](TRefresh*) { delivered = true; };
         refresh.SetWorkNos(int(std::size(fuzz::kMonitoredWorkNos)), fuzz::kMonitoredWorkNos);
@@ -128,7 +130,7 @@ void hostRecordSeeds(const WriteSeed& write)
         if (!delivered)
             fuzz::fail("no refresh pass from the simulated centre");
     }
-    host::setOrvClient(nullptr);
+    context->setOrvClient(nullptr);
     host::setOrvBackend(nullptr);
     write(QStringLiteral("host_records"), QStringLiteral("refresh-pass"), recorder->bytes());
 }

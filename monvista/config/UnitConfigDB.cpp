@@ -1,7 +1,7 @@
 #include "monvista/config/UnitConfigDB.h"
 
 #include "host/orvclient/Untorvclientctrl.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 
 #include <exception>
 
@@ -20,7 +20,9 @@ QVariant firstField(platform::ClientDataSet& set)
 
 } // namespace
 
-TConfigDB::TConfigDB() = default;
+TConfigDB::TConfigDB(host::MonvistaContext* context) : m_context(context)
+{
+}
 
 TConfigDB::~TConfigDB()
 {
@@ -29,7 +31,7 @@ TConfigDB::~TConfigDB()
 
 bool TConfigDB::open(const QString& sql, const QVariantList& params)
 {
-    TOrvClient* client = host::orvClient();
+    TOrvClient* client = host::orvClientOf(m_context);
     if (!client)
         return false;
     platform::DataPacket packet;
@@ -43,7 +45,7 @@ bool TConfigDB::open(const QString& sql, const QVariantList& params)
 
 void TConfigDB::log(const QString& text)
 {
-    if (TOrvClient* client = host::orvClient())
+    if (TOrvClient* client = host::orvClientOf(m_context))
         client->WriteLog(text);
 }
 
@@ -197,7 +199,7 @@ bool TConfigDB::GetSystemParam(const QString& paramClass, const QString& paramId
 
 QString TConfigDB::GetBaseSerialNo(const QString& serialNo)
 {
-    if (serialNo.isEmpty() || !host::orvClient())
+    if (serialNo.isEmpty() || !host::orvClientOf(m_context))
         return {};
     if (!open(QStringLiteral("select BASESERIALNO from T_WF_DOUBLESERVICEINFO t where t.NEWSERIALNO = ?"),
               {serialNo}))
@@ -209,7 +211,7 @@ QString TConfigDB::GetBaseSerialNo(const QString& serialNo)
 
 bool TConfigDB::LoadOrgaNames(QStringList& names)
 {
-    TOrvClient* client = host::orvClient();
+    TOrvClient* client = host::orvClientOf(m_context);
     if (!client)
         return false;
     platform::DataPacket packet;

@@ -16,7 +16,8 @@
 class TConfigDB final
 {
 public:
-    TConfigDB();
+    // context: the plug-in's, whose client answers the queries; not owned. Null: every query fails.
+    explicit TConfigDB(host::MonvistaContext* context);
     ~TConfigDB();
     TConfigDB(const TConfigDB&) = delete;
     TConfigDB& operator=(const TConfigDB&) = delete;
@@ -47,5 +48,6 @@ private:
                    platform::NameValueList& list);
     void log(const QString& text);
 
+    host::MonvistaContext* m_context;
     platform::ClientDataSet m_dataSet;
 };

@@ -2,7 +2,7 @@
 
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/config/UnitConfigDB.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/status/Misc.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/ProgramDir.h"
@@ -28,9 +28,9 @@ const QString kNum = QStringLiteral("NUM");
     throw std::out_of_range(QStringLiteral("无效的座席索引(%1)。").arg(index).toStdString());
 }
 
-void hostLog(const QString& text)
+void hostLog(const host::MonvistaContext* context, const QString& text)
 {
-    if (TOrvClient* client = host::orvClient())
+    if (TOrvClient* client = host::orvClientOf(context))
         client->WriteLog(text);
 }
 
@@ -76,7 +76,7 @@ bool parseInteger(const QString& text, qint64& value)
 
 // Takes the trimmed text before the next comma of rest as a size; rest continues after it. Text
 // that is no number throws; a number no map can show costs only itself: it becomes the default.
-int takeSize(QString& rest, const QString& what, int defaultSize)
+int takeSize(const host::MonvistaContext* context, QString& rest, const QString& what, int defaultSize)
 {
     const qsizetype comma = rest.indexOf(u',');
     const QString part = (comma < 0 ? rest : rest.left(comma)).trimmed();
@@ -85,10 +85,10 @@ int takeSize(QString& rest, const QString& what, int defaultSize)
     if (!parseInteger(part, value) || value > INT32_MAX)
         throw std::invalid_argument(NotAnIntegerText(part).toStdString());
     if (value < 1 || value > kMaxFigureSize) {
-        hostLog(QStringLiteral("%1(%2)超出范围(1..%3)，使用默认值%4")
-                    .arg(what, part)
-                    .arg(kMaxFigureSize)
-                    .arg(defaultSize));
+        hostLog(context, QStringLiteral("%1(%2)超出范围(1..%3)，使用默认值%4")
+                             .arg(what, part)
+                             .arg(kMaxFigureSize)
+                             .arg(defaultSize));
         return defaultSize;
     }
     return int(value);
@@ -131,7 +131,7 @@ TConfigFile::~TConfigFile()
 void TConfigFile::fail(const QString& text)
 {
     LastError = text;
-    hostLog(text);
+    hostLog(Context, text);
 }
 
 void TConfigFile::ClearMap()
@@ -164,7 +164,7 @@ bool TConfigFile::LoadConfig()
     if (quint32(dbVersion) > quint32(fileVersion)) {
         result = loadFromDatabase(dbVersion, !iniReadable);
     } else {
-        hostLog(QStringLiteral("从本地INI文件读取配置"));
+        hostLog(Context, QStringLiteral("从本地INI文件读取配置"));
         m_version = fileVersion;
         result = readFromIni(ini);
         // A cache that names no centre shows an empty monitor (no command of the window empties a
@@ -175,7 +175,7 @@ bool TConfigFile::LoadConfig()
                 fail(why);
                 result = false;
             } else {
-                hostLog(why);
+                hostLog(Context, why);
             }
         }
         // The file's fault is logged already; the database still holds the master copy.
@@ -191,7 +191,7 @@ bool TConfigFile::loadFromDatabase(int version, bool cacheBad)
 {
     if (cacheBad)
         keepBadCache();
-    hostLog(QStringLiteral("从数据库读取配置"));
+    hostLog(Context, QStringLiteral("从数据库读取配置"));
     m_version = version;
     return LoadFromDB();
 }
@@ -206,7 +206,7 @@ void TConfigFile::keepBadCache()
     const QString aside = path + QStringLiteral(".bad");
     QFile::remove(aside);
     if (QFile::rename(path, aside))
-        hostLog(QStringLiteral("有误的本地INI配置文件已另存为") + QFileInfo(aside).fileName());
+        hostLog(Context, QStringLiteral("有误的本地INI配置文件已另存为") + QFileInfo(aside).fileName());
 }
 
 bool TConfigFile::LoadFromDB()
@@ -290,10 +290,10 @@ void TConfigFile::reportOffMapPositions()
     const auto offices = std::count_if(m_offices.begin(), m_offices.end(),
                                        [&](const AF_Office& o) { return offMap(o.PosX, o.PosY); });
     if (seats + offices > 0)
-        hostLog(QStringLiteral("%1个座席、%2个场所的位置超出地图范围(0..%3)，显示在地图边缘")
-                    .arg(seats)
-                    .arg(offices)
-                    .arg(kMaxMapCoordinate));
+        hostLog(Context, QStringLiteral("%1个座席、%2个场所的位置超出地图范围(0..%3)，显示在地图边缘")
+                             .arg(seats)
+                             .arg(offices)
+                             .arg(kMaxMapCoordinate));
 }
 
 bool TConfigFile::takeCount(const platform::IniFile& ini, const QString& section, qsizetype& budget,
@@ -471,12 +471,12 @@ void TConfigFile::writeVersionAtClose()
     platform::IniFile ini;
     // A cache that is gone or cannot be read is not replaced by one that holds only the version.
     if (!ini.load(iniPath())) {
-        hostLog(QStringLiteral("写入INI配置文件失败"));
+        hostLog(Context, QStringLiteral("写入INI配置文件失败"));
         return;
     }
     ini.writeInteger(kVersion, kVersion, m_version);
     if (!ini.save(iniPath()))
-        hostLog(QStringLiteral("写入INI配置文件失败"));
+        hostLog(Context, QStringLiteral("写入INI配置文件失败"));
 }
 
 void TConfigFile::GetCity(int index, AF_City& city) const
@@ -624,8 +624,8 @@ void TConfigFile::ParseOptions(const QString& options)
     if (options.isEmpty())
         return;
     QString rest = options;
-    const int figureSize = takeSize(rest, QStringLiteral("座席图标大小"), kDefaultAgentFigureSize);
-    const int iconSize = takeSize(rest, QStringLiteral("场所图标大小"), kDefaultOfficeIconSize);
+    const int figureSize = takeSize(Context, rest, QStringLiteral("座席图标大小"), kDefaultAgentFigureSize);
+    const int iconSize = takeSize(Context, rest, QStringLiteral("场所图标大小"), kDefaultOfficeIconSize);
     AgentFigureSize = figureSize;
     OfficeIconSize = iconSize;
     const bool colors = IsColorMode();

@@ -15,6 +15,10 @@
 
 class TConfigDB;
 
+namespace host {
+class MonvistaContext;
+}
+
 namespace platform {
 class IniFile;
 }
@@ -155,6 +159,8 @@ public:
     void SetVersion(int version) { m_version = version; }
 
     TConfigDB* ConfigDB = nullptr; // not owned
+    // The plug-in's context, for the host's log; not owned. Null: nothing logged.
+    host::MonvistaContext* Context = nullptr;
     QString LastError;
     bool Modified = false;
     bool Changed = false;

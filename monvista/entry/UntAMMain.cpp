@@ -33,10 +33,10 @@ TfrmAMMain::TfrmAMMain(QWidget* owner) : QWidget(owner)
 TfrmAMMain::~TfrmAMMain()
 {
     // Whatever happens to the monitor window, nobody may call a client that is gone.
-    if (host::orvClient() == OrvClient)
-        host::setOrvClient(nullptr);
-    if (host::bridgeLink() == this)
-        host::setBridgeLink(nullptr);
+    if (m_context->orvClient() == OrvClient)
+        m_context->setOrvClient(nullptr);
+    if (m_context->bridgeLink() == this)
+        m_context->setBridgeLink(nullptr);
     if (frmAMMain == this)
         frmAMMain = nullptr;
 }
@@ -44,8 +44,8 @@ TfrmAMMain::~TfrmAMMain()
 void TfrmAMMain::FormCreate()
 {
     m_monitorClosed = false;
-    host::setOrvClient(OrvClient);
-    host::setBridgeLink(this);
+    m_context->setOrvClient(OrvClient);
+    m_context->setBridgeLink(this);
     m_windowList.clear();
 }
 
@@ -108,15 +108,15 @@ void TfrmAMMain::openMonitor(const QVariant& startParams)
     }
 
     m_formStyle = style == QLatin1String("0") ? 0 : 1;
-    auto* window = new TfrmAgentFigure(this);
-    host::setMonitorWindow(window);
+    auto* window = new TfrmAgentFigure(this, m_context);
+    m_context->setMonitorWindow(window);
     m_windowList.append({window, platform::Ansi::leftBytes(caption, kEntryTextBytes),
                          platform::Ansi::leftBytes(useType, kEntryTextBytes)});
     window->setWindowTitle(caption);
     window->sUseType = useType;
     if (window->FormStyle() != m_formStyle)
         window->SetFormStyle(m_formStyle);
-    if (TOrvClient* client = host::orvClient())
+    if (TOrvClient* client = m_context->orvClient())
         client->AddToWndList(window);
     window->InitMonitor();
     window->Show();
@@ -124,19 +124,19 @@ void TfrmAMMain::openMonitor(const QVariant& startParams)
 
 void TfrmAMMain::OrvClientReceiveMessage(TOrvClient* sender, int messageId, const QByteArray& data)
 {
-    if (TfrmAgentFigure* window = host::monitorWindow())
+    if (TfrmAgentFigure* window = m_context->monitorWindow())
         window->OrvClientReceiveMessage(sender, messageId, data);
 }
 
 void TfrmAMMain::OrvClientReleaseSuccess(TOrvClient* sender)
 {
-    if (TfrmAgentFigure* window = host::monitorWindow())
+    if (TfrmAgentFigure* window = m_context->monitorWindow())
         window->OrvClientReleaseSuccess(sender);
 }
 
 void TfrmAMMain::OrvClientChangeAfterCCSMenuClick(TOrvClient* /*sender*/)
 {
-    if (TfrmAgentFigure* window = host::monitorWindow())
+    if (TfrmAgentFigure* window = m_context->monitorWindow())
         platform::postMessage(window, kWmUpdateRights, 0, 0);
 }
 
@@ -161,9 +161,9 @@ void TfrmAMMain::FormClose()
     if (m_closing)
         return;
     m_closing = true;
-    TfrmAgentFigure* window = host::monitorWindow();
-    if (host::orvClient() && window)
-        host::orvClient()->RemoveFromWndList(window);
+    TfrmAgentFigure* window = m_context->monitorWindow();
+    if (TOrvClient* client = m_context->orvClient(); client && window)
+        client->RemoveFromWndList(window);
     if (!m_monitorClosed && window)
         window->close();
     for (TWindowEntry& entry : m_windowList) {

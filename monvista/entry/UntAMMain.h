@@ -1,8 +1,9 @@
 #pragma once
 // TfrmAMMain, the hidden bridge form: owns the host's client component, starts the monitor window
-// on the host's call and passes the host's events on to it.
+// on the host's call and passes the host's events on to it. It makes the plug-in's context and
+// hands it to the monitor window.
 
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,6 +11,8 @@
 #include <QString>
 #include <QVariant>
 #include <QWidget>
+
+#include <memory>
 
 class TOrvClient;
 class TfrmAgentFigure;
@@ -30,6 +33,7 @@ public:
     ~TfrmAMMain() override;
 
     TOrvClient* OrvClient = nullptr;
+    const std::shared_ptr<host::MonvistaContext>& Context() const { return m_context; }
 
     int FormStyle() const { return m_formStyle; }
     const QList<TWindowEntry>& WindowList() const { return m_windowList; }
@@ -54,6 +58,7 @@ private:
     void openMonitor(const QVariant& startParams);
     void failStart(const QString& message);
 
+    std::shared_ptr<host::MonvistaContext> m_context = std::make_shared<host::MonvistaContext>();
     int m_formStyle = 0;
     bool m_monitorClosed = false;
     bool m_closing = false;

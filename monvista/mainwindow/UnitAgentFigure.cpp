@@ -24,8 +24,8 @@ namespace {
 constexpr int kWmUpdateRights = platform::userMessage(1001);
 } // namespace
 
-TfrmAgentFigure::TfrmAgentFigure(QObject* owner)
-    : QMainWindow(host::applicationWindow(), Qt::Window), m_owner(owner)
+TfrmAgentFigure::TfrmAgentFigure(QObject* owner, std::shared_ptr<host::MonvistaContext> context)
+    : QMainWindow(host::applicationWindow(), Qt::Window), m_owner(owner), m_context(std::move(context))
 {
     setObjectName(QStringLiteral("frmAgentFigure"));
     setWindowTitle(QStringLiteral("座席监控"));
@@ -39,8 +39,8 @@ TfrmAgentFigure::~TfrmAgentFigure()
     // Freed without a close (the bridge went first): the thread and the maps still go.
     if (!m_closed)
         FreeMonitor();
-    if (host::monitorWindow() == this)
-        host::setMonitorWindow(nullptr);
+    if (m_context->monitorWindow() == this)
+        m_context->setMonitorWindow(nullptr);
     if (QcRequestState() == &m_qc)
         SetQcRequestState(nullptr);
     // An MDI child leaves its frame behind otherwise.
@@ -62,9 +62,10 @@ void TfrmAgentFigure::FormCreate()
     FEditAllowed = true;
     RefreshTimer->stop();
 
-    m_configDB = std::make_unique<TConfigDB>();
+    m_configDB = std::make_unique<TConfigDB>(m_context.get());
     m_config = std::make_unique<TConfigFile>();
     m_config->ConfigDB = m_configDB.get();
+    m_config->Context = m_context.get();
     SetConfigFile(m_config.get());
 
     m_config->SetEditMode(false);
@@ -109,7 +110,7 @@ void TfrmAgentFigure::ShowOperationText(const QString& text, bool paintNow)
 
 void TfrmAgentFigure::InitMonitor()
 {
-    TOrvClient* client = host::orvClient();
+    TOrvClient* client = orvClient();
     if (client)
         client->WriteLog(QStringLiteral("TfrmAgentFigure.InitMonitor sUseType = ") + sUseType);
     QueryAgentWorkNos();
@@ -186,7 +187,7 @@ void TfrmAgentFigure::FormClose()
     FreeMonitor();
     // Leaves the host's window list, drops the client reference, marks the bridge closing, clears
     // the window reference, frees this window and posts the close request to the bridge.
-    host::monitorWindowClosed(this);
+    m_context->monitorWindowClosed(this);
 }
 
 void TfrmAgentFigure::FreeMonitor()

@@ -13,6 +13,7 @@
 #include "monvista/dialogs/UnitSkiQueSetting.h"
 #include "monvista/graphics/UnitBaseImage.h"
 #include "monvista/graphics/UnitTShapeEx.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/mainwindow/UnitAgentFigureChartData.h"
 #include "monvista/officemap/UnitOfficeMap.h"
 #include "monvista/officemap/UnitOfficeMapQc.h"
@@ -64,7 +65,8 @@ class TfrmAgentFigure final : public QMainWindow, public OperationStatusLine
 
 public:
     // owner: the bridge form, which frees the window; the Qt parent is the host's application window.
-    explicit TfrmAgentFigure(QObject* owner);
+    // context: the bridge's, handed on to the maps, the refresh, the configuration and the dialogs.
+    TfrmAgentFigure(QObject* owner, std::shared_ptr<host::MonvistaContext> context);
     ~TfrmAgentFigure() override;
 
     QString sUseType;
@@ -209,6 +211,11 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // The bridge's client; null once the window closed.
+    TOrvClient* orvClient() const { return host::orvClientOf(m_context.get()); }
+    // The host's default log (UnitAgentFigureQc.cpp).
+    void log(const QString& text) const;
+
     // creation (UnitAgentFigure.cpp)
     void FormCreate();
     bool FormCloseQuery();
@@ -329,6 +336,7 @@ public:
 
 private:
     QObject* m_owner;
+    std::shared_ptr<host::MonvistaContext> m_context;
     int m_formStyle = 0;
     bool m_closed = false;
     QWidget* m_vesselClient = nullptr;

@@ -4,7 +4,6 @@
 #include "monvista/mainwindow/UnitAgentFigure.h"
 
 #include "host/orvclient/Untorvclientctrl.h"
-#include "monvista/host/HostLink.h"
 #include "monvista/mainwindow/UnitAgentFigureCharts.h"
 #include "monvista/mainwindow/UnitAgentFigureLoopPlay.h"
 #include "platform/charts/BarChart.h"
@@ -191,12 +190,12 @@ void TfrmAgentFigure::buildChartParts()
     zoom.ChartTeamOpeStatus = ChartTeamOpeStatus;
     zoom.ChartTeamCusStatus = ChartTeamCusStatus;
     TLoopPlayHooks hooks;
-    hooks.ReleaseCall = [] {
-        TOrvClient* client = host::orvClient();
+    hooks.ReleaseCall = [this] {
+        TOrvClient* client = orvClient();
         return client && client->ReleaseCall();
     };
-    hooks.Log = [](const QString& line) {
-        if (TOrvClient* client = host::orvClient())
+    hooks.Log = [this](const QString& line) {
+        if (TOrvClient* client = orvClient())
             client->WriteLog(line);
     };
     hooks.SetRunning = [this](bool running) { setLoopRunning(running); };

@@ -6,7 +6,6 @@
 #include "host/orvclient/Untmsgdlg.h"
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/config/UnitConfigFile.h"
-#include "monvista/host/HostLink.h"
 #include "monvista/officemap/UnitOfficeMap.h"
 #include "monvista/status/UnitDataThread.h"
 #include "platform/core/HourglassCursor.h"
@@ -50,7 +49,7 @@ int AgentFigureWindowStyle()
 
 void TfrmAgentFigure::LoadConfiguration()
 {
-    if (!host::orvClient() || !m_config)
+    if (!orvClient() || !m_config)
         return;
     {
         platform::HourglassCursor wait;
@@ -204,7 +203,7 @@ void TfrmAgentFigure::ShowOfficeMap(quint16 officeId)
     TfrmOfficeMap* map = OfficeMap(officeId);
     if (!map) {
         setUpdatesEnabled(false); // the new window appears complete
-        map = new TfrmOfficeMap(m_vesselClient);
+        map = new TfrmOfficeMap(m_vesselClient, m_context.get());
         FCurOfficeMap = map;
         map->RefreshData = FRefresh.get();
         map->UseType = sUseType;

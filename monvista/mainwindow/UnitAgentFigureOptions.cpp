@@ -4,7 +4,6 @@
 #include "monvista/mainwindow/UnitAgentFigure.h"
 
 #include "host/orvclient/Untorvclientctrl.h"
-#include "monvista/host/HostLink.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/ProgramDir.h"
 
@@ -40,7 +39,7 @@ void TfrmAgentFigure::LoadUserOptions()
     FOfficeName.clear();
     FWorkGroupName.clear();
     int refresh = kDefaultRefreshSeconds;
-    if (TOrvClient* client = host::orvClient()) {
+    if (TOrvClient* client = orvClient()) {
         const QString worker = client->GetWorkerNO();
         FCityName = ini.readString(worker, QStringLiteral("CityName"));
         FOfficeName = ini.readString(worker, QStringLiteral("OfficeName"));
@@ -52,7 +51,7 @@ void TfrmAgentFigure::LoadUserOptions()
 
 void TfrmAgentFigure::SaveUserOptions()
 {
-    TOrvClient* client = host::orvClient();
+    TOrvClient* client = orvClient();
     if (!client)
         return;
     // Read afresh, so that the sections of other workers stay as they are now.

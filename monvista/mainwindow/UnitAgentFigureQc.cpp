@@ -5,7 +5,6 @@
 
 #include "host/orvclient/Untmsgdlg.h"
 #include "host/orvclient/Untorvclientctrl.h"
-#include "monvista/host/HostLink.h"
 #include "monvista/officemap/UnitOfficeMap.h"
 #include "monvista/officemap/UnitOfficeMapOperations.h"
 #include "monvista/officemap/UnitOfficeMapQc.h"
@@ -24,12 +23,6 @@ constexpr int kSerialWidth = 18;
 constexpr int kRequestLapse = 60;
 const QString kRightPhoneMonitor = QStringLiteral("actPhoneMonitor");
 
-void log(const QString& text)
-{
-    if (TOrvClient* client = host::orvClient())
-        client->WriteLog(text);
-}
-
 // The serial number field: text up to the first zero byte, at most 18 characters.
 QString serialFrom(const QByteArray& record)
 {
@@ -41,6 +34,12 @@ QString serialFrom(const QByteArray& record)
 }
 
 } // namespace
+
+void TfrmAgentFigure::log(const QString& text) const
+{
+    if (TOrvClient* client = orvClient())
+        client->WriteLog(text);
+}
 
 void TfrmAgentFigure::setupQc()
 {
@@ -55,7 +54,7 @@ void TfrmAgentFigure::OrvClientReceiveMessage(TOrvClient* sender, int messageId,
 {
     Q_UNUSED(sender);
     Q_UNUSED(messageId); // the record carries the ID as well
-    TOrvClient* client = host::orvClient();
+    TOrvClient* client = orvClient();
     if (!client || client->GetIsTalking())
         return;
     if (data.size() < kRecordHead)
@@ -100,7 +99,7 @@ void TfrmAgentFigure::answerRequest(quint32 workNo)
         log(QStringLiteral("正在在线实时质检，该消息被抛弃！"));
         return;
     }
-    if (!host::orvClient()->MonitorPhone(int(workNo))) {
+    if (!orvClient()->MonitorPhone(int(workNo))) {
         log(QStringLiteral("由于其它原因，在线实时质检启动失败"));
         return;
     }
@@ -115,7 +114,7 @@ void TfrmAgentFigure::releaseChecked(quint32 workNo)
 {
     if (int(workNo) != RtQcWorkNo)
         return;
-    host::orvClient()->StaffDoCCSPhoneRelease();
+    orvClient()->StaffDoCCSPhoneRelease();
     log(QStringLiteral("被质检工号呼叫释放,工号: ") + QString::number(workNo) +
         QStringLiteral("录音流水号: ") + SerialNo);
     ShowCheckMsg(0);
@@ -126,7 +125,7 @@ void TfrmAgentFigure::releaseChecked(quint32 workNo)
 
 void TfrmAgentFigure::StartRtEvaluation()
 {
-    TOrvClient* client = host::orvClient();
+    TOrvClient* client = orvClient();
     if (SerialNo.isEmpty()) {
         InfoDlg(QStringLiteral("没有录音流水号"));
         log(QStringLiteral("没有录音流水号"));
@@ -187,21 +186,22 @@ void TfrmAgentFigure::actRandomCheckExecute()
 {
     const QString verb = QStringLiteral("抽检");
     ShowOperationStarted(this, verb, QString());
-    TOrvClient* client = host::orvClient();
+    TOrvClient* client = orvClient();
     TfrmOfficeMap* map = CurOfficeMap();
     if (!map || !client) {
-        ShowOperationFailed(this, verb, QString(),
+        ShowOperationFailed(this, orvClient(), verb, QString(),
                             map ? QStringLiteral("未连接主机") : QStringLiteral("没有打开的场所"));
         return;
     }
     if (client->GetIsTalking() || !client->GetIsSignin()) {
-        ShowOperationFailed(this, verb, QString(), QStringLiteral("当前坐席不能对其他坐席进行监控"));
+        ShowOperationFailed(this, orvClient(), verb, QString(),
+                            QStringLiteral("当前坐席不能对其他坐席进行监控"));
         InfoDlg(QStringLiteral("\n当前坐席不能对其他坐席进行监控"));
         return;
     }
     QString message;
     if (!map->RandomCheck(message)) {
-        ShowOperationFailed(this, verb, QString(), message);
+        ShowOperationFailed(this, orvClient(), verb, QString(), message);
         InfoDlg(message);
     }
 }
@@ -210,7 +210,7 @@ void TfrmAgentFigure::actRandomCheckExecute()
 // while loop play runs.
 void TfrmAgentFigure::applyRandomCheckRight(bool fromInit)
 {
-    TOrvClient* client = host::orvClient();
+    TOrvClient* client = orvClient();
     if (!client) {
         setCommandEnabled(actRandomCheck, false);
         return;

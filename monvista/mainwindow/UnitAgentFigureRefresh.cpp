@@ -5,7 +5,6 @@
 #include "host/orvclient/Untmsgdlg.h"
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/config/UnitConfigFile.h"
-#include "monvista/host/HostLink.h"
 #include "monvista/mainwindow/UnitAgentFigureCharts.h"
 #include "monvista/mainwindow/UnitAgentFigureLoopPlay.h"
 #include "monvista/officemap/UnitOfficeMap.h"
@@ -74,14 +73,14 @@ void TfrmAgentFigure::guarded(const char* stage, F&& f)
 
 void TfrmAgentFigure::debugLog(const QString& text)
 {
-    if (TOrvClient* client = host::orvClient())
+    if (TOrvClient* client = orvClient())
         client->WriteLog(text, kDebugFile);
 }
 
 void TfrmAgentFigure::QueryAgentWorkNos()
 {
     debugLog(QStringLiteral("TfrmAgentFigure.QueryAgentWorkNos"));
-    TOrvClient* client = host::orvClient();
+    TOrvClient* client = orvClient();
     QList<quint16> workNos;
     if (client) {
         const bool all = sUseType == QLatin1String("1");
@@ -161,6 +160,7 @@ void TfrmAgentFigure::ApplyEditMode()
         if (!FRefresh) {
             FRefresh = std::make_unique<TRefresh>();
             FRefresh->SetWindowStyle(m_windowStyle);
+            FRefresh->SetContext(m_context);
         }
         FRefresh->OnRefresh = [this](TRefresh* sender) { OnRefreshDone(sender); };
         FRefresh->SetWorkNos(int(FWorkNos.size()), FWorkNos.data());
@@ -186,7 +186,7 @@ void TfrmAgentFigure::RefreshTimerTimer()
     RefreshTimer->stop();
     {
         QMutexLocker lock(&m_lock);
-        TOrvClient* client = host::orvClient();
+        TOrvClient* client = orvClient();
         if (!client || !client->GetIsSignin()) {
             debugLog(QStringLiteral("-RefreshTimer Time & SignOut-"));
         } else {
@@ -208,7 +208,7 @@ void TfrmAgentFigure::TimerOrv3Timer()
     TimerOrv3->stop();
     {
         QMutexLocker lock(&m_lock);
-        TOrvClient* client = host::orvClient();
+        TOrvClient* client = orvClient();
         if (client && client->GetIsSignin()) {
             queryHotline(0);
             queryHotline(1);
@@ -226,8 +226,7 @@ void TfrmAgentFigure::queryHotline(int hotline)
     const QString range =
         today.toString(kShortDate) + QStringLiteral("~") + today.addDays(1).toString(kShortDate);
     platform::DataPacket rows;
-    if (host::orvClient()->OpenByServerFlag(hotline == 0 ? kHotlineFlag0 : kHotlineFlag1, range, rows, 1,
-                                            -1)) {
+    if (orvClient()->OpenByServerFlag(hotline == 0 ? kHotlineFlag0 : kHotlineFlag1, range, rows, 1, -1)) {
         platform::ClientDataSet& cds = hotline == 0 ? cds6581 : cds6582;
         cds.setData(rows);
         cds.open();
@@ -379,7 +378,7 @@ void TfrmAgentFigure::setLoopRunning(bool running)
     setCommandEnabled(actSearchAgent, maps);
     nSearch->setEnabled(actSearchAgent->isEnabled());
     bool right = false;
-    if (TOrvClient* client = host::orvClient())
+    if (TOrvClient* client = orvClient())
         client->QueryComponentEnable(QStringLiteral("actPhoneMonitor"), right);
     setCommandEnabled(actRandomCheck, right);
 }

@@ -5,7 +5,6 @@
 
 #include "monvista/config/UnitConfigFile.h"
 #include "monvista/dialogs/untSetSeatImg.h"
-#include "monvista/host/HostLink.h"
 
 #include <memory>
 
@@ -17,5 +16,5 @@ void TfrmAgentFigure::pmiRoleClick()
     if (!dialog->Execute(&m_config->RoleNames, &m_config->RoleImages, &RoleImageList))
         return;
     // The host reports a failed batch itself; the pictures stay edited in the store either way.
-    SaveRoleImages(host::orvClient(), m_config->RoleImages);
+    SaveRoleImages(orvClient(), m_config->RoleImages);
 }

@@ -44,6 +44,6 @@ void TfrmAgentFigure::SetRefreshInterval(int seconds)
 
 void TfrmAgentFigure::Action_DebugExecute()
 {
-    TFormDebug debug(this);
+    TFormDebug debug(m_context.get(), this);
     debug.exec();
 }

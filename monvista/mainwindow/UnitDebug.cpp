@@ -2,7 +2,7 @@
 
 #include "host/orvclient/Untmsgdlg.h"
 #include "host/orvclient/Untorvclientctrl.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/status/Misc.h"
 
 #include <QHBoxLayout>
@@ -36,7 +36,7 @@ std::optional<qint32> toInteger(const QString& text)
 
 } // namespace
 
-TFormDebug::TFormDebug(QWidget* parent) : QDialog(parent)
+TFormDebug::TFormDebug(host::MonvistaContext* context, QWidget* parent) : QDialog(parent), m_context(context)
 {
     setObjectName(QStringLiteral("FormDebug"));
     setWindowTitle(QStringLiteral("FormDebug"));
@@ -88,7 +88,7 @@ void TFormDebug::line(const QString& text)
 
 void TFormDebug::Button1Click()
 {
-    TOrvClient* client = host::orvClient();
+    TOrvClient* client = host::orvClientOf(m_context);
     if (!client)
         return;
     switch (ListBox1->currentRow()) {
@@ -177,7 +177,7 @@ QByteArray TFormDebug::TestMessage(qint32 sender, qint32 target, qint32 messageI
 
 void TFormDebug::Button3Click()
 {
-    TOrvClient* client = host::orvClient();
+    TOrvClient* client = host::orvClientOf(m_context);
     if (!client)
         return;
     const std::optional<qint32> sender = toInteger(client->GetWorkerNO());

@@ -15,6 +15,10 @@ class QPlainTextEdit;
 class QPushButton;
 class TOrvClient;
 
+namespace host {
+class MonvistaContext;
+}
+
 class TFormDebug final : public QDialog
 {
     Q_OBJECT
@@ -22,7 +26,8 @@ class TFormDebug final : public QDialog
 public:
     static constexpr int StatusPageSize = 100;
 
-    explicit TFormDebug(QWidget* parent = nullptr);
+    // context: the plug-in's, whose client the queries go to; not owned.
+    explicit TFormDebug(host::MonvistaContext* context, QWidget* parent = nullptr);
 
     // Runs the query of the selected list item.
     void Button1Click();
@@ -50,5 +55,6 @@ public:
 private:
     void line(const QString& text);
 
+    host::MonvistaContext* m_context;
     std::vector<quint16> m_workNos;
 };

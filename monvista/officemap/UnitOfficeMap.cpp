@@ -1,7 +1,7 @@
 #include "monvista/officemap/UnitOfficeMap.h"
 
 #include "host/orvclient/Untorvclientctrl.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/status/Misc.h"
 #include "monvista/status/UnitDataThread.h"
 
@@ -212,7 +212,7 @@ void TfrmOfficeMap::RefreshOffice()
         DrawOfficeChart();
         giveFocusOnce();
     } catch (const std::exception& e) {
-        if (TOrvClient* client = host::orvClient())
+        if (TOrvClient* client = orvClient())
             client->WriteLog(QStringLiteral("-Refresh Office Error：") + QString::fromUtf8(e.what()),
                              kTraceFile);
     }

@@ -32,6 +32,10 @@ class QToolButton;
 class TOrvClient;
 class TRefresh;
 
+namespace host {
+class MonvistaContext;
+}
+
 namespace platform {
 class BarChart;
 class BarSeries;
@@ -48,7 +52,8 @@ public:
     using TAgentList = QList<TAgentImage*>;
 
     // FormCreate: empty figure list, label style lsName, the work-group table from the host.
-    explicit TfrmOfficeMap(QWidget* parent = nullptr);
+    // context: the plug-in's (the monitor window's); not owned. Null: no host calls.
+    explicit TfrmOfficeMap(QWidget* parent = nullptr, host::MonvistaContext* context = nullptr);
     ~TfrmOfficeMap() override;
 
     // The monitor window's refresh object; not owned. Null: RefreshOffice does nothing.
@@ -64,6 +69,8 @@ public:
     bool StatusVisible = true;
     // Where the operations are announced; not owned. Null: they are only logged.
     OperationStatusLine* StatusLine = nullptr;
+    // The context the map was made with, for its host calls.
+    host::MonvistaContext* Context = nullptr;
 
     // Shows the office: reuses the figures in seat order, creates missing ones, frees the rest.
     void LoadOffice(const AF_Office& office);
@@ -90,7 +97,7 @@ public:
     // The check before a request; false refuses (with a message for a call or ten pending).
     bool CanRequestQC();
     // Sends the 12-byte request; false (nothing sent) when a work number is no decimal number.
-    static bool SendQCRequest(const QString& ownWorkNo, const QString& targetWorkNo);
+    bool SendQCRequest(const QString& ownWorkNo, const QString& targetWorkNo) const;
     void pmiFullListenClick();
     void itemImmClick();
     void pmiAutoEvaClick();
@@ -168,6 +175,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // The host's client of the map's context; null without one.
+    TOrvClient* orvClient() const;
     void buildLayout();
     void buildMenus();
     QWidget* buildLegendPanel();

@@ -5,7 +5,7 @@
 #include "host/orvclient/Untmsgdlg.h"
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/config/UnitConfigDB.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/officemap/untBrowseBill.h"
 #include "platform/widgets/WindowHandle.h"
 
@@ -30,7 +30,7 @@ void TfrmOfficeMap::actShowBillExecute()
 {
     TConfigFile* store = ConfigFile();
     TConfigDB* db = store ? store->ConfigDB : nullptr;
-    TOrvClient* client = host::orvClient();
+    TOrvClient* client = orvClient();
     if (!db || !client)
         return;
     TCallingInfo call;

@@ -2,7 +2,7 @@
 #include "monvista/officemap/UnitOfficeMap.h"
 
 #include "host/orvclient/Untorvclientctrl.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/officemap/untBrowseBill.h"
 #include "platform/charts/BarChart.h"
 #include "platform/core/MemoryRelease.h"
@@ -63,14 +63,15 @@ platform::BarChart* MakeStatusChart(QWidget* parent, const QString& name, const 
 
 } // namespace
 
-TfrmOfficeMap::TfrmOfficeMap(QWidget* parent) : QWidget(parent)
+TfrmOfficeMap::TfrmOfficeMap(QWidget* parent, host::MonvistaContext* context)
+    : QWidget(parent), Context(context)
 {
     setObjectName(QStringLiteral("frmOfficeMap"));
     setWindowTitle(QStringLiteral("工作场所地图"));
     resize(858, 502);
     setFont(QFont(QStringLiteral("宋体"), 9));
     SetBackground(this, ToQColor(kFormColor));
-    if (TOrvClient* client = host::orvClient())
+    if (TOrvClient* client = orvClient())
         m_cdsStaffClass.setData(client->GetPublicData(QStringLiteral("WorkGroup")));
     buildMenus();
     connectOperations();
@@ -82,6 +83,11 @@ TfrmOfficeMap::TfrmOfficeMap(QWidget* parent) : QWidget(parent)
     setupAlarm();
     applyStoreStyle();
     m_mapHost->SetFigures(&m_agents);
+}
+
+TOrvClient* TfrmOfficeMap::orvClient() const
+{
+    return host::orvClientOf(Context);
 }
 
 TfrmOfficeMap::~TfrmOfficeMap()

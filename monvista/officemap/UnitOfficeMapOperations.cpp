@@ -7,7 +7,7 @@
 
 #include "host/orvclient/Untmsgdlg.h"
 #include "host/orvclient/Untorvclientctrl.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/officemap/UnitOfficeMap.h"
 #include "platform/widgets/WindowHandle.h"
 
@@ -43,13 +43,13 @@ void ShowOperationStarted(OperationStatusLine* line, const QString& verb, const 
     ShowStatusLine(line, QStringLiteral("正在") + withWorkNo(verb, workNoText) + QStringLiteral(" …"), true);
 }
 
-void ShowOperationFailed(OperationStatusLine* line, const QString& verb, const QString& workNoText,
-                         const QString& reason)
+void ShowOperationFailed(OperationStatusLine* line, TOrvClient* client, const QString& verb,
+                         const QString& workNoText, const QString& reason)
 {
     const QString text = withWorkNo(verb + QStringLiteral("失败"), workNoText) +
                          (reason.isEmpty() ? QString() : QStringLiteral("：") + reason);
     ShowStatusLine(line, text);
-    if (TOrvClient* client = host::orvClient())
+    if (client)
         client->WriteLog(text);
 }
 
@@ -101,7 +101,7 @@ quint16 TfrmOfficeMap::targetWorkNo() const
 // Steps shared by both menus: the call type enables listening and rules on the automatic check.
 void TfrmOfficeMap::applyCallType()
 {
-    TOrvClient* client = host::orvClient();
+    TOrvClient* client = orvClient();
     const qint32 callType = client ? client->GetCallType() : 0;
     if (QAction* listen = menuItem("pmiListen_old"))
         listen->setEnabled(true);
@@ -111,7 +111,7 @@ void TfrmOfficeMap::applyCallType()
 void TfrmOfficeMap::popAgentPopup()
 {
     applyCallType();
-    TOrvClient* client = host::orvClient();
+    TOrvClient* client = orvClient();
     for (const TAgentItemRight& entry : kAgentItemRights) {
         bool enabled = false;
         if (client)
@@ -143,12 +143,12 @@ const QString kRefused = QStringLiteral("主机未执行");
 // Says that the operation started, or why it cannot: no host, no status data (when it needs them).
 bool TfrmOfficeMap::beginOperation(const QString& verb, const QString& workNoText, bool needsData)
 {
-    if (!host::orvClient()) {
-        ShowOperationFailed(StatusLine, verb, workNoText, kNoHost);
+    if (!orvClient()) {
+        ShowOperationFailed(StatusLine, orvClient(), verb, workNoText, kNoHost);
         return false;
     }
     if (needsData && !RefreshData) {
-        ShowOperationFailed(StatusLine, verb, workNoText, kNoStatusData);
+        ShowOperationFailed(StatusLine, orvClient(), verb, workNoText, kNoStatusData);
         return false;
     }
     ShowOperationStarted(StatusLine, verb, workNoText);
@@ -162,7 +162,7 @@ void TfrmOfficeMap::pmiListenClick()
     const QString workNoText = QString::number(workNo);
     if (!beginOperation(verb, workNoText, true))
         return;
-    TOrvClient* client = host::orvClient();
+    TOrvClient* client = orvClient();
     if (client->BeListen(workNoText) &&
         !QuesDlg(QStringLiteral("业务代表【%1】已经被监听，是否继续执行监听").arg(workNoText),
                  qintptr(platform::handleOf(this)))) {
@@ -173,7 +173,7 @@ void TfrmOfficeMap::pmiListenClick()
     if (client->MonitorPhone(workNo))
         Announce(StatusLine, client, QStringLiteral("监听,被质检工号: ") + workNoText);
     else
-        ShowOperationFailed(StatusLine, verb, workNoText, kRefused);
+        ShowOperationFailed(StatusLine, orvClient(), verb, workNoText, kRefused);
 }
 
 void TfrmOfficeMap::pmiMonitorClick()
@@ -183,11 +183,11 @@ void TfrmOfficeMap::pmiMonitorClick()
     const QString workNoText = QString::number(workNo);
     if (!beginOperation(verb, workNoText, true))
         return;
-    TOrvClient* client = host::orvClient();
+    TOrvClient* client = orvClient();
     if (client->MonitorScreen(workNo))
         Announce(StatusLine, client, QStringLiteral("监视,被质检工号: ") + workNoText);
     else
-        ShowOperationFailed(StatusLine, verb, workNoText, kRefused);
+        ShowOperationFailed(StatusLine, orvClient(), verb, workNoText, kRefused);
 }
 
 // Insert and intercept act on the supervisor's own line towards the agent's call.
@@ -198,14 +198,14 @@ void TfrmOfficeMap::callOperation(bool (TOrvClient::*op)(), const QString& verb,
     if (!beginOperation(verb, workNoText, true))
         return;
     if (workNo == 0) {
-        ShowOperationFailed(StatusLine, verb, QString(), kNoWorkNo);
+        ShowOperationFailed(StatusLine, orvClient(), verb, QString(), kNoWorkNo);
         return;
     }
-    TOrvClient* client = host::orvClient();
+    TOrvClient* client = orvClient();
     if ((client->*op)())
         Announce(StatusLine, client, announcement + workNoText);
     else
-        ShowOperationFailed(StatusLine, verb, workNoText, kRefused);
+        ShowOperationFailed(StatusLine, orvClient(), verb, workNoText, kRefused);
 }
 
 void TfrmOfficeMap::pmiInsertClick()
@@ -225,11 +225,11 @@ void TfrmOfficeMap::N2Click()
     const QString verb = QStringLiteral("挂机释放");
     if (!beginOperation(verb, QString(), false))
         return;
-    TOrvClient* client = host::orvClient();
+    TOrvClient* client = orvClient();
     if (client->ReleaseCall())
         Announce(StatusLine, client, verb);
     else
-        ShowOperationFailed(StatusLine, verb, QString(), kRefused);
+        ShowOperationFailed(StatusLine, orvClient(), verb, QString(), kRefused);
 }
 
 // The figures show the office as it stands after the operation before the status line tells of it.
@@ -239,9 +239,9 @@ void TfrmOfficeMap::forceOperation(bool (TOrvClient::*op)(const QString&), const
     const QString workNoText = QString::number(targetWorkNo());
     if (!beginOperation(verb, workNoText, true))
         return;
-    TOrvClient* client = host::orvClient();
+    TOrvClient* client = orvClient();
     if (!(client->*op)(workNoText)) {
-        ShowOperationFailed(StatusLine, verb, workNoText, kRefused);
+        ShowOperationFailed(StatusLine, orvClient(), verb, workNoText, kRefused);
         return;
     }
     RefreshOffice();
@@ -272,9 +272,9 @@ void TfrmOfficeMap::pmiInCallClick()
     const QString workNoText = QString::number(targetWorkNo());
     if (!beginOperation(verb, workNoText, true))
         return;
-    TOrvClient* client = host::orvClient();
+    TOrvClient* client = orvClient();
     if (client->CallInnerEx(workNoText) == 0) {
-        ShowOperationFailed(StatusLine, verb, workNoText, kRefused);
+        ShowOperationFailed(StatusLine, orvClient(), verb, workNoText, kRefused);
         return;
     }
     RefreshOffice();
@@ -288,8 +288,8 @@ void TfrmOfficeMap::NSendNoticeClick()
     const QString workNoText = QString::number(workNo);
     if (!beginOperation(verb, workNoText, true))
         return;
-    if (host::orvClient()->ORVSCSendMsg(workNo, QString()))
+    if (orvClient()->ORVSCSendMsg(workNo, QString()))
         ShowStatusLine(StatusLine, withWorkNo(QStringLiteral("通知已发送"), workNoText));
     else
-        ShowOperationFailed(StatusLine, verb, workNoText, kRefused);
+        ShowOperationFailed(StatusLine, orvClient(), verb, workNoText, kRefused);
 }

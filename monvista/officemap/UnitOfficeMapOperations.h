@@ -10,6 +10,7 @@ class QAction;
 class OperationStatusLine;
 class QLabel;
 class QString;
+class TOrvClient;
 
 // Bit of the supervisor's call type that rules out starting an automatic real-time check.
 inline constexpr qint32 kCallTypeNoAutoCheck = 0x00100000;
@@ -41,6 +42,7 @@ void SetQcItemEnabled(QAction* item, bool on);
 void ShowStatusLine(OperationStatusLine* line, const QString& text, bool paintNow = false);
 // "正在<verb>，工号: <n> …", painted at once.
 void ShowOperationStarted(OperationStatusLine* line, const QString& verb, const QString& workNoText);
-// "<verb>失败，工号: <n>：<reason>" in the status line and the host's default log.
-void ShowOperationFailed(OperationStatusLine* line, const QString& verb, const QString& workNoText,
-                         const QString& reason);
+// "<verb>失败，工号: <n>：<reason>" in the status line and the host's default log (no client: not
+// logged).
+void ShowOperationFailed(OperationStatusLine* line, TOrvClient* client, const QString& verb,
+                         const QString& workNoText, const QString& reason);

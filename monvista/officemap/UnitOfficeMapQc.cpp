@@ -6,7 +6,7 @@
 #include "host/orvclient/Untmsgdlg.h"
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/config/UnitConfigFile.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/officemap/UnitOfficeMap.h"
 #include "monvista/officemap/UnitOfficeMapOperations.h"
 #include "monvista/status/Misc.h"
@@ -126,13 +126,13 @@ void TfrmOfficeMap::announce(const QString& text)
 {
     if (TQcRequestState* state = QcRequestState())
         setCheckMsg(*state, text);
-    if (TOrvClient* client = host::orvClient())
+    if (TOrvClient* client = orvClient())
         client->WriteLog(text);
 }
 
 bool TfrmOfficeMap::CanRequestQC()
 {
-    TOrvClient* client = host::orvClient();
+    TOrvClient* client = orvClient();
     TQcRequestState* state = QcRequestState();
     if (!client || !state)
         return false;
@@ -155,9 +155,9 @@ bool TfrmOfficeMap::CanRequestQC()
     return true;
 }
 
-bool TfrmOfficeMap::SendQCRequest(const QString& ownWorkNo, const QString& targetWorkNo)
+bool TfrmOfficeMap::SendQCRequest(const QString& ownWorkNo, const QString& targetWorkNo) const
 {
-    TOrvClient* client = host::orvClient();
+    TOrvClient* client = orvClient();
     qint32 own = 0;
     qint32 target = 0;
     const bool ownOk = toWorkNo(ownWorkNo, own);
@@ -177,13 +177,14 @@ void TfrmOfficeMap::pmiFullListenClick()
     const QString targetText = QString::number(target);
     ShowOperationStarted(StatusLine, kRequestVerb, targetText);
     if (!CanRequestQC()) {
-        ShowOperationFailed(StatusLine, kRequestVerb, targetText, RefreshData ? QString() : kNoStatusData);
+        ShowOperationFailed(StatusLine, orvClient(), kRequestVerb, targetText,
+                            RefreshData ? QString() : kNoStatusData);
         return;
     }
     TQcRequestState& state = *QcRequestState();
     ShowOperationStarted(StatusLine, kRequestVerb, targetText);
-    if (!SendQCRequest(host::orvClient()->GetWorkerNO(), targetText)) {
-        ShowOperationFailed(StatusLine, kRequestVerb, targetText, kNoOwnWorkNo);
+    if (!SendQCRequest(orvClient()->GetWorkerNO(), targetText)) {
+        ShowOperationFailed(StatusLine, orvClient(), kRequestVerb, targetText, kNoOwnWorkNo);
         return;
     }
     state.FEvaType = QStringLiteral("1");
@@ -196,22 +197,23 @@ void TfrmOfficeMap::pmiAutoEvaClick()
 {
     ShowOperationStarted(StatusLine, kAutoVerb, QString());
     if (!CanRequestQC()) {
-        ShowOperationFailed(StatusLine, kAutoVerb, QString(), RefreshData ? QString() : kNoStatusData);
+        ShowOperationFailed(StatusLine, orvClient(), kAutoVerb, QString(),
+                            RefreshData ? QString() : kNoStatusData);
         return;
     }
     ShowOperationStarted(StatusLine, kAutoVerb, QString());
-    TOrvClient* client = host::orvClient();
+    TOrvClient* client = orvClient();
     TQcRequestState& state = *QcRequestState();
     const QString own = client->GetWorkerNO();
     QVariant result;
     if (!client->StoreProcedure(kAutoProcedure, own, result)) {
-        ShowOperationFailed(StatusLine, kAutoVerb, QString(), QStringLiteral("接口调用失败"));
+        ShowOperationFailed(StatusLine, orvClient(), kAutoVerb, QString(), QStringLiteral("接口调用失败"));
         ErrorDlg(QStringLiteral("接口调用失败！"));
         return;
     }
     if (platform::varArrayGet(result, 2).toString() != QLatin1String("0")) {
         const QString reason = platform::varArrayGet(result, 3).toString();
-        ShowOperationFailed(StatusLine, kAutoVerb, QString(), reason);
+        ShowOperationFailed(StatusLine, orvClient(), kAutoVerb, QString(), reason);
         InfoDlg(reason);
         return;
     }
@@ -219,7 +221,8 @@ void TfrmOfficeMap::pmiAutoEvaClick()
     rows.setData(platform::dataPacketFrom(platform::varArrayGet(result, 5)));
     rows.open();
     if (!rows.active() || rows.isEmpty() || !rows.fieldNames().contains(QStringLiteral("CCSWorkNo"))) {
-        ShowOperationFailed(StatusLine, kAutoVerb, QString(), QStringLiteral("没有符合条件的工号"));
+        ShowOperationFailed(StatusLine, orvClient(), kAutoVerb, QString(),
+                            QStringLiteral("没有符合条件的工号"));
         InfoDlg(QStringLiteral("没有符合条件的工号"));
         return;
     }
@@ -236,7 +239,8 @@ void TfrmOfficeMap::pmiAutoEvaClick()
         ++sent;
     }
     if (state.SendMsgStaffList.isEmpty()) {
-        ShowOperationFailed(StatusLine, kAutoVerb, QString(), QStringLiteral("当前场所没有需要分派质检的工号"));
+        ShowOperationFailed(StatusLine, orvClient(), kAutoVerb, QString(),
+                            QStringLiteral("当前场所没有需要分派质检的工号"));
         InfoDlg(QStringLiteral("当前场所没有正在当班、需要您执行实时自动分派质检的工号！"));
         return;
     }

@@ -5,7 +5,7 @@
 
 #include "host/orvclient/Untmsgdlg.h"
 #include "host/orvclient/Untorvclientctrl.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/officemap/UnitOfficeMap.h"
 #include "monvista/officemap/UnitOfficeMapOperations.h"
 
@@ -46,7 +46,7 @@ void TfrmOfficeMap::itemImmClick()
     const QString verb = QStringLiteral("即时考评");
     const QString target = QString::number(m_popAgent->property("Tag").toUInt());
     ShowOperationStarted(StatusLine, verb, target);
-    TOrvClient* client = host::orvClient();
+    TOrvClient* client = orvClient();
     TCallingInfo call;
     const QString serial = client && client->GetCallingInfo(call) ? call.serialNo() : QString();
     if (serial.isEmpty()) {
@@ -70,7 +70,7 @@ void TfrmOfficeMap::itemImmClick()
 bool TfrmOfficeMap::RandomCheck(QString& message)
 {
     message.clear();
-    TOrvClient* client = host::orvClient();
+    TOrvClient* client = orvClient();
     if (!client)
         return false;
     bool ownOk = false;

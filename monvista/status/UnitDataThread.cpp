@@ -1,7 +1,7 @@
 #include "monvista/status/UnitDataThread.h"
 
 #include "host/orvclient/Untorvclientctrl.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/status/Misc.h"
 #include "platform/core/HourglassCursor.h"
 
@@ -50,6 +50,7 @@ struct TDataThreadShared
     QObject* receiver = nullptr; // valid while not terminated
     TDataThread::Deliver deliver;
     std::shared_ptr<const std::atomic<int>> windowStyle;
+    std::shared_ptr<const host::MonvistaContext> context;
     TPassData data;
 };
 
@@ -79,7 +80,7 @@ private:
         TOrvClient client;
         m_client = &client;
         TPassData& d = m_s->data;
-        if (d.Count <= 0 || !host::orvClient() || !client.GetIsSignin())
+        if (d.Count <= 0 || !host::orvClientOf(m_s->context.get()) || !client.GetIsSignin())
             return;
         while (!stopping()) {
             queryStatuses();
@@ -237,12 +238,14 @@ private:
 };
 
 TDataThread::TDataThread(QObject* receiver, Deliver deliver,
-                         std::shared_ptr<const std::atomic<int>> windowStyle)
+                         std::shared_ptr<const std::atomic<int>> windowStyle,
+                         std::shared_ptr<const host::MonvistaContext> context)
     : m_shared(std::make_shared<TDataThreadShared>())
 {
     m_shared->receiver = receiver;
     m_shared->deliver = std::move(deliver);
     m_shared->windowStyle = std::move(windowStyle);
+    m_shared->context = std::move(context);
 }
 
 TDataThread::~TDataThread()
@@ -386,7 +389,7 @@ void TRefresh::SetWorkNos(int count, const quint16* workNos)
     if (m_data.Count <= 0)
         return;
     m_thread = std::make_unique<TDataThread>(
-        m_receiver.get(), [this](const TPassData& data) { DeliverData(data); }, m_windowStyle);
+        m_receiver.get(), [this](const TPassData& data) { DeliverData(data); }, m_windowStyle, m_context);
     m_thread->SetWorkNos(m_data.WorkNos.data(), m_data.Count);
     m_thread->Resume();
 }
@@ -422,7 +425,7 @@ void TRefresh::DeliverData(const TPassData& data)
         m_data.SkillDetails = data.SkillDetails;
         m_data.SkillInfos = data.SkillInfos;
     } catch (const std::exception& e) {
-        if (TOrvClient* client = host::orvClient())
+        if (TOrvClient* client = host::orvClientOf(m_context.get()))
             client->WriteLog(QStringLiteral("-SyncData Error：") + QString::fromUtf8(e.what()), kTraceFile);
     }
     if (OnRefresh)

@@ -17,6 +17,10 @@
 
 class TRefresh;
 
+namespace host {
+class MonvistaContext;
+}
+
 // Every 16-bit work number can be monitored: a centre of 10,000 agents counts all of them.
 inline constexpr int kMaxMonitoredAgents = 65535;
 inline constexpr int kStatusBatchSize = 100;
@@ -51,8 +55,10 @@ public:
     using Deliver = std::function<void(const TPassData& data)>;
 
     // Created suspended. receiver: the main-thread object deliveries are queued to; windowStyle:
-    // the monitor window's style, read on every pass.
-    TDataThread(QObject* receiver, Deliver deliver, std::shared_ptr<const std::atomic<int>> windowStyle);
+    // the monitor window's style, read on every pass; context: the plug-in's, whose client must
+    // be there for a pass to start (the thread keeps it alive while it runs).
+    TDataThread(QObject* receiver, Deliver deliver, std::shared_ptr<const std::atomic<int>> windowStyle,
+                std::shared_ptr<const host::MonvistaContext> context);
     // Stops the thread (as Stop with the default wait) unless that was done.
     ~TDataThread();
     TDataThread(const TDataThread&) = delete;
@@ -129,6 +135,9 @@ public:
     // The monitor window's style (FWindowStyle); the thread reads it without a lock.
     void SetWindowStyle(int style) { m_windowStyle->store(style, std::memory_order_relaxed); }
     int WindowStyle() const { return m_windowStyle->load(std::memory_order_relaxed); }
+    // The plug-in's context, handed to every thread started from then on; without one (or without
+    // its client) a thread ends at once.
+    void SetContext(std::shared_ptr<host::MonvistaContext> context) { m_context = std::move(context); }
 
     RefreshEvent OnRefresh;
     // How long StopThread waits for the thread before it lets it go.
@@ -140,5 +149,6 @@ private:
     TPassData m_data;
     std::unique_ptr<QObject> m_receiver; // main-thread target of the deliveries
     std::shared_ptr<std::atomic<int>> m_windowStyle = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<host::MonvistaContext> m_context;
     std::unique_ptr<TDataThread> m_thread;
 };

@@ -14,7 +14,7 @@
 #include "monvista/config/UnitConfigFile.h"
 #include "monvista/dialogs/UnitStatusAlarm.h"
 #include "monvista/dialogs/untSetSeatImg.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/mainwindow/UnitAgentFigure.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/NameValueList.h"
@@ -113,17 +113,18 @@ Save optionsSaver()
     static testsupport::ScopedDialogRecorder dialogs; // no seat map here: its error is answered
     ON_CALL(*backend, getWorkerNo()).WillByDefault(::testing::Return(QStringLiteral("9001")));
     static TOrvClient client;
-    host::setOrvClient(&client);
+    const auto context = std::make_shared<host::MonvistaContext>();
+    context->setOrvClient(&client);
     // The next window is built right after a save, so a kill soon after "ready" meets a save.
-    auto window =
-        std::make_shared<std::unique_ptr<TfrmAgentFigure>>(std::make_unique<TfrmAgentFigure>(nullptr));
-    return [window](bool first) {
+    auto window = std::make_shared<std::unique_ptr<TfrmAgentFigure>>(
+        std::make_unique<TfrmAgentFigure>(nullptr, context));
+    return [window, context](bool first) {
         (*window)->cbCitys->addItem(first ? QStringLiteral("中心A") : QStringLiteral("中心B"));
         (*window)->cbOffices->addItem(first ? QStringLiteral("场所A1") : QStringLiteral("场所B22"));
         saving(true);
         window->reset();
         saving(false);
-        *window = std::make_unique<TfrmAgentFigure>(nullptr);
+        *window = std::make_unique<TfrmAgentFigure>(nullptr, context);
         return true;
     };
 }

@@ -9,7 +9,7 @@ TEST_F(ConfigDBTest, SystemParamAndSerialAreBound)
 {
     const QString param = "select ParamValues from T_Pub_SystemParam t where t.Class = ? and t.id = ?";
     m_tables.insert(param, packet({"ParamValues"}, {{"1"}}));
-    TConfigDB db;
+    TConfigDB db(&m_context);
     QString value = "unchanged";
     ASSERT_TRUE(db.GetSystemParam("ORVSC", "125", value));
     EXPECT_EQ(value, QString("1"));
@@ -29,7 +29,7 @@ TEST_F(ConfigDBTest, SystemParamAndSerialAreBound)
     const qsizetype calls = m_calls.size();
     EXPECT_EQ(db.GetBaseSerialNo(""), QString());
     EXPECT_EQ(m_calls.size(), calls);
-    host::setOrvClient(nullptr);
+    m_context.setOrvClient(nullptr);
     EXPECT_EQ(db.GetBaseSerialNo("N1"), QString());
     EXPECT_FALSE(db.GetSystemParam("ORVSC", "125", value));
 }
@@ -39,7 +39,7 @@ TEST_F(ConfigDBTest, RolesAndStatusNaming)
     m_tables.insert("SELECT ROLEID,ROLENAME FROM T_PM_ROLE",
                     packet({"ROLENAME", "ROLEID"}, {{"班长", 1}, {"质检", 2}}));
     m_tables.insert("SELECT STAFFNO,ROLEID FROM T_PM_STAFFROLE", packet({"STAFFNO", "ROLEID"}, {{1001, 2}}));
-    TConfigDB db;
+    TConfigDB db(&m_context);
     platform::NameValueList roles;
     roles.add("stale");
     ASSERT_TRUE(db.LoadRoles(roles));
@@ -67,7 +67,7 @@ TEST_F(ConfigDBTest, FailingHostLeavesOutputsAlone)
 {
     seedDatabase(3);
     m_failAll = true;
-    TConfigDB db;
+    TConfigDB db(&m_context);
     int version = 42;
     QString options = "keep";
     std::vector<AF_City> cities(1);
@@ -100,7 +100,7 @@ TEST_F(ConfigDBTest, OrganisationNames)
             out = packet({"ID", "OrgaName"}, {{1, "北京中心"}, {2, "上海中心"}});
             return true;
         });
-    TConfigDB db;
+    TConfigDB db(&m_context);
     QStringList names{"old"};
     ASSERT_TRUE(db.LoadOrgaNames(names));
     EXPECT_EQ(names, (QStringList{"北京中心", "上海中心"}));

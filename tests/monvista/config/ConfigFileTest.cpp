@@ -58,9 +58,10 @@ protected:
     {
         auto store = std::make_unique<TConfigFile>();
         store->ConfigDB = &m_db;
+        store->Context = &m_context;
         return store;
     }
-    TConfigDB m_db;
+    TConfigDB m_db{&m_context};
 };
 
 // The version rule: the database only when strictly newer (unsigned); the loaded version is kept and
@@ -634,6 +635,7 @@ TEST_F(ConfigFileTest, SizesAndPositionsPastWhatAMapShows)
         SCOPED_TRACE(c.options);
         m_log.clear();
         TConfigFile store;
+        store.Context = &m_context;
         EXPECT_NO_THROW(store.ParseOptions(c.options));
         EXPECT_EQ(store.AgentFigureSize, c.figure);
         EXPECT_EQ(store.OfficeIconSize, c.icon);

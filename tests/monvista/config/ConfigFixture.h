@@ -5,7 +5,7 @@
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/config/UnitConfigDB.h"
 #include "monvista/config/UnitConfigFile.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "tests/support/FakeOrvBackend.h"
 #include "tests/support/TempProgramDir.h"
 
@@ -27,7 +27,7 @@ class ConfigFixture : public ::testing::Test
 protected:
     ConfigFixture()
     {
-        host::setOrvClient(&m_client);
+        m_context.setOrvClient(&m_client);
         ON_CALL(*m_backend, openBySql)
             .WillByDefault([this](const QString& flag, const QString& sql, const QVariantList& params,
                                   platform::DataPacket& out) {
@@ -41,7 +41,6 @@ protected:
             m_log.append(text);
         });
     }
-    ~ConfigFixture() override { host::setOrvClient(nullptr); }
 
     static platform::DataPacket packet(const QStringList& fields, const QList<QVariantList>& rows)
     {
@@ -89,6 +88,8 @@ protected:
     TempProgramDir m_dir;
     testsupport::ScopedFakeOrvBackend m_backend;
     TOrvClient m_client;
+    // The context the objects under test are handed, as the monitor window hands its own.
+    host::MonvistaContext m_context;
     QHash<QString, platform::DataPacket> m_tables;
     QList<SqlCall> m_calls;
     QStringList m_log;

@@ -1,6 +1,7 @@
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/entry/UntAMMain.h"
 #include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/mainwindow/UnitAgentFigure.h"
 #include "platform/component/SharedLibrary.h"
 #include "platform/core/VariantArray.h"
@@ -75,6 +76,12 @@ protected:
         QWidget* w = platform::widgetOf(bridge);
         return w ? w->findChild<TOrvClient*>() : nullptr;
     }
+    // The context the bridge made; the test keeps its own reference to look at it after the bridge went.
+    static std::shared_ptr<host::MonvistaContext> context(platform::WindowHandle bridge)
+    {
+        auto* form = qobject_cast<TfrmAMMain*>(platform::widgetOf(bridge));
+        return form ? form->Context() : nullptr;
+    }
     platform::WindowHandle start(const QVariantList& params)
     {
         const platform::WindowHandle bridge = ShowMonvista(m_frameHandle);
@@ -100,7 +107,7 @@ TEST_F(Bridge, ShowMonvistaTwiceGivesTheSameBridgeAndAdoptsTheHostOnce)
     EXPECT_EQ(bridge->windowTitle(), QStringLiteral("座席位置图监控系统"));
     EXPECT_EQ(bridge->size(), QSize(123, 95));
     EXPECT_FALSE(bridge->isVisible());
-    EXPECT_EQ(host::orvClient(), bridge->OrvClient);
+    EXPECT_EQ(bridge->Context()->orvClient(), bridge->OrvClient);
 }
 
 TEST_F(Bridge, BadStartParametersAreRefusedAndCloseTheBridge)
@@ -120,12 +127,13 @@ TEST_F(Bridge, BadStartParametersAreRefusedAndCloseTheBridge)
         m_dialogs->clear();
         EXPECT_CALL(*m_backend, writeLog(c.message, QString()));
         const platform::WindowHandle bridge = ShowMonvista(m_frameHandle);
+        const std::shared_ptr<host::MonvistaContext> seen = context(bridge);
         client(bridge)->fireCalled(QString(), c.params);
         EXPECT_EQ(m_dialogs->texts(), QStringList{c.message});
         EXPECT_EQ(frmAMMain, nullptr);
         settle();
         EXPECT_EQ(platform::widgetOf(bridge), nullptr) << "bridge not freed";
-        EXPECT_EQ(host::orvClient(), nullptr);
+        EXPECT_EQ(seen->orvClient(), nullptr);
         // The next call starts afresh.
         const platform::WindowHandle next = ShowMonvista(m_frameHandle);
         EXPECT_NE(next, 0u);
@@ -145,7 +153,7 @@ TEST_F(Bridge, FormStyleZeroIsANormalWindowAnythingElseAnMdiChild)
     for (const auto& c : cases) {
         EXPECT_CALL(*m_backend, addToWndList(_));
         start({QStringLiteral("0"), QStringLiteral("监控"), c.style});
-        TfrmAgentFigure* window = host::monitorWindow();
+        TfrmAgentFigure* window = frmAMMain->Context()->monitorWindow();
         ASSERT_TRUE(window);
         EXPECT_EQ(frmAMMain->FormStyle(), c.expected);
         EXPECT_EQ(window->FormStyle(), c.expected);
@@ -168,7 +176,7 @@ TEST_F(Bridge, SecondCallShowsTheOpenWindowAndWarnsOnlyForAnotherCaption)
 {
     const platform::WindowHandle bridge =
         start({QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("1")});
-    TfrmAgentFigure* window = host::monitorWindow();
+    TfrmAgentFigure* window = frmAMMain->Context()->monitorWindow();
     ASSERT_TRUE(window);
     window->hide();
     m_dialogs->clear(); // the window's own start-up may report (no seat map here)
@@ -178,7 +186,7 @@ TEST_F(Bridge, SecondCallShowsTheOpenWindowAndWarnsOnlyForAnotherCaption)
     client(bridge)->fireCalled(QString(), platform::varArrayOf({"1", "B", "1"}));
     EXPECT_EQ(m_dialogs->texts(), QStringList{kAlreadyOpen});
     EXPECT_EQ(frmAMMain->WindowList().size(), 1);
-    EXPECT_EQ(host::monitorWindow(), window);
+    EXPECT_EQ(frmAMMain->Context()->monitorWindow(), window);
     // A refused call while a window is open leaves the bridge alone.
     client(bridge)->fireCalled(QString(), platform::varArrayOf({"1", "A"}));
     EXPECT_NE(frmAMMain, nullptr);
@@ -198,31 +206,33 @@ TEST_F(Bridge, EventsReachTheWindowOnlyWhileOneIsOpen)
     client(bridge)->fireCalled(QString(), platform::varArrayOf({"0", "A", "0"}));
     // A QC answer for no requested agent is dropped; the release event logs the evaluations left.
     client(bridge)->fireReceiveMessage(303, QByteArray(30, '\0'));
-    EXPECT_EQ(host::monitorWindow()->LbCheckMsg->text(), QString());
+    EXPECT_EQ(frmAMMain->Context()->monitorWindow()->LbCheckMsg->text(), QString());
     EXPECT_CALL(*m_backend, writeLog(QString("CCC_ReleaseSuccess OnLineEva: 0"), QString()));
     client(bridge)->fireReleaseSuccess();
-    EXPECT_EQ(host::monitorWindow()->LbCheckMsg->text(), QStringLiteral("当前未对任何工号进行实时质检"));
+    EXPECT_EQ(frmAMMain->Context()->monitorWindow()->LbCheckMsg->text(),
+              QStringLiteral("当前未对任何工号进行实时质检"));
     // Message 2025 is posted: nothing happens before the event loop runs.
     EXPECT_CALL(*m_backend, queryComponentEnable(QString("actPhoneMonitor"), _))
         .WillOnce(::testing::DoAll(::testing::SetArgReferee<1>(true), ::testing::Return(true)));
     client(bridge)->fireChangeAfterCCSMenuClick();
-    EXPECT_FALSE(host::monitorWindow()->randomCheckAllowed());
+    EXPECT_FALSE(frmAMMain->Context()->monitorWindow()->randomCheckAllowed());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(host::monitorWindow()->randomCheckAllowed());
+    EXPECT_TRUE(frmAMMain->Context()->monitorWindow()->randomCheckAllowed());
 }
 
 TEST_F(Bridge, ClosingTheBridgeClosesTheWindowToo)
 {
     const platform::WindowHandle bridge = start({"1", "A", "0"});
-    QPointer<TfrmAgentFigure> window = host::monitorWindow();
+    const std::shared_ptr<host::MonvistaContext> seen = context(bridge);
+    QPointer<TfrmAgentFigure> window = seen->monitorWindow();
     ASSERT_TRUE(window);
     EXPECT_CALL(*m_backend, removeFromWndList(platform::handleOf(window))).Times(::testing::AtLeast(1));
     platform::postMessage(platform::widgetOf(bridge), platform::kWmClose);
     settle();
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(frmAMMain, nullptr);
-    EXPECT_EQ(host::monitorWindow(), nullptr);
-    EXPECT_EQ(host::orvClient(), nullptr);
+    EXPECT_EQ(seen->monitorWindow(), nullptr);
+    EXPECT_EQ(seen->orvClient(), nullptr);
 }
 
 TEST(Detach, RestoresTheLibrarysOwnHandle)

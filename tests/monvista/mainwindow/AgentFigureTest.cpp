@@ -343,8 +343,8 @@ TEST_F(MonitorTest, OptionsThatCannotBeSavedAreLogged)
 
 TEST_F(MonitorTest, WithoutAHostNothingIsLoadedOrSaved)
 {
-    host::setOrvClient(nullptr);
-    m_window = new TfrmAgentFigure(nullptr);
+    m_context->setOrvClient(nullptr);
+    m_window = new TfrmAgentFigure(nullptr, m_context);
     EXPECT_EQ(m_window->cbCitys->count(), 0);
     EXPECT_EQ(m_window->OfficeCount(), 0);
     m_window->InitMonitor();
@@ -361,13 +361,13 @@ TEST_F(MonitorTest, ClosingIsRefusedWhileLoopPlayRuns)
     settle();
     ASSERT_TRUE(m_window);
     EXPECT_EQ(m_dialogs->texts(), QStringList{"请首先停止循环播放，然后再关闭窗口"});
-    EXPECT_EQ(host::orvClient(), m_client.get());
+    EXPECT_EQ(m_context->orvClient(), m_client.get());
     w->TimerLoopPlay->stop();
     EXPECT_TRUE(w->close());
     settle();
     EXPECT_TRUE(m_window.isNull());
-    EXPECT_EQ(host::orvClient(), nullptr);
-    EXPECT_EQ(host::monitorWindow(), nullptr);
+    EXPECT_EQ(m_context->orvClient(), nullptr);
+    EXPECT_EQ(m_context->monitorWindow(), nullptr);
     EXPECT_EQ(ConfigFile(), nullptr);
 }
 
@@ -412,7 +412,7 @@ TEST_F(MonitorTest, NoPermittedStaffClosesTheWindow)
         EXPECT_EQ(m_dialogs->texts(), QStringList{"您没有监控任何工号的权限！"});
         settle();
         EXPECT_TRUE(m_window.isNull());
-        EXPECT_EQ(host::orvClient(), nullptr);
+        EXPECT_EQ(m_context->orvClient(), nullptr);
     }
 }
 

@@ -1,7 +1,7 @@
 #include "monvista/mainwindow/UnitDebug.h"
 
 #include "host/orvclient/Untorvclientctrl.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/FakeOrvBackend.h"
 
@@ -25,8 +25,7 @@ using ::testing::Return;
 class DebugTest : public ::testing::Test
 {
 protected:
-    DebugTest() { host::setOrvClient(&m_client); }
-    ~DebugTest() override { host::setOrvClient(nullptr); }
+    DebugTest() { m_context.setOrvClient(&m_client); }
 
     QStringList run(int item)
     {
@@ -58,8 +57,9 @@ protected:
 
     testsupport::ScopedFakeOrvBackend m_backend;
     testsupport::ScopedDialogRecorder m_dialogs;
+    host::MonvistaContext m_context;
     TOrvClient m_client;
-    TFormDebug m_form;
+    TFormDebug m_form{&m_context};
 };
 
 TEST_F(DebugTest, SystemStatusDumpsNineAlignedLinesAndABlank)

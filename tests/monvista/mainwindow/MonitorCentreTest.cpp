@@ -4,7 +4,7 @@
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/config/UnitConfigDB.h"
 #include "monvista/dialogs/untSetSeatImg.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/mainwindow/UnitAgentFigure.h"
 #include "monvista/officemap/UnitOfficeMap.h"
 #include "monvista/status/UnitDataThread.h"
@@ -36,7 +36,7 @@ protected:
         QString error;
         ASSERT_TRUE(m_own->syncFiles(m_program.path(), &error)) << error.toStdString();
         host::setOrvBackend(borrowed(*m_own));
-        host::setOrvClient(&m_client);
+        m_context->setOrvClient(&m_client);
     }
     void TearDown() override
     {
@@ -47,15 +47,15 @@ protected:
             QCoreApplication::processEvents();
         }
         delete m_window.data();
-        host::setOrvClient(nullptr);
+        m_context->setOrvClient(nullptr);
         host::setOrvBackend(nullptr);
         CentreTest::TearDown();
     }
 
     TfrmAgentFigure* open()
     {
-        m_window = new TfrmAgentFigure(nullptr);
-        host::setMonitorWindow(m_window);
+        m_window = new TfrmAgentFigure(nullptr, m_context);
+        m_context->setMonitorWindow(m_window);
         m_window->sUseType = QStringLiteral("1");
         m_window->InitMonitor();
         m_window->resize(1000, 700);
@@ -83,6 +83,7 @@ protected:
     }
 
     TempProgramDir m_program;
+    const std::shared_ptr<host::MonvistaContext> m_context = std::make_shared<host::MonvistaContext>();
     TOrvClient m_client;
     testsupport::ScopedDialogRecorder m_dialogs;
     host::RemoteOrvBackend* m_own = nullptr;
@@ -128,7 +129,7 @@ TEST_F(MonitorCentreTest, RolePicturesSavedByOneDesktopAreReadByAnother)
 
     host::setOrvBackend(borrowed(desk(supervisor(1))));
     platform::NameValueList read;
-    ASSERT_TRUE(TConfigDB().LoadRoleImages(read));
+    ASSERT_TRUE(TConfigDB(m_context.get()).LoadRoleImages(read));
     EXPECT_EQ(read.count(), 2);
     EXPECT_EQ(read.value(QStringLiteral("1")), QStringLiteral("2"));
     EXPECT_EQ(read.value(QStringLiteral("2")), QStringLiteral("0"));

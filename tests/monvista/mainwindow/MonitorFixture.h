@@ -4,7 +4,7 @@
 // recorded dialogs.
 
 #include "host/orvclient/Untorvclientctrl.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/mainwindow/UnitAgentFigure.h"
 #include "platform/core/IniFile.h"
 #include "tests/support/DialogRecorder.h"
@@ -51,12 +51,12 @@ protected:
             });
         writeSeatMap();
         m_client = std::make_unique<TOrvClient>();
-        host::setOrvClient(m_client.get());
+        m_context->setOrvClient(m_client.get());
     }
     ~MonitorTest() override
     {
         closeWindow();
-        host::setOrvClient(nullptr);
+        m_context->setOrvClient(nullptr);
     }
 
     static void settle()
@@ -70,10 +70,10 @@ protected:
     // Starts the window as the bridge does; use type "1" monitors every agent without a permission list.
     TfrmAgentFigure* open(const QString& useType = QStringLiteral("1"))
     {
-        if (!host::orvClient())
-            host::setOrvClient(m_client.get());
-        m_window = new TfrmAgentFigure(nullptr);
-        host::setMonitorWindow(m_window);
+        if (!m_context->orvClient())
+            m_context->setOrvClient(m_client.get());
+        m_window = new TfrmAgentFigure(nullptr, m_context);
+        m_context->setMonitorWindow(m_window);
         m_window->sUseType = useType;
         m_window->InitMonitor();
         if (m_window)
@@ -176,6 +176,7 @@ protected:
     TempProgramDir m_dir;
     testsupport::ScopedFakeOrvBackend m_backend;
     testsupport::ScopedDialogRecorder m_dialogs;
+    const std::shared_ptr<host::MonvistaContext> m_context = std::make_shared<host::MonvistaContext>();
     std::unique_ptr<TOrvClient> m_client;
     QPointer<TfrmAgentFigure> m_window;
     QList<quint16> m_agents = {1002, 1001};

@@ -3,7 +3,7 @@
 
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/graphics/UnitTShapeEx.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/mainwindow/UnitAgentFigure.h"
 #include "monvista/mainwindow/UnitAgentFigureCharts.h"
 #include "monvista/mainwindow/UnitAgentFigureLoopPlay.h"
@@ -41,7 +41,7 @@ protected:
         m_backend = testsupport::heldSimBackend(m_dir.file(QStringLiteral("centre.db")));
         ASSERT_TRUE(m_backend->isReady()) << m_backend->lastError().toStdString();
         host::setOrvBackend(m_backend);
-        host::setOrvClient(&m_client);
+        m_context->setOrvClient(&m_client);
     }
     void TearDown() override
     {
@@ -55,14 +55,14 @@ protected:
             QCoreApplication::processEvents();
         }
         delete m_window.data();
-        host::setOrvClient(nullptr);
+        m_context->setOrvClient(nullptr);
         host::setOrvBackend(nullptr);
     }
 
     TfrmAgentFigure* open(const QString& useType)
     {
-        m_window = new TfrmAgentFigure(nullptr);
-        host::setMonitorWindow(m_window);
+        m_window = new TfrmAgentFigure(nullptr, m_context);
+        m_context->setMonitorWindow(m_window);
         m_window->sUseType = useType;
         m_window->InitMonitor();
         m_window->resize(1000, 700);
@@ -71,6 +71,7 @@ protected:
 
     TempProgramDir m_dir;
     std::shared_ptr<sim::SimOrvBackend> m_backend;
+    const std::shared_ptr<host::MonvistaContext> m_context = std::make_shared<host::MonvistaContext>();
     TOrvClient m_client;
     testsupport::ScopedDialogRecorder m_dialogs;
     QPointer<TfrmAgentFigure> m_window;

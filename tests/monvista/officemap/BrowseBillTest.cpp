@@ -5,7 +5,7 @@
 
 #include "host/orvclient/Untorvclientctrl.h"
 #include "monvista/config/UnitConfigDB.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/officemap/untBrowseBill.h"
 #include "platform/widgets/WindowHandle.h"
 #include "sim/db/SimWorkOrderPage.h"
@@ -33,7 +33,7 @@ protected:
         OfficeMapTest::SetUp();
         store.ConfigDB = &m_db;
         m_client = std::make_unique<TOrvClient>();
-        host::setOrvClient(m_client.get());
+        context->setOrvClient(m_client.get());
         ON_CALL(*m_backend, getCallingInfo(_)).WillByDefault([this](TCallingInfo& info) {
             info.setSerialNo(m_callSerial);
             return true;
@@ -52,7 +52,7 @@ protected:
     }
     void TearDown() override
     {
-        host::setOrvClient(nullptr);
+        context->setOrvClient(nullptr);
         OfficeMapTest::TearDown();
     }
 
@@ -64,7 +64,7 @@ protected:
     testsupport::ScopedFakeOrvBackend m_backend;
     testsupport::ScopedDialogRecorder m_dialogs;
     std::unique_ptr<TOrvClient> m_client;
-    TConfigDB m_db;
+    TConfigDB m_db{context.get()};
     QString m_callSerial = QStringLiteral("202603101000000042");
     QString m_pairedSerial = m_callSerial;
     QString m_baseSerial = QStringLiteral("12");
@@ -160,7 +160,7 @@ TEST_F(BrowseBillTest, NothingHappensWithoutTheConfigDatabaseOrTheClient)
     store.ConfigDB = nullptr;
     showBill();
     store.ConfigDB = &m_db;
-    host::setOrvClient(nullptr);
+    context->setOrvClient(nullptr);
     showBill();
     EXPECT_TRUE(m_dialogs->entries().isEmpty());
     EXPECT_TRUE(m_queries.isEmpty());
@@ -186,7 +186,7 @@ TEST_F(BrowseBillTest, OneWindowPerProcessReusedAndFreedWithAnOfficeMap)
 
     map.reset();
     EXPECT_EQ(frmBrowseBill(), nullptr);
-    map = std::make_unique<TfrmOfficeMap>();
+    map = std::make_unique<TfrmOfficeMap>(nullptr, context.get());
     EXPECT_NE(frmBrowseBill(), nullptr);
 }
 

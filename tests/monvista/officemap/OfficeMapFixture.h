@@ -4,6 +4,7 @@
 #include "monvista/officemap/UnitOfficeMap.h"
 
 #include "monvista/config/UnitConfigFile.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/status/UnitDataThread.h"
 
 #include <QPoint>
@@ -43,7 +44,7 @@ protected:
     void SetUp() override
     {
         SetConfigFile(&store);
-        map = std::make_unique<TfrmOfficeMap>();
+        map = std::make_unique<TfrmOfficeMap>(nullptr, context.get());
         map->resize(800, 600);
         map->RefreshData = &refresh;
     }
@@ -89,6 +90,8 @@ protected:
 
     TAgentImage* figure(int index) const { return map->Agents().at(index); }
 
+    // The context the map is made with; the tests bind a client to it when they need a host.
+    const std::shared_ptr<host::MonvistaContext> context = std::make_shared<host::MonvistaContext>();
     TConfigFile store;
     TRefresh refresh;
     std::unique_ptr<TfrmOfficeMap> map;

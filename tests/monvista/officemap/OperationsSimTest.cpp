@@ -3,7 +3,7 @@
 #include "OfficeMapFixture.h"
 
 #include "host/orvclient/Untorvclientctrl.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/status/Misc.h"
 #include "sim/servers/SimOrvBackend.h"
 #include "tests/support/HeldSimBackend.h"
@@ -27,13 +27,13 @@ protected:
         m_backend = testsupport::heldSimBackend(m_dir.filePath(QStringLiteral("centre.db")));
         ASSERT_TRUE(m_backend->isReady()) << m_backend->lastError().toStdString();
         host::setOrvBackend(m_backend);
-        host::setOrvClient(&m_client);
+        context->setOrvClient(&m_client);
     }
     void TearDown() override
     {
         refresh.OnRefresh = nullptr;
         refresh.StopThread();
-        host::setOrvClient(nullptr);
+        context->setOrvClient(nullptr);
         host::setOrvBackend(nullptr);
         OfficeMapTest::TearDown();
     }

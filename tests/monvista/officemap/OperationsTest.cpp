@@ -4,7 +4,7 @@
 #include "OfficeMapFixture.h"
 
 #include "host/orvclient/Untorvclientctrl.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/mainwindow/UnitAgentFigure.h"
 #include "monvista/officemap/UnitOfficeMapOperations.h"
 #include "platform/widgets/WindowHandle.h"
@@ -36,8 +36,8 @@ protected:
     void SetUp() override
     {
         // The monitor window sets up its own store; the map's store takes over afterwards.
-        m_monitor = std::make_unique<TfrmAgentFigure>(nullptr);
-        host::setMonitorWindow(m_monitor.get());
+        m_monitor = std::make_unique<TfrmAgentFigure>(nullptr, context);
+        context->setMonitorWindow(m_monitor.get());
         OfficeMapTest::SetUp();
         map->StatusLine = m_monitor.get(); // as the window does for the maps it opens
         store.AddSeat(MakeSeat(1, Ip(10, 0, 0, 1), 40, 40));
@@ -46,16 +46,16 @@ protected:
         deliver({{Ip(10, 0, 0, 1), MakeRecord(kAgent, 1)}});
         map->RefreshOffice();
         m_client = std::make_unique<TOrvClient>();
-        host::setOrvClient(m_client.get());
+        context->setOrvClient(m_client.get());
         grantRights({});
         m_monitor->LbCheckMsg->setText(kBefore);
         map->popAgent()->setProperty("Tag", int(kAgent));
     }
     void TearDown() override
     {
-        host::setOrvClient(nullptr);
+        context->setOrvClient(nullptr);
         OfficeMapTest::TearDown();
-        host::setMonitorWindow(nullptr);
+        context->setMonitorWindow(nullptr);
         m_monitor.reset();
     }
 

@@ -5,7 +5,7 @@
 #include "OfficeMapFixture.h"
 
 #include "host/orvclient/Untorvclientctrl.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/mainwindow/UnitAgentFigure.h"
 #include "monvista/officemap/UnitOfficeMapQc.h"
 #include "platform/core/DataPacket.h"
@@ -60,7 +60,7 @@ protected:
         m_state.LbCheckMsg = &m_line;
         SetQcRequestState(&m_state);
         m_client = std::make_unique<TOrvClient>();
-        host::setOrvClient(m_client.get());
+        context->setOrvClient(m_client.get());
         ON_CALL(*m_backend, getWorkerNo()).WillByDefault(Return(QStringLiteral("9001")));
         ON_CALL(*m_backend, writeLog(_, _)).WillByDefault([this](const QString& text, const QString&) {
             m_log << text;
@@ -72,7 +72,7 @@ protected:
     }
     void TearDown() override
     {
-        host::setOrvClient(nullptr);
+        context->setOrvClient(nullptr);
         SetQcRequestState(nullptr);
         OfficeMapTest::TearDown();
     }
@@ -348,16 +348,17 @@ TEST(QcRoundTrip, ARequestThroughTheSimulatedCentreStartsTheEvaluation)
 
     testsupport::ScopedDialogRecorder dialogs;
     TOrvClient client;
-    host::setOrvClient(&client);
-    TfrmAgentFigure monitor(nullptr);
-    host::setMonitorWindow(&monitor);
+    const auto context = std::make_shared<host::MonvistaContext>();
+    context->setOrvClient(&client);
+    TfrmAgentFigure monitor(nullptr, context);
+    context->setMonitorWindow(&monitor);
     QObject::connect(&client, &TOrvClient::OnReceiveMessage, &monitor,
                      &TfrmAgentFigure::OrvClientReceiveMessage);
     TConfigFile store;
     SetConfigFile(&store);
     TRefresh refresh;
     {
-        TfrmOfficeMap map;
+        TfrmOfficeMap map(nullptr, context.get());
         map.RefreshData = &refresh;
         QAction* manual = map.findChild<QAction*>(QStringLiteral("itemAll"));
         ASSERT_NE(manual, nullptr);
@@ -393,8 +394,8 @@ TEST(QcRoundTrip, ARequestThroughTheSimulatedCentreStartsTheEvaluation)
         EXPECT_TRUE(started);
     }
     SetConfigFile(nullptr);
-    host::setMonitorWindow(nullptr);
-    host::setOrvClient(nullptr);
+    context->setMonitorWindow(nullptr);
+    context->setOrvClient(nullptr);
     host::setOrvBackend(nullptr);
 }
 

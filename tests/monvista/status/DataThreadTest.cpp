@@ -1,7 +1,7 @@
 #include "monvista/status/UnitDataThread.h"
 
 #include "host/orvclient/Untorvclientctrl.h"
-#include "monvista/host/HostLink.h"
+#include "monvista/host/MonvistaContext.h"
 #include "monvista/status/Misc.h"
 #include "tests/support/FakeOrvBackend.h"
 
@@ -58,7 +58,7 @@ class DataThreadTest : public ::testing::Test
 protected:
     DataThreadTest()
     {
-        host::setOrvClient(&m_client);
+        m_context->setOrvClient(&m_client);
         ON_CALL(*m_backend, getIsSignin).WillByDefault([] { return true; });
         ON_CALL(*m_backend, queryAgentStatusEx2)
             .WillByDefault([this](const QList<quint16>& batch, std::vector<TAgentStatusRec>& out) {
@@ -83,13 +83,14 @@ protected:
             info.setQueuedCalls(7);
             return true;
         });
+        m_refresh.SetContext(m_context);
         m_refresh.OnRefresh = [this](TRefresh*) { m_refreshes.fetch_add(1); };
     }
     ~DataThreadTest() override
     {
         m_refresh.StopThread();
         EXPECT_TRUE(waitFor([] { return TDataThread::RunningCount() == 0; }, 15000));
-        host::setOrvClient(nullptr);
+        m_context->setOrvClient(nullptr);
     }
 
     void start(const std::vector<quint16>& list) { m_refresh.SetWorkNos(int(list.size()), list.data()); }
@@ -116,6 +117,7 @@ protected:
     }
 
     testsupport::ScopedFakeOrvBackend m_backend;
+    const std::shared_ptr<host::MonvistaContext> m_context = std::make_shared<host::MonvistaContext>();
     TOrvClient m_client;
     TRefresh m_refresh;
     std::set<quint16> m_missing;
