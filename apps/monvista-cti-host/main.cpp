@@ -170,6 +170,12 @@ int main(int argc, char** argv)
             return fail("centre",
                         QStringLiteral("a desktop of a shared centre needs --db URL for the add-in's "
                                        "tables; the centre hands out no database account"));
+        // Opening a mistyped name would make an empty database and a desktop that never fills.
+        if (const sim::DbUrl url = sim::parseDbUrl(options.host.db);
+            url.driver == QLatin1String("QSQLITE") && !QFileInfo::exists(url.database))
+            return fail("centre", QStringLiteral("no database %1: a desktop of a shared centre opens the "
+                                                 "centre's own, it makes none")
+                                      .arg(url.database));
         remote = host::connectToCentre(options.centre, 10000, &error);
         if (!remote)
             return fail("centre", error);
