@@ -7,8 +7,8 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QLabel>
-#include <QLocale>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStatusBar>
@@ -62,6 +62,13 @@ bool CentreDeskOptionParser::read(const QCommandLineParser& parser, CentreDeskOp
     return true;
 }
 
+SignInPrompt signInPrompt(const QString& workNo)
+{
+    if (QLocale().language() == QLocale::Chinese)
+        return {QStringLiteral("签入中心"), QStringLiteral("工号 %1 在中心的密码：").arg(workNo)};
+    return {QStringLiteral("Sign in"), QStringLiteral("Password of worker %1 at the centre:").arg(workNo)};
+}
+
 std::shared_ptr<RemoteOrvBackend> connectToCentre(const CentreDeskOptions& options, int timeoutMs,
                                                   QString* error)
 {
@@ -78,11 +85,11 @@ std::shared_ptr<RemoteOrvBackend> connectToCentre(const CentreDeskOptions& optio
         const bool display = qobject_cast<QApplication*>(QCoreApplication::instance()) &&
                              platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
         bool ok = false;
-        if (display)
-            remote.password = QInputDialog::getText(
-                nullptr, QStringLiteral("Sign in"),
-                QStringLiteral("Password of worker %1 at the centre:").arg(options.workNo),
-                QLineEdit::Password, QString(), &ok);
+        if (display) {
+            const SignInPrompt prompt = signInPrompt(options.workNo);
+            remote.password = QInputDialog::getText(nullptr, prompt.title, prompt.label, QLineEdit::Password,
+                                                    QString(), &ok);
+        }
         if (remote.password.isEmpty()) {
             *error =
                 display

@@ -42,6 +42,14 @@ private:
     QCommandLineOption m_plain;
 };
 
+// The sign-in dialog's title and question, in the window's language (the default locale).
+struct SignInPrompt
+{
+    QString title;
+    QString label;
+};
+SignInPrompt signInPrompt(const QString& workNo);
+
 // Connects, signs in and waits for it (at most timeoutMs); nullptr with the reason.
 std::shared_ptr<RemoteOrvBackend> connectToCentre(const CentreDeskOptions& options, int timeoutMs,
                                                   QString* error);
