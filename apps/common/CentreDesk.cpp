@@ -84,6 +84,10 @@ std::shared_ptr<RemoteOrvBackend> connectToCentre(const CentreDeskOptions& optio
         const QString platform = QGuiApplication::platformName();
         const bool display = qobject_cast<QApplication*>(QCoreApplication::instance()) &&
                              platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+        if (display && !options.mayAsk) {
+            *error = QStringLiteral("no password: set MONVISTA_PASSWORD (a scripted run does not ask)");
+            return nullptr;
+        }
         bool ok = false;
         if (display) {
             const SignInPrompt prompt = signInPrompt(options.workNo);

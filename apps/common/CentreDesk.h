@@ -25,6 +25,7 @@ struct CentreDeskOptions
     QString password;   // from MONVISTA_PASSWORD; empty: asked in a dialog when there is a display
     bool plain = false; // --insecure-plain
     QString caFile;     // --centre-ca; empty: the certificate pinned in the program folder
+    bool mayAsk = true; // false in a scripted run (--quit-after, --snapshot): nobody answers a dialog
 };
 
 class CentreDeskOptionParser final

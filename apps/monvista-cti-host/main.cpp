@@ -161,6 +161,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("MONVISTA_COMPONENT_REGISTRY"))
         platform::ComponentRegistry::setDefaultFolder(platform::programDir() + QStringLiteral("registry"));
 
+    // A run that quits or takes a picture by itself would wait for ever on the sign-in dialog.
+    options.centre.mayAsk = options.host.quitAfter < 0 && options.host.snapshot.isEmpty();
     // A desktop of a shared centre takes the CTI server and a CTI token from it; the centre hands
     // out no database account, so the add-in's tables are named with --db.
     std::shared_ptr<host::RemoteOrvBackend> remote;
