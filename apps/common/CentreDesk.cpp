@@ -20,8 +20,8 @@ CentreDeskOptionParser::CentreDeskOptionParser(HostOptionParser& parser)
                QStringLiteral("Use the shared centre there (monvista-centre) instead of starting one"),
                QStringLiteral("HOST:PORT")),
       m_worker(QStringLiteral("worker"),
-               QStringLiteral("The supervisor's worker number at the shared centre"), QStringLiteral("N"),
-               QStringLiteral("1000")),
+               QStringLiteral("The supervisor's worker number at the shared centre (default 1000)"),
+               QStringLiteral("N"), QStringLiteral("1000")),
       m_ca(QStringLiteral("centre-ca"),
            QStringLiteral("Trust the centre's certificate only as these CA certificates (PEM) verify it, "
                           "instead of pinning it on the first connection"),
