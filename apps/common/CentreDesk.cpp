@@ -7,8 +7,8 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QLabel>
-#include <QLocale>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStatusBar>
@@ -20,8 +20,8 @@ CentreDeskOptionParser::CentreDeskOptionParser(HostOptionParser& parser)
                QStringLiteral("Use the shared centre there (monvista-centre) instead of starting one"),
                QStringLiteral("HOST:PORT")),
       m_worker(QStringLiteral("worker"),
-               QStringLiteral("The supervisor's worker number at the shared centre"), QStringLiteral("N"),
-               QStringLiteral("1000")),
+               QStringLiteral("The supervisor's worker number at the shared centre (default 1000)"),
+               QStringLiteral("N"), QStringLiteral("1000")),
       m_ca(QStringLiteral("centre-ca"),
            QStringLiteral("Trust the centre's certificate only as these CA certificates (PEM) verify it, "
                           "instead of pinning it on the first connection"),
@@ -62,6 +62,13 @@ bool CentreDeskOptionParser::read(const QCommandLineParser& parser, CentreDeskOp
     return true;
 }
 
+SignInPrompt signInPrompt(const QString& workNo)
+{
+    if (QLocale().language() == QLocale::Chinese)
+        return {QStringLiteral("签入中心"), QStringLiteral("工号 %1 在中心的密码：").arg(workNo)};
+    return {QStringLiteral("Sign in"), QStringLiteral("Password of worker %1 at the centre:").arg(workNo)};
+}
+
 std::shared_ptr<RemoteOrvBackend> connectToCentre(const CentreDeskOptions& options, int timeoutMs,
                                                   QString* error)
 {
@@ -77,12 +84,16 @@ std::shared_ptr<RemoteOrvBackend> connectToCentre(const CentreDeskOptions& optio
         const QString platform = QGuiApplication::platformName();
         const bool display = qobject_cast<QApplication*>(QCoreApplication::instance()) &&
                              platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+        if (display && !options.mayAsk) {
+            *error = QStringLiteral("no password: set MONVISTA_PASSWORD (a scripted run does not ask)");
+            return nullptr;
+        }
         bool ok = false;
-        if (display)
-            remote.password = QInputDialog::getText(
-                nullptr, QStringLiteral("Sign in"),
-                QStringLiteral("Password of worker %1 at the centre:").arg(options.workNo),
-                QLineEdit::Password, QString(), &ok);
+        if (display) {
+            const SignInPrompt prompt = signInPrompt(options.workNo);
+            remote.password = QInputDialog::getText(nullptr, prompt.title, prompt.label, QLineEdit::Password,
+                                                    QString(), &ok);
+        }
         if (remote.password.isEmpty()) {
             *error =
                 display

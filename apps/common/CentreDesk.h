@@ -25,6 +25,7 @@ struct CentreDeskOptions
     QString password;   // from MONVISTA_PASSWORD; empty: asked in a dialog when there is a display
     bool plain = false; // --insecure-plain
     QString caFile;     // --centre-ca; empty: the certificate pinned in the program folder
+    bool mayAsk = true; // false in a scripted run (--quit-after, --snapshot): nobody answers a dialog
 };
 
 class CentreDeskOptionParser final
@@ -41,6 +42,14 @@ private:
     QCommandLineOption m_ca;
     QCommandLineOption m_plain;
 };
+
+// The sign-in dialog's title and question, in the window's language (the default locale).
+struct SignInPrompt
+{
+    QString title;
+    QString label;
+};
+SignInPrompt signInPrompt(const QString& workNo);
 
 // Connects, signs in and waits for it (at most timeoutMs); nullptr with the reason.
 std::shared_ptr<RemoteOrvBackend> connectToCentre(const CentreDeskOptions& options, int timeoutMs,

@@ -161,6 +161,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("MONVISTA_COMPONENT_REGISTRY"))
         platform::ComponentRegistry::setDefaultFolder(platform::programDir() + QStringLiteral("registry"));
 
+    // A run that quits or takes a picture by itself would wait for ever on the sign-in dialog.
+    options.centre.mayAsk = options.host.quitAfter < 0 && options.host.snapshot.isEmpty();
     // A desktop of a shared centre takes the CTI server and a CTI token from it; the centre hands
     // out no database account, so the add-in's tables are named with --db.
     std::shared_ptr<host::RemoteOrvBackend> remote;
@@ -170,6 +172,12 @@ int main(int argc, char** argv)
             return fail("centre",
                         QStringLiteral("a desktop of a shared centre needs --db URL for the add-in's "
                                        "tables; the centre hands out no database account"));
+        // Opening a mistyped name would make an empty database and a desktop that never fills.
+        if (const sim::DbUrl url = sim::parseDbUrl(options.host.db);
+            url.driver == QLatin1String("QSQLITE") && !QFileInfo::exists(url.database))
+            return fail("centre", QStringLiteral("no database %1: a desktop of a shared centre opens the "
+                                                 "centre's own, it makes none")
+                                      .arg(url.database));
         remote = host::connectToCentre(options.centre, 10000, &error);
         if (!remote)
             return fail("centre", error);

@@ -119,6 +119,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // A run that quits or takes a picture by itself would wait for ever on the sign-in dialog.
+    options.centre.mayAsk = options.host.quitAfter < 0 && options.host.snapshot.isEmpty();
     std::shared_ptr<sim::SimOrvBackend> embedded;
     std::shared_ptr<host::RemoteOrvBackend> remote;
     if (options.centre.centre.port != 0) {

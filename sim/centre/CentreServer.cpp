@@ -215,6 +215,9 @@ void CentreServer::drop(CentreConnection* connection, const QString& reason)
     if (m_closing || connection->dropped)
         return;
     connection->dropped = true;
+    // At once, not when the connection is deleted: its CTI token dies with it, and the counts told
+    // below are already right.
+    connection->session()->signOut();
     connection->deleteLater();
     if (--m_perAddress[connection->peer] <= 0)
         m_perAddress.remove(connection->peer);

@@ -2,6 +2,7 @@
 // toolkit's own Chinese translations.
 
 #include "apps/common/HostLanguage.h"
+#include "apps/common/CentreDesk.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -47,6 +48,22 @@ TEST(HostLanguage, AChineseRunGetsTheToolkitsChineseButtonsAndAnEnglishOneKeepsI
     for (QTranslator* t : qApp->findChildren<QTranslator*>())
         QCoreApplication::removeTranslator(t);
     QLocale::setDefault(before);
+}
+
+// The seat-map host is Chinese throughout; its sign-in dialog was English between Chinese buttons.
+TEST(HostLanguage, TheCentreSignInDialogSpeaksTheWindowsLanguage)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    const host::SignInPrompt chinese = host::signInPrompt(QStringLiteral("1007"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const host::SignInPrompt english = host::signInPrompt(QStringLiteral("1007"));
+    QLocale::setDefault(before);
+
+    EXPECT_EQ(chinese.title, QString::fromUtf8("签入中心"));
+    EXPECT_EQ(chinese.label, QString::fromUtf8("工号 1007 在中心的密码："));
+    EXPECT_EQ(english.title, "Sign in");
+    EXPECT_EQ(english.label, "Password of worker 1007 at the centre:");
 }
 
 } // namespace

@@ -206,6 +206,23 @@ TEST(HostPrograms, TheCtiDesktopsOwnOptionsAreCheckedBeforeItStarts)
     }
 }
 
+// A mistyped --db made an empty database file and a desktop whose grid never filled.
+TEST(HostPrograms, ADesktopOfASharedCentreOpensOnlyADatabaseThatIsThere)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QString& db : {QStringLiteral("sqlite:missing.db"), QStringLiteral("missing.db")}) {
+        const Outcome o = runWithoutDisplay(kPrograms[1].path,
+                                            {"--centre", "127.0.0.1:1", "--worker", "1011", "--db", db,
+                                             "--program-dir", "prog", "--snapshot", "shot.png"},
+                                            QString(), QString(), dir.path());
+        EXPECT_EQ(o.status, 1) << db.toStdString();
+        EXPECT_TRUE(o.err.contains(QStringLiteral("monvista-cti-host: centre: no database missing.db")))
+            << o.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing.db"))) << db.toStdString();
+    }
+}
+
 TEST(HostPrograms, FoldersThatDoNotExistAreCreatedFromTheWorkingFolder)
 {
     for (const Program& program : kPrograms) {

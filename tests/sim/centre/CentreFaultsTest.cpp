@@ -6,6 +6,7 @@
 #include "rep_CentreSession_replica.h"
 
 #include <QDataStream>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QRemoteObjectNode>
 #include <QSslSocket>
@@ -229,6 +230,17 @@ TEST_F(CentreFaultTest, ADesktopThatVanishesMidCallIsDropped)
 {
     auto& desk = this->desk(1000);
     const quint16 other = supervisor(1);
+    // What the centre's log is told at each change of the connections: (connected, signed in).
+    QMutex lock;
+    QList<QPair<int, int>> told;
+    QMetaObject::Connection telling;
+    onServer([&] {
+        CentreServer& server = m_service->server();
+        telling = QObject::connect(&server, &CentreServer::connectionsChanged, &server, [&](int n) {
+            const QMutexLocker locked(&lock);
+            told.append({n, server.signedInCount()});
+        });
+    });
     {
         RawDesk raw(m_port);
         const QVariantMap answer = raw.answer<QVariantMap>([this, other](CentreSessionReplica& r) {
@@ -240,6 +252,12 @@ TEST_F(CentreFaultTest, ADesktopThatVanishesMidCallIsDropped)
         raw.vanishMidCall();
         EXPECT_TRUE(eventually([&] { return signedInCount() == 1; })) << "its supervisor is signed out";
         EXPECT_TRUE(eventually([&] { return connections() == 1; }));
+    }
+    onServer([&] { QObject::disconnect(telling); });
+    {
+        const QMutexLocker locked(&lock);
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_EQ(told.last(), qMakePair(1, 1)) << "the log was told a vanished desktop was still signed in";
     }
     EXPECT_TRUE(stillServes(desk));
     EXPECT_TRUE(model([other](CallCentreModel& m) { return !m.hasSupervisor(other); }));
