@@ -163,24 +163,19 @@ int main(int argc, char** argv)
 
     // A run that quits or takes a picture by itself would wait for ever on the sign-in dialog.
     options.centre.mayAsk = options.host.quitAfter < 0 && options.host.snapshot.isEmpty();
-    // A desktop of a shared centre takes the CTI server and a CTI token from it; the centre hands
-    // out no database account, so the add-in's tables are named with --db.
+    // A desktop of a shared centre takes the CTI server and a CTI token from it, and reaches the
+    // add-in's tables through it: the centre hands out no database account.
     std::shared_ptr<host::RemoteOrvBackend> remote;
     host::CtiDesktopOptions deskOptions = desktopOptions(options, installation);
     if (options.centre.centre.port != 0) {
-        if (options.host.db.isEmpty())
-            return fail("centre",
-                        QStringLiteral("a desktop of a shared centre needs --db URL for the add-in's "
-                                       "tables; the centre hands out no database account"));
-        // Opening a mistyped name would make an empty database and a desktop that never fills.
-        if (const sim::DbUrl url = sim::parseDbUrl(options.host.db);
-            url.driver == QLatin1String("QSQLITE") && !QFileInfo::exists(url.database))
-            return fail("centre", QStringLiteral("no database %1: a desktop of a shared centre opens the "
-                                                 "centre's own, it makes none")
-                                      .arg(url.database));
+        // A database named here would be one the desktop opens itself, with an account it must not have.
+        if (!options.host.db.isEmpty())
+            return fail("centre", QStringLiteral("--db is not taken with --centre: a desktop of a shared "
+                                                 "centre reads the add-in's tables through the centre"));
         remote = host::connectToCentre(options.centre, 10000, &error);
         if (!remote)
             return fail("centre", error);
+        deskOptions.remote = remote;
         deskOptions.shared = remote->grant();
     }
 

@@ -207,7 +207,9 @@ TEST(HostPrograms, TheCtiDesktopsOwnOptionsAreCheckedBeforeItStarts)
 }
 
 // A mistyped --db made an empty database file and a desktop whose grid never filled.
-TEST(HostPrograms, ADesktopOfASharedCentreOpensOnlyADatabaseThatIsThere)
+// A desktop of a shared centre reads the add-in's tables through the centre; a database of its own
+// would be opened with an account it must not have, or made empty under a mistyped name.
+TEST(HostPrograms, ADesktopOfASharedCentreOpensNoDatabaseOfItsOwn)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -217,7 +219,7 @@ TEST(HostPrograms, ADesktopOfASharedCentreOpensOnlyADatabaseThatIsThere)
                                              "--program-dir", "prog", "--snapshot", "shot.png"},
                                             QString(), QString(), dir.path());
         EXPECT_EQ(o.status, 1) << db.toStdString();
-        EXPECT_TRUE(o.err.contains(QStringLiteral("monvista-cti-host: centre: no database missing.db")))
+        EXPECT_TRUE(o.err.contains(QStringLiteral("monvista-cti-host: centre: --db is not taken with --centre")))
             << o.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing.db"))) << db.toStdString();
     }
