@@ -118,8 +118,7 @@ protected:
         ASSERT_TRUE(m_other.start(
             folder + QStringLiteral("/monvista-cti-host"),
             {QStringLiteral("--centre"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--worker"),
-             QString::number(worker), QStringLiteral("--seed"), QStringLiteral("3"), QStringLiteral("--db"),
-             m_dbUrl, QStringLiteral("--program-dir"), folder + QStringLiteral("/program"),
+             QString::number(worker), QStringLiteral("--seed"), QStringLiteral("3"), QStringLiteral("--program-dir"), folder + QStringLiteral("/program"),
              QStringLiteral("--log-dir"), otherLogs(), QStringLiteral("--quit-after"), QStringLiteral("120")},
             env, &error))
             << error.toStdString();
