@@ -11,7 +11,7 @@ packages=(
   postgresql
   libssl-dev openssl libsodium-dev libsqlite3-dev
   dpkg-dev file lintian
-  clang libclang-rt-14-dev llvm
+  clang libclang-rt-14-dev llvm clang-tidy-14
   qt6-httpserver-dev qt6-websockets-dev openssl chromium chromium-driver python3-selenium
 )
 

@@ -129,7 +129,7 @@ QString shownText(bool up, const QString& text)
 } // namespace
 
 void reportCentreState(RemoteOrvBackend& backend, QMainWindow* window, const QString& logFile,
-                       std::function<void(bool up)> onChange)
+                       const std::function<void(bool up)>& onChange)
 {
     auto* label = new QLabel(window);
     label->setObjectName(QStringLiteral("lblCentre"));

@@ -59,6 +59,6 @@ std::shared_ptr<RemoteOrvBackend> connectToCentre(const CentreDeskOptions& optio
 // the log file; the window must outlive the backend's hook (clear it before the window goes).
 // onChange, when given, runs on the window's thread after each change.
 void reportCentreState(RemoteOrvBackend& backend, QMainWindow* window, const QString& logFile,
-                       std::function<void(bool up)> onChange = {});
+                       const std::function<void(bool up)>& onChange = {});
 
 } // namespace host

@@ -27,7 +27,7 @@ QByteArray readAll(const QString& path, QString* error)
 bool wallboardTls(const QString& certFile, const QString& keyFile, const QString& programDir,
                   QSslConfiguration& out, QString* error)
 {
-    QString cert = certFile, key = keyFile;
+    const QString &cert = certFile, &key = keyFile;
     if (cert.isEmpty() != key.isEmpty()) {
         *error = QStringLiteral("--web-cert and --web-key go together");
         return false;

@@ -88,7 +88,7 @@ bool startEmbeddedCentre(const Options& options, std::shared_ptr<sim::SimOrvBack
 
 // A desktop of the shared centre: signed in as its own supervisor, with the centre's pictures and
 // floor plans copied into this program folder.
-bool useSharedCentre(Options options, std::shared_ptr<host::RemoteOrvBackend>& backend)
+bool useSharedCentre(const Options& options, std::shared_ptr<host::RemoteOrvBackend>& backend)
 {
     QString error;
     backend = host::connectToCentre(options.centre, 10000, &error);

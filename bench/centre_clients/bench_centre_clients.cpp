@@ -249,6 +249,7 @@ void BM_SharedCentrePass(benchmark::State& state)
         QElapsedTimer wall;
         wall.start();
         std::vector<std::thread> threads;
+        threads.reserve(std::size_t(n));
         for (int k = 0; k < n; ++k) {
             threads.emplace_back([&, k] {
                 Pass pass;

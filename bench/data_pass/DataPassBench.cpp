@@ -89,6 +89,7 @@ PassFigures runPasses(TimedBackend& backend, int passes)
     int count = 0;
     client.QueryTotalAgentAbstract(count, agents);
     std::vector<quint16> workNos;
+    workNos.reserve(agents.size());
     for (const auto& a : agents)
         workNos.push_back(a.workNo());
     std::sort(workNos.begin(), workNos.end());

@@ -103,6 +103,7 @@ struct Scenario
         platform::setProgramDir(dir.path());
         writeSeatMap(dir.path() + "/CFG/AgentFigure.ini");
         std::vector<quint16> workNos;
+        workNos.reserve(kAgents);
         for (int i = 0; i < kAgents; ++i)
             workNos.push_back(quint16(1000 + i));
         host::setOrvBackend(std::make_shared<QuietBackend>(workNos));

@@ -160,7 +160,7 @@ QByteArray signIn(QNetworkAccessManager& nam, const QString& url)
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
-    const QByteArray cookie = reply->rawHeader("Set-Cookie").split(';').value(0);
+    QByteArray cookie = reply->rawHeader("Set-Cookie").split(';').value(0);
     reply->deleteLater();
     return cookie;
 }

@@ -35,7 +35,7 @@ template <typename Record>
 QByteArray recordsToBytes(const std::vector<Record>& records)
 {
     QByteArray out;
-    out.reserve(qsizetype(records.size() * Record::Size));
+    out.reserve(qsizetype(records.size()) * qsizetype(Record::Size));
     for (const Record& r : records)
         out.append(QByteArrayView(r.data(), qsizetype(Record::Size)));
     return out;

@@ -30,7 +30,7 @@ CtiLogger::CtiLogger(QObject* parent) : CtiLogger(defaultFolder(), QString::from
 {
 }
 
-CtiLogger::CtiLogger(QString folder, QString name, QObject* parent)
+CtiLogger::CtiLogger(QString folder, const QString& name, QObject* parent)
     : QObject(parent), m_folder(std::move(folder))
 {
     OpenLog(name);

@@ -19,7 +19,7 @@ class HOST_CTIHOST_EXPORT CtiLogger final : public QObject
 public:
     // Logs in defaultFolder(), under the default name until OpenLog names another.
     explicit CtiLogger(QObject* parent = nullptr);
-    CtiLogger(QString folder, QString name, QObject* parent = nullptr);
+    CtiLogger(QString folder, const QString& name, QObject* parent = nullptr);
 
     // The folder used by loggers made without one (the host's log folder).
     static QString defaultFolder();

@@ -306,10 +306,12 @@ bool TScrollBoxEx::event(QEvent* e)
     if (e->type() == platform::WindowMessageEvent::eventType()) {
         const auto* m = static_cast<platform::WindowMessageEvent*>(e);
         if (m->message() == WM_REDRAWFIGURE) {
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the posted message carries the figure's address
             WMRedrawFigure(m->wParam() == 1, reinterpret_cast<TAgentGraph*>(m->lParam()));
             return true;
         }
         if (m->message() == WM_REDRAWLABEL) {
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the posted message carries the label's address
             WMRedrawLabel(reinterpret_cast<TLabelEx*>(m->lParam()));
             return true;
         }

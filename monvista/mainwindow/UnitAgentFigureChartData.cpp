@@ -298,8 +298,8 @@ void TAgentFigureChartData::LoadHotline(int hotline, const platform::DataPacket&
         for (int k = 0; k < 3; ++k) {
             const int offered = cell(kOfferedColumns[k]);
             const int answered = cell(kOfferedColumns[k] + 1);
-            FHourStat[std::size_t(target[std::size_t(2 * k)])][std::size_t(hour)] += offered;
-            FHourStat[std::size_t(target[std::size_t(2 * k + 1)])][std::size_t(hour)] += offered - answered;
+            FHourStat[std::size_t(target[2 * std::size_t(k)])][std::size_t(hour)] += offered;
+            FHourStat[std::size_t(target[2 * std::size_t(k) + 1])][std::size_t(hour)] += offered - answered;
         }
     }
 }

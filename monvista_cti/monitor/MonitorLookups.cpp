@@ -14,7 +14,7 @@ QString firstValue(const QString& sql, const QVariantList& params)
     auto rs = connection->Execute(sql, params);
     if (rs->Failed() || rs->Eof())
         return {};
-    const QString value = Module1::toText(rs->Field(0));
+    QString value = Module1::toText(rs->Field(0));
     rs->Close();
     return value;
 }

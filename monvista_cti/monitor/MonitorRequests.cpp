@@ -34,7 +34,7 @@ void information(const QString& text, const QString& title, QWidget* parent)
 }
 
 // Creates the add-in and calls its StartMe; the host object comes back through the first argument.
-void startAddIn(const QString& progId, QVariantList args)
+void startAddIn(const QString& progId, const QVariantList& args)
 {
     QString error;
     std::unique_ptr<QObject> addIn = platform::CreateObject(progId, &error);

@@ -136,7 +136,7 @@ bool unregisterServer(const QString& libraryPath, QString* error, const Componen
 void registerClassFactory(const QString& progId, std::function<QObject*()> factory)
 {
     QMutexLocker lock(&state().mutex);
-    state().factories.insert(progId.toLower(), std::move(factory));
+    state().factories.emplace(progId.toLower(), std::move(factory));
 }
 
 void revokeClassFactory(const QString& progId)

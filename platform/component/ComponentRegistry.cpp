@@ -80,7 +80,7 @@ QString ComponentRegistry::defaultFolder()
         if (!explicitFolder().isEmpty())
             return explicitFolder();
     }
-    const QString fromEnv = qEnvironmentVariable("MONVISTA_COMPONENT_REGISTRY");
+    QString fromEnv = qEnvironmentVariable("MONVISTA_COMPONENT_REGISTRY");
     if (!fromEnv.isEmpty())
         return fromEnv;
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +

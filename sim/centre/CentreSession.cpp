@@ -56,12 +56,12 @@ QList<QList<int>> CentreSession::slotSignatures()
 }
 
 CentreSession::CentreSession(std::shared_ptr<SimOrvBackend> backend, CentreAddresses addresses,
-                             std::shared_ptr<const CentreTrust> trust, QHostAddress peer,
+                             std::shared_ptr<const CentreTrust> trust, const QHostAddress& peer,
                              SignedInSet signedInSet, std::shared_ptr<const QList<SharedFile>> files,
                              std::shared_ptr<SnapshotCache> cache, QObject* parent)
     : CentreSessionSource(parent), m_backend(std::move(backend)), m_addresses(std::move(addresses)),
-      m_trust(std::move(trust)), m_peer(std::move(peer)), m_signedIn(std::move(signedInSet)),
-      m_files(std::move(files)), m_cache(std::move(cache))
+      m_trust(std::move(trust)), m_peer(peer), m_signedIn(std::move(signedInSet)), m_files(std::move(files)),
+      m_cache(std::move(cache))
 {
     connect(m_backend.get(), &SimOrvBackend::deskEvent, this, &CentreSession::onDeskEvent);
 }

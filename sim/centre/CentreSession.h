@@ -58,7 +58,7 @@ public:
     static QList<QList<int>> slotSignatures();
 
     CentreSession(std::shared_ptr<SimOrvBackend> backend, CentreAddresses addresses,
-                  std::shared_ptr<const CentreTrust> trust, QHostAddress peer, SignedInSet signedInSet,
+                  std::shared_ptr<const CentreTrust> trust, const QHostAddress& peer, SignedInSet signedInSet,
                   std::shared_ptr<const QList<SharedFile>> files, std::shared_ptr<SnapshotCache> cache,
                   QObject* parent = nullptr);
     ~CentreSession() override;

@@ -82,7 +82,7 @@ QString viewerPassword(const SimConfig& config)
 class Seeder final
 {
 public:
-    Seeder(QSqlDatabase db, QString* error) : m_db(db), m_error(error) {}
+    Seeder(const QSqlDatabase& db, QString* error) : m_db(db), m_error(error) {}
 
     bool run(const QString& sql, const QVariantList& params = {})
     {
@@ -131,7 +131,7 @@ private:
     bool m_ok = true;
 };
 
-bool alreadySeeded(QSqlDatabase db, const SimConfig& config)
+bool alreadySeeded(const QSqlDatabase& db, const SimConfig& config)
 {
     QSqlQuery q(db);
     if (!execBound(q, QStringLiteral("SELECT SEED, AGENTS, SITES, CENTRES FROM SIM_INFO"), {}, nullptr) ||
@@ -352,7 +352,7 @@ QStringList schemaTables()
     return names;
 }
 
-bool createSchema(QSqlDatabase db, QString* error)
+bool createSchema(const QSqlDatabase& db, QString* error)
 {
     for (const TableDef& t : kTables) {
         QSqlQuery q(db);

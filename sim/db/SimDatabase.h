@@ -37,7 +37,7 @@ bool openDatabase(const DbUrl& url, const QString& connectionName, QString* erro
 
 // Every table the products read or write, created when missing.
 QStringList schemaTables();
-bool createSchema(QSqlDatabase db, QString* error);
+bool createSchema(const QSqlDatabase& db, QString* error);
 // Fills the tables for this call centre unless they already hold it (same seed and size).
 bool seedDatabase(QSqlDatabase db, const Topology& topology, const SimConfig& config, QString* error);
 

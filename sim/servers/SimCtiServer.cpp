@@ -255,7 +255,7 @@ bool SimCtiServer::listen(const QHostAddress& address, quint16 port)
 
 // The server thread owns everything it touches; the only things shared with the caller are the
 // start result (a promise) and the stop flag (an atomic), so nothing crosses through Qt's queues.
-void SimCtiServer::serve(QHostAddress address, quint16 port, std::promise<ListenResult> started)
+void SimCtiServer::serve(const QHostAddress& address, quint16 port, std::promise<ListenResult> started)
 {
     QEventLoop loop;
     CtiServerWorker worker(m_cti, m_limits);

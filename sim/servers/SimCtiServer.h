@@ -54,7 +54,7 @@ private:
     };
     static constexpr int kStopCheckMs = 20;
 
-    void serve(QHostAddress address, quint16 port, std::promise<ListenResult> started);
+    void serve(const QHostAddress& address, quint16 port, std::promise<ListenResult> started);
 
     std::shared_ptr<SimCtiSwitch> m_cti;
     Limits m_limits;

@@ -87,7 +87,7 @@ void SimQueueFeed::read(QTcpSocket* socket)
             continue;
         Client& c = it->second;
         c.queues.clear();
-        for (const QJsonValue& v : names) {
+        for (const auto& v : names) {
             if (v.isString() && c.queues.size() < kMaxQueues)
                 c.queues << v.toString();
         }

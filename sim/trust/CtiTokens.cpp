@@ -6,11 +6,11 @@ namespace sim {
 
 QString CtiTokens::issue(std::shared_ptr<const CtiDesk> desk)
 {
-    const QString token = randomHex(32);
+    QString token = randomHex(32);
     if (token.isEmpty() || !desk)
         return {};
     std::lock_guard guard(m_lock);
-    m_tokens.insert(token, std::move(desk));
+    m_tokens.emplace(token, std::move(desk));
     return token;
 }
 

@@ -127,7 +127,7 @@ protected:
 
     QString dirFor(const QString& name)
     {
-        const QString dir = m_root.filePath(name);
+        QString dir = m_root.filePath(name);
         QDir().mkpath(dir + QStringLiteral("/CFG"));
         return dir;
     }
@@ -259,7 +259,7 @@ TEST_F(CrashConsistencyTest, RolePicturesAreTheOldOrTheNewSetAfterKill9)
     const QStringList b = rolePictures(false);
     const QString select = QStringLiteral("SELECT ROLEID, IMAGENAME FROM EVALUAT_ROLEIMAGE ORDER BY ROLEID");
     auto check = [&]() -> QString {
-        if (const QString bad = integrity(db); !bad.isEmpty())
+        if (QString bad = integrity(db); !bad.isEmpty())
             return bad;
         QString error;
         const QStringList rows = Database(db).rows(select, &error);
@@ -306,7 +306,7 @@ TEST_F(CrashConsistencyTest, AuxLogRowsAreWholeOrAbsentAfterKill9)
     const QString db = dir + QStringLiteral("/cc.db");
     int rowsSeen = 0;
     auto check = [&]() -> QString {
-        if (const QString bad = integrity(db); !bad.isEmpty())
+        if (QString bad = integrity(db); !bad.isEmpty())
             return bad;
         QString error;
         const QStringList rows = Database(db).rows(

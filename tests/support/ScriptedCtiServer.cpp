@@ -55,7 +55,7 @@ private:
             const QJsonObject request = QJsonDocument::fromJson(client->readLine().trimmed()).object();
             QJsonObject reply = m_owner.answerFor(request);
             const QJsonArray before = reply.take(QStringLiteral("eventsBefore")).toArray();
-            for (const QJsonValue& event : before)
+            for (const auto& event : before)
                 client->write(QJsonDocument(event.toObject()).toJson(QJsonDocument::Compact) + '\n');
             if (reply.value(QStringLiteral("silent")).toBool())
                 continue;

@@ -11,11 +11,7 @@
 #include <QtEndian>
 
 using ::testing::_;
-using ::testing::AnyNumber;
-using ::testing::DoAll;
-using ::testing::HasSubstr;
 using ::testing::Return;
-using ::testing::SetArgReferee;
 
 namespace {
 

@@ -22,7 +22,6 @@
 namespace {
 
 using ::testing::_;
-using ::testing::Return;
 
 class BrowseBillTest : public OfficeMapTest
 {

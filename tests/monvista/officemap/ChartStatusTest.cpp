@@ -186,7 +186,7 @@ TEST_F(ChartStatusTest, DoubleClickBesideTheBarsTogglesTheCentreChart)
     EXPECT_TRUE(map->ChartCenterStatus()->isHidden());
     map->ChartOfficeStatusDblClick(QPoint(2, 2));
     EXPECT_FALSE(map->ChartCenterStatus()->isHidden());
-    EXPECT_NEAR(map->ChartOfficeStatus()->height(), map->pcOffice()->height() / 2, 3);
+    EXPECT_NEAR(map->ChartOfficeStatus()->height(), map->pcOffice()->height() / 2.0, 3);
 }
 
 TEST_F(ChartStatusTest, OfficeStatusItemTogglesTheLeftPagesAndItsMark)

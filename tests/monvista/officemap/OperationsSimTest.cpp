@@ -76,9 +76,10 @@ TEST_F(OperationsSimTest, ForcedBusyAgentTurnsBusyWithTheNextPass)
     ASSERT_TRUE(forceBusy && forceBusy->isEnabled());
     forceBusy->trigger();
     // The centre has taken it; the map still shows the pass it has.
-    EXPECT_EQ(
-        m_backend->withModel([&](sim::CallCentreModel& m) { return m.agent(m.agentIndexOf(workNo)).status; }),
-        sim::StatusBusy);
+    EXPECT_EQ(m_backend->withModel([&, workNo = workNo](sim::CallCentreModel& m) {
+        return m.agent(m.agentIndexOf(workNo)).status;
+    }),
+              sim::StatusBusy);
     EXPECT_EQ(figure(0)->Status().status(), 1);
 
     refresh.Refresh();

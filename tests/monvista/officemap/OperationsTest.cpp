@@ -19,6 +19,7 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -172,7 +173,7 @@ struct OperationCase
 template <typename R>
 auto answer(R result, std::function<void()> during)
 {
-    return [result, during](auto&&...) {
+    return [result, during = std::move(during)](auto&&...) {
         during();
         return result;
     };
@@ -184,52 +185,52 @@ QList<OperationCase> operationCases()
         {u"监听(&L)", u"监听",
          [](FakeOrvBackend& b, bool ok, std::function<void()> during) {
              EXPECT_CALL(b, beListen(kAgentText)).WillOnce(Return(false));
-             EXPECT_CALL(b, monitorPhone(kAgent)).WillOnce(answer(ok, during));
+             EXPECT_CALL(b, monitorPhone(kAgent)).WillOnce(answer(ok, std::move(during)));
          },
          QStringLiteral("监听,被质检工号: 1234")},
         {u"监视(&M)", u"监视",
          [](FakeOrvBackend& b, bool ok, std::function<void()> during) {
-             EXPECT_CALL(b, monitorScreen(kAgent)).WillOnce(answer(ok, during));
+             EXPECT_CALL(b, monitorScreen(kAgent)).WillOnce(answer(ok, std::move(during)));
          },
          QStringLiteral("监视,被质检工号: 1234")},
         {u"插入", u"插入",
          [](FakeOrvBackend& b, bool ok, std::function<void()> during) {
-             EXPECT_CALL(b, doCcsPhoneInsert()).WillOnce(answer(ok, during));
+             EXPECT_CALL(b, doCcsPhoneInsert()).WillOnce(answer(ok, std::move(during)));
          },
          QStringLiteral("插入,被插入工号: 1234")},
         {u"拦截", u"拦截",
          [](FakeOrvBackend& b, bool ok, std::function<void()> during) {
-             EXPECT_CALL(b, doCcsForceGetPhone()).WillOnce(answer(ok, during));
+             EXPECT_CALL(b, doCcsForceGetPhone()).WillOnce(answer(ok, std::move(during)));
          },
          QStringLiteral("拦截,被拦截工号: 1234")},
         {u"挂机释放", u"挂机释放",
          [](FakeOrvBackend& b, bool ok, std::function<void()> during) {
-             EXPECT_CALL(b, releaseCall()).WillOnce(answer(ok, during));
+             EXPECT_CALL(b, releaseCall()).WillOnce(answer(ok, std::move(during)));
          },
          QStringLiteral("挂机释放")},
         {u"强制示闲", u"强制示闲",
          [](FakeOrvBackend& b, bool ok, std::function<void()> during) {
-             EXPECT_CALL(b, doCcsForceFree(kAgentText)).WillOnce(answer(ok, during));
+             EXPECT_CALL(b, doCcsForceFree(kAgentText)).WillOnce(answer(ok, std::move(during)));
          },
          QStringLiteral("强制示闲,被示闲工号: 1234")},
         {u"强制示忙", u"强制示忙",
          [](FakeOrvBackend& b, bool ok, std::function<void()> during) {
-             EXPECT_CALL(b, doCcsForceBusy(kAgentText)).WillOnce(answer(ok, during));
+             EXPECT_CALL(b, doCcsForceBusy(kAgentText)).WillOnce(answer(ok, std::move(during)));
          },
          QStringLiteral("强制示忙,被示忙工号: 1234")},
         {u"强制签出", u"强制签出",
          [](FakeOrvBackend& b, bool ok, std::function<void()> during) {
-             EXPECT_CALL(b, doCcsForceOut(kAgentText)).WillOnce(answer(ok, during));
+             EXPECT_CALL(b, doCcsForceOut(kAgentText)).WillOnce(answer(ok, std::move(during)));
          },
          QStringLiteral("强制签出,被签出工号: 1234")},
         {u"内部呼叫", u"内部呼叫",
          [](FakeOrvBackend& b, bool ok, std::function<void()> during) {
-             EXPECT_CALL(b, callInnerEx(kAgentText)).WillOnce(answer(qint16(ok ? 7 : 0), during));
+             EXPECT_CALL(b, callInnerEx(kAgentText)).WillOnce(answer(qint16(ok ? 7 : 0), std::move(during)));
          },
          QStringLiteral("内部呼叫，工号: 1234")},
         {u"发送通知", u"发送通知",
          [](FakeOrvBackend& b, bool ok, std::function<void()> during) {
-             EXPECT_CALL(b, orvscSendMsg(kAgent, QString())).WillOnce(answer(ok, during));
+             EXPECT_CALL(b, orvscSendMsg(kAgent, QString())).WillOnce(answer(ok, std::move(during)));
          },
          QString()},
     };

@@ -19,7 +19,7 @@ class IniFileTest : public ::testing::Test
 protected:
     QString writeBytes(const QString& rel, const QByteArray& bytes)
     {
-        const QString path = m_dir.file(rel);
+        QString path = m_dir.file(rel);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);

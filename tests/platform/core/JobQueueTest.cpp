@@ -22,6 +22,7 @@ TEST(JobQueue, JobsRunOnItsThreadInTheOrderPosted)
     std::vector<int> seen[2];
     bool elsewhere = false;
     std::vector<std::thread> posters;
+    posters.reserve(2);
     for (int t = 0; t < 2; ++t) {
         posters.emplace_back([&, t] {
             for (int i = 0; i < 200; ++i)

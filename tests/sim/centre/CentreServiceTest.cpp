@@ -292,6 +292,7 @@ TEST_F(CentreTest, CallsFromSeveralThreadsAtOnce)
     const QList<quint16> batch = firstWorkNos(a, 100);
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
+    threads.reserve(4);
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {
             for (int k = 0; k < 50; ++k) {

@@ -133,6 +133,7 @@ TEST_F(SimCtiServerLimitsTest, AFullServerDropsTheOldestConnectionThatNeverSigne
     limits.maxConnections = 4;
     start(limits);
     std::vector<std::unique_ptr<Client>> idle;
+    idle.reserve(4);
     for (int i = 0; i < 4; ++i)
         idle.push_back(client());
     auto late = client();

@@ -131,6 +131,7 @@ TEST_F(WallboardServerTest, AClientThatNeverFinishesItsRequestIsCut)
 TEST_F(WallboardServerTest, ConnectionsBeyondTheCapAreRefused)
 {
     std::vector<std::unique_ptr<QSslSocket>> held;
+    held.reserve(4);
     for (int i = 0; i < 4; ++i)
         held.push_back(connectTls());
     EXPECT_EQ(m_server->connectionCount(), 4);
