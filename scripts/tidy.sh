@@ -3,6 +3,11 @@
 # release build compiles: not build/, so neither moc nor .rep output. Any warning fails the run
 # (.clang-tidy makes every warning an error); each one is printed with its file and line.
 #   bash scripts/tidy.sh [file-regex]     e.g. bash scripts/tidy.sh 'sim/model/'
+#   bash scripts/tidy.sh --since REV      only the sources changed since REV (a changed header
+#                                         brings every source of its folder)
+# CI runs --since the commit named in .ci/tidy-base, where the whole tree was last found clean: a
+# whole run costs about 45 CPU-minutes, more than CI may spend on it. Run it whole after a large
+# change and move .ci/tidy-base to that commit.
 # Needs the release build's compile_commands.json and generated headers: configures and builds
 # the release preset first when they are missing. TIDY_JOBS sets the parallel runs (default: cores).
 # clang-tidy 14 walks the whole AST, Qt and gtest headers included: a few seconds a file.
@@ -17,6 +22,29 @@ fi
 cmake --build --preset release >/dev/null
 
 filter=${1:-}
+if [ "$filter" = "--since" ]; then
+  base=${2:?--since takes a commit}
+  if ! git cat-file -e "$base^{commit}" 2>/dev/null; then
+    echo "tidy: $base is not in this clone; checking every source" >&2
+    base=$(git hash-object -t tree /dev/null) # the empty tree: everything counts as changed
+  fi
+  dirs_glob=(platform host sim apps monvista monvista_cti tests bench fuzz)
+  mapfile -t changed < <(git diff --name-only "$base" HEAD -- "${dirs_glob[@]}" | grep -E '\.(cpp|h)$' || true)
+  sources=()
+  for f in "${changed[@]}"; do
+    case "$f" in
+      *.cpp) [ -f "$f" ] && sources+=("$f") ;;
+      *.h) for c in "$(dirname "$f")"/*.cpp; do [ -f "$c" ] && sources+=("$c"); done ;;
+    esac
+  done
+  if [ "${#sources[@]}" -eq 0 ]; then
+    echo "tidy: no source changed since $base"
+    exit 0
+  fi
+  mapfile -t sources < <(printf '%s\n' "${sources[@]}" | sort -u)
+  echo "tidy: ${#sources[@]} sources changed since $base"
+  filter="($(printf '%s\n' "${sources[@]}" | sed 's/[.]/\\./g' | paste -sd'|'))\$"
+fi
 tidy=$(command -v run-clang-tidy-14 || command -v run-clang-tidy)
 # Our own folders only; a unit compiled by several targets (tests compile some product files
 # again) is checked once, since run-clang-tidy takes each file of the database once per entry.
