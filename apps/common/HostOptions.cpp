@@ -251,6 +251,13 @@ QString HostOptionParser::versionText() const
     return m_programName + u' ' + QStringLiteral(MONVISTA_VERSION);
 }
 
+bool readPort(const QString& text, int& port)
+{
+    bool ok = false;
+    port = text.toInt(&ok);
+    return ok && port >= 0 && port <= 65535;
+}
+
 bool readNumber(const QString& text, double min, double max, double& value)
 {
     bool ok = false;

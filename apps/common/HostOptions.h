@@ -106,6 +106,8 @@ SnapshotSource windowSnapshot(QWidget* window);
 
 // A decimal number from min to max; "nan", "inf" and anything out of range are refused.
 bool readNumber(const QString& text, double min, double max, double& value);
+// A TCP port of 0 to 65535 (0: any free one).
+bool readPort(const QString& text, int& port);
 
 int msecs(double seconds);
 

@@ -41,13 +41,6 @@ struct Options
     QString setPasswordFor; // --set-password WORKNO: store a password and exit
 };
 
-bool readPort(const QString& text, int& port)
-{
-    bool ok = false;
-    port = text.toInt(&ok);
-    return ok && port >= 0 && port <= 65535;
-}
-
 int usageError(const QString& text)
 {
     std::fprintf(stderr, "%s: %s\n", qPrintable(kProgram), qPrintable(text));
@@ -127,9 +120,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
     o.plain = parser.parser().isSet(plain);
     if (!host::readNumber(parser.parser().value(breaks), 0, 3600, o.breaksPerAgentHour))
         return usageError(QStringLiteral("--breaks-per-agent-hour takes a number from 0 to 3600"));
-    if (!readPort(parser.parser().value(ctiPort), o.ctiPort))
+    if (!host::readPort(parser.parser().value(ctiPort), o.ctiPort))
         return usageError(QStringLiteral("--cti-port takes 0 to 65535"));
-    if (!readPort(parser.parser().value(queuePort), o.queuePort))
+    if (!host::readPort(parser.parser().value(queuePort), o.queuePort))
         return usageError(QStringLiteral("--queue-port takes 0 to 65535"));
     return std::nullopt;
 }

@@ -38,13 +38,6 @@ struct Options
     host::CentreDeskOptions centre;
 };
 
-bool readPort(const QString& text, int& port)
-{
-    bool ok = false;
-    port = text.toInt(&ok);
-    return ok && port >= 0 && port <= 65535;
-}
-
 int refuse(const char* complaint)
 {
     std::fprintf(stderr, "%s: %s\n", qPrintable(kProgram), complaint);
@@ -81,9 +74,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
         return status;
     if (!host::readNumber(parser.parser().value(breaks), 0, 3600, o.breaksPerAgentHour))
         return refuse("--breaks-per-agent-hour takes a number from 0 to 3600");
-    if (!readPort(parser.parser().value(ctiPort), o.ctiPort))
+    if (!host::readPort(parser.parser().value(ctiPort), o.ctiPort))
         return refuse("--cti-port takes 0 to 65535");
-    if (!readPort(parser.parser().value(queuePort), o.queuePort))
+    if (!host::readPort(parser.parser().value(queuePort), o.queuePort))
         return refuse("--queue-port takes 0 to 65535");
     QString error;
     if (!centre.read(parser.parser(), o.centre, &error)) {
