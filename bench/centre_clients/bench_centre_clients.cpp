@@ -234,8 +234,6 @@ void BM_SharedCentrePass(benchmark::State& state)
             o.password = kBenchPassword;
             o.callTimeoutMs = 10000;
             o.pinFile = centre().pinFile();
-            if (!snapshots)
-                o.snapshotMaxAgeMs = 0;
             desks.push_back(std::make_unique<host::RemoteOrvBackend>(o));
             QString error;
             if (!desks.back()->start(10000, &error)) {

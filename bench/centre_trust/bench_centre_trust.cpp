@@ -163,7 +163,6 @@ PassFigures passes(Centre& centre, bool slowBeside)
     host::RemoteCentreOptions o;
     o.port = centre.port();
     o.password = kPassword;
-    o.snapshotMaxAgeMs = 0; // every pass asks the centre
     o.workNo = QString::number(centre.supervisor(0));
     host::RemoteOrvBackend slow(o);
     o.workNo = QString::number(centre.supervisor(1));

@@ -29,6 +29,9 @@ enum MessageKind : quint16
 };
 
 // A value of the given type; a parameter of type QVariant takes any value within bounds.
+// No signal of ours has more arguments than this.
+constexpr quint32 kMostLeftovers = 4;
+
 bool typedVariant(StreamBounds& in, int expected)
 {
     quint32 type = 0;
@@ -36,18 +39,26 @@ bool typedVariant(StreamBounds& in, int expected)
 }
 
 // A call of one of the methods, with its arguments in number and type, then the serial and
-// property numbers (the latter into `property`).
-bool invocation(StreamBounds& in, const Signatures& methods, quint32& property)
+// property numbers (the latter into `property`). Qt Remote Objects sends a signal with the
+// arguments of an earlier one left over past its own when the earlier had two more (its list of
+// marshalled arguments shrinks by half the difference only); the replica reads only the signal's
+// own, so a source may send such leftovers, each a whole value.
+bool invocation(StreamBounds& in, const Signatures& methods, quint32& property, bool leftoversAllowed = false)
 {
     quint32 call = 0, index = 0, count = 0, serial = 0;
     if (!in.string() || !in.u32(call) || !in.u32(index) || call != QMetaObject::InvokeMetaMethod ||
         index >= quint32(methods.size()) || !in.u32(count))
         return false;
     const QList<int>& parameters = methods.at(qsizetype(index));
-    if (count != quint32(parameters.size()))
+    if (count != quint32(parameters.size()) && !(leftoversAllowed && count > quint32(parameters.size()) &&
+                                                   count <= quint32(parameters.size()) + kMostLeftovers))
         return false;
     for (int parameter : parameters) {
         if (!typedVariant(in, parameter))
+            return false;
+    }
+    for (quint32 k = quint32(parameters.size()); k < count; ++k) {
+        if (!in.variant())
             return false;
     }
     return in.u32(serial) && in.u32(property);
@@ -108,7 +119,7 @@ bool SourceMessages::admits(quint16 kind, StreamBounds& content) const
         // A signal with a property's number would have the replica take that property's new value
         // from its first argument, there or not; no signal here carries one.
         quint32 property = 0;
-        whole = invocation(content, m_signals, property) && property == kNoProperty;
+        whole = invocation(content, m_signals, property, true) && property == kNoProperty;
         break;
     }
     case InvokeReplyPacket: {

@@ -2,6 +2,8 @@
 
 #include "host/centre/CentreTls.h"
 #include "host/centre/CentreWire.h"
+#include "host/centre/LinkHello.h"
+#include "host/orvclient/CentreMirror.h"
 #include "host/centre/MessageGate.h"
 #include "host/orvclient/OrvBackend.h"
 #include "rep_CentreSession_replica.h"
@@ -52,7 +54,8 @@ void CentreLink::Pending::finish(std::optional<QVariant> v)
     done.notify_all();
 }
 
-CentreLink::CentreLink(RemoteCentreOptions options) : m_options(std::move(options))
+CentreLink::CentreLink(RemoteCentreOptions options, CentreMirror* mirror)
+    : m_options(std::move(options)), m_mirror(mirror)
 {
 }
 
@@ -183,8 +186,18 @@ void CentreLink::connectSocket()
         connect(socket, &QSslSocket::sslErrors, this, &CentreLink::onSslErrors);
         connect(socket, &QSslSocket::encrypted, this, &CentreLink::onEncrypted);
     }
-    connect(m_socket, &QTcpSocket::errorOccurred, this, [this] { lost(m_socket->errorString()); });
-    connect(m_socket, &QTcpSocket::disconnected, this, [this] { lost(QStringLiteral("connection closed")); });
+    // A centre without TLS reads the handshake as no desktop of its own and closes.
+    const auto closedText = [this] {
+        auto* tls = qobject_cast<QSslSocket*>(m_socket);
+        return tls && !tls->isEncrypted()
+                   ? QStringLiteral("the centre closed the connection in the TLS handshake (a centre started "
+                                    "with --insecure-plain needs it on the desktop too)")
+                   : QStringLiteral("connection closed");
+    };
+    connect(m_socket, &QTcpSocket::errorOccurred, this, [this, closedText] {
+        lost(m_socket->error() == QAbstractSocket::RemoteHostClosedError ? closedText() : m_socket->errorString());
+    });
+    connect(m_socket, &QTcpSocket::disconnected, this, [this, closedText] { lost(closedText()); });
     if (auto* socket = qobject_cast<QSslSocket*>(m_socket))
         socket->connectToHostEncrypted(m_options.host, m_options.port);
     else
@@ -249,11 +262,65 @@ void CentreLink::onBeat()
                        .arg(seconds));
         return;
     }
-    if (++m_checks % kChecksPerBeat == 0 && m_replica && isUp())
+    if (++m_checks % kChecksPerBeat == 0 && m_replica && isUp()) {
         m_replica->heartbeat();
+        checkPicture();
+    }
 }
 
+// A picture older than missedBeats beats is asked for again, whole, and the status line says so.
+void CentreLink::checkPicture()
+{
+    const qint64 age = m_mirror->msSinceApplied();
+    const qint64 limit = qint64(m_options.missedBeats) * m_options.heartbeatMs;
+    const bool stale = age < 0 ? false : age > limit;
+    if (stale) {
+        resubscribe();
+        setState(true, QStringLiteral("%1; the picture is stale (nothing new from the centre for %2 s)")
+                           .arg(m_upText)
+                           .arg(QString::number(age / 1000.0, 'f', 1)));
+    } else if (m_stale) {
+        setState(true, m_upText);
+    }
+    m_stale = stale;
+}
+
+void CentreLink::resubscribe()
+{
+    if (m_replica && isUp()) {
+        m_mirror->expectKeyframe();
+        m_replica->subscribe();
+    }
+}
+
+// The link protocol first, in a line of its own: a centre of another version says so.
 void CentreLink::onSocketConnected()
+{
+    m_helloReading = connect(m_socket, &QIODevice::readyRead, this, &CentreLink::onHelloAnswer);
+    m_socket->write(centre::helloLine(m_options.protocolVersion));
+}
+
+void CentreLink::onHelloAnswer()
+{
+    if (!m_socket->canReadLine()) {
+        if (m_socket->bytesAvailable() >= centre::kHelloMaxBytes)
+            refuse(QStringLiteral("not a Monvista centre"));
+        return;
+    }
+    disconnect(m_helloReading);
+    const auto answer = centre::readAnswer(m_socket->readLine(centre::kHelloMaxBytes + 1));
+    if (!answer) {
+        refuse(QStringLiteral("not a Monvista centre"));
+        return;
+    }
+    if (!answer->accepted || answer->version != m_options.protocolVersion) {
+        refuse(centre::versionMismatch(m_options.protocolVersion, answer->version));
+        return;
+    }
+    startSession();
+}
+
+void CentreLink::startSession()
 {
     static const std::shared_ptr<const wire::GatePolicy> policy = sessionMessages();
     m_gate = new wire::MessageGate(m_socket, m_options.maxMessageBytes, policy, this);
@@ -291,6 +358,8 @@ void CentreLink::onSocketConnected()
     // It comes from inside the node's reading: the link goes down once that has returned.
     connect(m_replica, &CentreSessionReplica::signedInElsewhere, this, &CentreLink::onSignedInElsewhere,
             Qt::QueuedConnection);
+    connect(m_replica, &CentreSessionReplica::pictureFrame, this,
+            [this](const QByteArray& frame) { m_mirror->receive(frame); });
     connect(m_replica, &CentreSessionReplica::changeAfterCcsMenuClick, this, [this] {
         raiseOrvChangeAfterCcsMenuClick();
         observe({OrvEvent::Kind::ChangeAfterCcsMenuClick, 0, {}});
@@ -352,8 +421,10 @@ void CentreLink::onSignedIn(const QVariantMap& answer)
         m_error.clear();
     }
     m_retryMs = m_options.retryFirstMs;
-    setState(true,
-             QStringLiteral("%1: connected (%2), signed in as %3").arg(where(), m_linkNote).arg(g.workNo));
+    m_upText = QStringLiteral("%1: connected (%2), signed in as %3").arg(where(), m_linkNote).arg(g.workNo);
+    m_stale = false;
+    setState(true, m_upText);
+    resubscribe();
 }
 
 // Drops the connection, fails what waits on it and tries again after a pause that doubles each time.

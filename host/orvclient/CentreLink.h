@@ -32,6 +32,8 @@ class CentreSessionReplica;
 
 namespace host {
 
+class CentreMirror;
+
 namespace wire {
 class MessageGate;
 }
@@ -47,7 +49,8 @@ public:
     using MakeCall = std::function<QRemoteObjectPendingCall(CentreSessionReplica&)>;
     using EventObserver = RemoteOrvBackend::EventObserver;
 
-    explicit CentreLink(RemoteCentreOptions options);
+    // Frames of the centre's picture go to the mirror, which outlives the link's connection.
+    CentreLink(RemoteCentreOptions options, CentreMirror* mirror);
     ~CentreLink() override;
 
     // Thread-safe. nullopt when the link is down, the call failed or no answer came in time.
@@ -71,6 +74,8 @@ public:
     // On the link's thread (queue them there, through jobs()).
     void open();
     void close();
+    // The mirror missed a frame: the centre sends a keyframe at its next step.
+    void requestKeyframe() { resubscribe(); }
     // Runs work on the link's thread; it moves there with the link.
     platform::JobQueue& jobs() { return *m_jobs; }
 
@@ -91,6 +96,10 @@ private:
     void refuse(const QString& reason);
     void onBeat();
     void onSocketConnected();
+    void onHelloAnswer();
+    void startSession();
+    void resubscribe();
+    void checkPicture();
     void onReplicaReady();
     void onSignedIn(const QVariantMap& answer);
     void lost(const QString& reason);
@@ -104,6 +113,10 @@ private:
     QString where() const;
 
     RemoteCentreOptions m_options;
+    CentreMirror* m_mirror;
+    QMetaObject::Connection m_helloReading;
+    QString m_upText;       // the status line while the picture is fresh
+    bool m_stale = false;   // the status line says the picture is stale
     platform::JobQueue* m_jobs = new platform::JobQueue(this);
     QTcpSocket* m_socket = nullptr;
     wire::MessageGate* m_gate = nullptr; // between the socket and the node

@@ -1,6 +1,7 @@
 #include "host/orvclient/RemoteOrvBackend.h"
 
 #include "host/orvclient/CentreLink.h"
+#include "host/orvclient/HotlineAnswer.h"
 #include "host/centre/CentreWire.h"
 #include "platform/core/LogFile.h"
 #include "platform/core/ProgramDir.h"
@@ -10,7 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QSaveFile>
+
+#include <algorithm>
+#include <chrono>
 
 namespace host {
 
@@ -38,18 +43,24 @@ bool sameFile(const QString& path, qint64 size, const QByteArray& sha1)
 
 } // namespace
 
-RemoteOrvBackend::RemoteOrvBackend(RemoteCentreOptions options) : m_options(std::move(options))
+RemoteOrvBackend::RemoteOrvBackend(RemoteCentreOptions options)
+    : m_options(std::move(options)), m_mirror(std::make_unique<CentreMirror>())
 {
     m_thread.setObjectName(QStringLiteral("centre-link"));
-    m_link = new CentreLink(m_options);
+    m_link = new CentreLink(m_options, m_mirror.get());
     m_link->moveToThread(&m_thread);
     QObject::connect(&m_thread, &QThread::finished, m_link, &QObject::deleteLater);
     m_thread.start();
+    // A gap or a broken frame: the link asks for a keyframe, on its own thread.
+    m_mirror->setKeyframeRequest([link = m_link] { link->jobs().post([link] { link->requestKeyframe(); }); });
 }
 
+// The connection first (no frame comes after it), then the mirror (no request after it), then
+// the link's thread.
 RemoteOrvBackend::~RemoteOrvBackend()
 {
     m_link->jobs().run([link = m_link] { link->close(); });
+    m_mirror->stop();
     m_thread.quit();
     m_thread.wait();
 }
@@ -121,45 +132,20 @@ bool RemoteOrvBackend::syncFiles(const QString& folder, QString* error)
     return true;
 }
 
-template <typename T, typename Fetch>
-std::shared_ptr<const T> RemoteOrvBackend::fresh(Fresh<T>& slot, Fetch fetch)
+std::shared_ptr<const MirrorView> RemoteOrvBackend::view()
 {
-    if (m_options.snapshotMaxAgeMs <= 0)
-        return nullptr;
-    const auto maxAge = std::chrono::milliseconds(m_options.snapshotMaxAgeMs);
-    auto current = [&]() -> std::shared_ptr<const T> {
-        std::lock_guard guard(m_cacheLock);
-        return slot.value && std::chrono::steady_clock::now() - slot.at < maxAge ? slot.value : nullptr;
+    struct Pinned
+    {
+        const RemoteOrvBackend* owner = nullptr;
+        std::shared_ptr<const MirrorView> view;
+        std::chrono::steady_clock::time_point at;
     };
-    if (auto value = current())
-        return value;
-    std::lock_guard fetching(m_fetchLock);
-    if (auto value = current()) // fetched by another caller meanwhile
-        return value;
-    std::optional<T> got = fetch();
-    if (!got)
-        return nullptr;
-    auto value = std::make_shared<const T>(std::move(*got));
-    std::lock_guard guard(m_cacheLock);
-    slot.value = value;
-    slot.at = std::chrono::steady_clock::now();
-    return value;
-}
-
-std::shared_ptr<const PassSnapshot> RemoteOrvBackend::snapshot()
-{
-    return fresh(m_snapshot, [this]() -> std::optional<PassSnapshot> {
-        const auto v = m_link->call([](Replica& r) { return r.passSnapshot(); });
-        return v ? PassSnapshot::fromWire(v->toMap()) : std::nullopt;
-    });
-}
-
-std::shared_ptr<const AddressBook> RemoteOrvBackend::addresses()
-{
-    return fresh(m_addresses, [this]() -> std::optional<AddressBook> {
-        const auto v = m_link->call([](Replica& r) { return r.agentAddresses(); });
-        return v ? AddressBook::fromWire(v->toMap()) : std::nullopt;
-    });
+    thread_local Pinned pinned;
+    const auto now = std::chrono::steady_clock::now();
+    if (pinned.owner == this && pinned.view && now - pinned.at < std::chrono::milliseconds(m_options.passViewMs))
+        return pinned.view;
+    pinned = {this, m_mirror->view(), now};
+    return pinned.view;
 }
 
 // The same few thousand PCs come back every address pass: each text is made once.
@@ -172,17 +158,9 @@ QString RemoteOrvBackend::dottedText(quint32 ip)
     if (it == m_dotted.cend()) {
         if (m_dotted.size() > 100000)
             m_dotted.clear(); // bounded whatever the centre sends
-        it = m_dotted.insert(ip, AddressBook::dotted(ip));
+        it = m_dotted.insert(ip, QHostAddress(ip).toString());
     }
     return *it;
-}
-
-// After an operation of this desktop its next query sees the centre as it is now.
-void RemoteOrvBackend::invalidate()
-{
-    std::lock_guard guard(m_cacheLock);
-    m_snapshot.value.reset();
-    m_addresses.value.reset();
 }
 
 void RemoteOrvBackend::setWindowHooks(std::function<void(platform::WindowHandle)> added,
@@ -205,7 +183,6 @@ QString RemoteOrvBackend::lastSqlError()
 int RemoteOrvBackend::writeStatement(const QString& sql, const QVariantList& params)
 {
     const auto v = m_link->call([=](Replica& r) { return r.writeStatement(sql, params); });
-    invalidate();
     return v ? v->toInt() : -1;
 }
 
@@ -227,6 +204,12 @@ bool RemoteOrvBackend::openBySql(const QString& serverFlag, const QString& sql, 
 bool RemoteOrvBackend::openByServerFlag(const QString& serverFlag, const QString& paramText,
                                         platform::DataPacket& out)
 {
+    // The hotlines' day is part of the picture.
+    const int hotline = serverFlag == QLatin1String("ORV3_AM_GETSTATBYRNO0")   ? 0
+                        : serverFlag == QLatin1String("ORV3_AM_GETSTATBYRNO1") ? 1
+                                                                               : -1;
+    if (const auto v = hotline >= 0 ? view() : nullptr)
+        return hotlineAnswer(v->picture->hotlines[size_t(hotline)], m_mirror->centreNowMs(), paramText, out);
     const auto v = m_link->call([=](Replica& r) { return r.openByServerFlag(serverFlag, paramText); });
     const auto packet = v ? wire::packetFromWire(*v) : std::nullopt;
     if (packet)
@@ -253,7 +236,6 @@ bool RemoteOrvBackend::saveRoleImages(const QList<RoleImageEntry>& entries)
     for (const RoleImageEntry& e : entries)
         w.append(QVariant(QVariantList{e.first, e.second}));
     const auto v = m_link->call([=](Replica& r) { return r.saveRoleImages(w); });
-    invalidate();
     return v && v->toBool();
 }
 
@@ -301,19 +283,39 @@ bool RemoteOrvBackend::queryComponentEnable(const QString& actionName, bool& ena
     return true;
 }
 
+namespace {
+
+int skillIndex(const centre::CentrePicture& p, int skillId)
+{
+    return int(p.skillIds.indexOf(skillId));
+}
+
+} // namespace
+
 bool RemoteOrvBackend::queryAgentStatusEx2(const QList<quint16>& workNos, std::vector<TAgentStatusRec>& out)
 {
+    out.clear();
+    if (workNos.size() > 100)
+        return false;
+    if (const auto v = view()) {
+        // Seconds in status from the status's start and the centre's clock, as the centre counts them.
+        const qint64 now = m_mirror->centreNowMs();
+        out.reserve(size_t(workNos.size()));
+        for (quint16 workNo : workNos) {
+            const int i = v->agentIndex->value(workNo, -1);
+            if (i < 0)
+                continue;
+            TAgentStatusRec& rec = out.emplace_back();
+            rec.assign(v->picture->statuses.constData() + qsizetype(i) * centre::kStatusRecordSize,
+                       TAgentStatusRec::Size);
+            rec.setStatusSeconds(quint32(std::max<qint64>(0, now - v->picture->statusSinceMs[i]) / 1000));
+        }
+        return true;
+    }
     QVariantList list;
     list.reserve(workNos.size());
     for (quint16 w : workNos)
         list.append(int(w));
-    out.clear();
-    if (workNos.size() > 100)
-        return false;
-    if (const auto s = snapshot()) {
-        s->statuses(workNos, out);
-        return true;
-    }
     const auto v = m_link->call([=](Replica& r) { return r.queryAgentStatusEx2(list); });
     if (!v || v->metaType() != QMetaType::fromType<QByteArray>())
         return false;
@@ -326,32 +328,34 @@ bool RemoteOrvBackend::queryAgentStatusEx2(const QList<quint16>& workNos, std::v
 
 QString RemoteOrvBackend::queryAgentIPAddress(int workNo)
 {
-    if (const auto book = addresses())
-        return dottedText(book->ip(workNo));
+    if (const auto v = view()) {
+        const int i = v->agentIndex->value(quint16(workNo), -1);
+        return workNo > 0 && workNo <= 0xFFFF && i >= 0 ? dottedText(v->picture->ips[i]) : QString();
+    }
     const auto v = m_link->call([=](Replica& r) { return r.queryAgentIPAddress(workNo); });
     return v ? v->toString() : QString();
 }
 
 bool RemoteOrvBackend::querySysStatus(TDBCCC_SYSTEM_INFO& out)
 {
-    if (const auto s = snapshot())
-        return s->sysStatus(out);
+    if (const auto v = view())
+        return wire::recordFromBytes(v->picture->sys, out);
     const auto v = m_link->call([](Replica& r) { return r.querySysStatus(); });
     return v && wire::recordFromBytes(v->toByteArray(), out);
 }
 
 bool RemoteOrvBackend::queryCallStatisticsInfo(TDBCCC_CALL_STATIC_INFO& out)
 {
-    if (const auto s = snapshot())
-        return s->callStatistics(out);
+    if (const auto v = view())
+        return wire::recordFromBytes(v->picture->calls, out);
     const auto v = m_link->call([](Replica& r) { return r.queryCallStatisticsInfo(); });
     return v && wire::recordFromBytes(v->toByteArray(), out);
 }
 
 bool RemoteOrvBackend::queryAcdIds(QList<int>& skillIds)
 {
-    if (const auto s = snapshot()) {
-        skillIds = s->skillIds();
+    if (const auto v = view()) {
+        skillIds = v->picture->skillIds;
         return true;
     }
     const auto v = m_link->call([](Replica& r) { return r.queryAcdIds(); });
@@ -365,8 +369,13 @@ bool RemoteOrvBackend::queryAcdIds(QList<int>& skillIds)
 
 bool RemoteOrvBackend::querySkillQueueStat(int skillId, QByteArray& buffer)
 {
-    if (const auto s = snapshot())
-        return s->skillQueueStat(skillId, buffer);
+    if (const auto v = view()) {
+        const int k = skillIndex(*v->picture, skillId);
+        if (k < 0)
+            return false;
+        buffer = v->picture->skillQueues[k];
+        return true;
+    }
     const auto v = m_link->call([=](Replica& r) { return r.querySkillQueueStat(skillId); });
     if (!v || v->toByteArray().size() != ::kSkillQueueBufferSize)
         return false;
@@ -376,19 +385,24 @@ bool RemoteOrvBackend::querySkillQueueStat(int skillId, QByteArray& buffer)
 
 bool RemoteOrvBackend::querySkillInfo(int skillId, TSkillInfoEx& out)
 {
-    if (const auto s = snapshot())
-        return s->skillInfo(skillId, out);
+    if (const auto v = view()) {
+        const int k = skillIndex(*v->picture, skillId);
+        return k >= 0 && wire::recordFromBytes(v->picture->skillInfos[k], out);
+    }
     const auto v = m_link->call([=](Replica& r) { return r.querySkillInfo(skillId); });
     return v && wire::recordFromBytes(v->toByteArray(), out);
 }
 
 bool RemoteOrvBackend::queryTotalAgentAbstract(std::vector<TDBCCC_AGENT_ABSTRACT>& out)
 {
-    const auto v = m_link->call([](Replica& r) { return r.queryTotalAgentAbstract(); });
-    if (!v || v->metaType() != QMetaType::fromType<QByteArray>())
-        return false;
-    auto records = wire::recordsFromBytes<TDBCCC_AGENT_ABSTRACT>(v->toByteArray());
-    if (!records)
+    const QByteArray bytes = [this] {
+        if (const auto v = view())
+            return v->picture->abstracts;
+        const auto v = m_link->call([](Replica& r) { return r.queryTotalAgentAbstract(); });
+        return v && v->metaType() == QMetaType::fromType<QByteArray>() ? v->toByteArray() : QByteArray();
+    }();
+    auto records = wire::recordsFromBytes<TDBCCC_AGENT_ABSTRACT>(bytes);
+    if (bytes.isEmpty() || !records)
         return false;
     out = std::move(*records);
     return true;
@@ -428,14 +442,12 @@ bool RemoteOrvBackend::getCallingInfo(TCallingInfo& out)
 
 bool RemoteOrvBackend::monitorPhone(int workNo)
 {
-    invalidate();
     const auto v = m_link->call([=](Replica& r) { return r.monitorPhone(workNo); });
     return v && v->toBool();
 }
 
 bool RemoteOrvBackend::monitorScreen(int workNo)
 {
-    invalidate();
     const auto v = m_link->call([=](Replica& r) { return r.monitorScreen(workNo); });
     return v && v->toBool();
 }
@@ -454,49 +466,42 @@ bool RemoteOrvBackend::beListen(const QString& workNo)
 
 bool RemoteOrvBackend::doCcsForceFree(const QString& workNo)
 {
-    invalidate();
     const auto v = m_link->call([=](Replica& r) { return r.doCcsForceFree(workNo); });
     return v && v->toBool();
 }
 
 bool RemoteOrvBackend::doCcsForceBusy(const QString& workNo)
 {
-    invalidate();
     const auto v = m_link->call([=](Replica& r) { return r.doCcsForceBusy(workNo); });
     return v && v->toBool();
 }
 
 bool RemoteOrvBackend::doCcsForceOut(const QString& workNo)
 {
-    invalidate();
     const auto v = m_link->call([=](Replica& r) { return r.doCcsForceOut(workNo); });
     return v && v->toBool();
 }
 
 qint16 RemoteOrvBackend::callInnerEx(const QString& workNo)
 {
-    invalidate();
     const auto v = m_link->call([=](Replica& r) { return r.callInnerEx(workNo); });
     return v ? qint16(v->toInt()) : 0;
 }
 
 bool RemoteOrvBackend::doCcsPhoneInsert()
 {
-    invalidate();
     const auto v = m_link->call([](Replica& r) { return r.doCcsPhoneInsert(); });
     return v && v->toBool();
 }
 
 bool RemoteOrvBackend::doCcsForceGetPhone()
 {
-    invalidate();
     const auto v = m_link->call([](Replica& r) { return r.doCcsForceGetPhone(); });
     return v && v->toBool();
 }
 
 bool RemoteOrvBackend::releaseCall()
 {
-    invalidate();
     const auto v = m_link->call([](Replica& r) { return r.releaseCall(); });
     return v && v->toBool();
 }
@@ -508,7 +513,6 @@ bool RemoteOrvBackend::staffDoCcsPhoneRelease()
 
 bool RemoteOrvBackend::sendCcsMessage(int targetWorkNo, const QByteArray& message)
 {
-    invalidate();
     const auto v = m_link->call([=](Replica& r) { return r.sendCcsMessage(targetWorkNo, message); });
     return v && v->toBool();
 }

@@ -7,14 +7,13 @@
 // is retried with growing pauses and the session signed in again; calls meanwhile fail at once.
 
 #include "host/orvclient/OrvBackend.h"
-#include "host/orvclient/PassSnapshot.h"
+#include "host/orvclient/CentreMirror.h"
 #include "host/centre/RoleImageBatch.h"
 
 #include <QHash>
 #include <QString>
 #include <QThread>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,9 +31,6 @@ struct RemoteCentreOptions
     int callTimeoutMs = 5000;
     // A pass-through statement: the centre's own time limit (5 s by default) and some room.
     int sqlTimeoutMs = 15000;
-    // How long one fetched pass snapshot (and address list) answers the data pass's queries;
-    // 0: every query goes to the centre. Any operation of this desktop drops them.
-    int snapshotMaxAgeMs = 1000;
     int retryFirstMs = 500;
     int retryMaxMs = 8000;
     // No message from the centre may be larger (a shared file comes in one answer).
@@ -48,6 +44,10 @@ struct RemoteCentreOptions
     // (or does not finish a connection and sign-in in that time) is taken for gone and tried again.
     int heartbeatMs = 2000;
     int missedBeats = 3;
+    // The link protocol this desktop speaks (tests try other ones).
+    int protocolVersion = centre::kLinkProtocolVersion;
+    // A data pass reads one view of the mirror for this long before it takes a newer one.
+    int passViewMs = 250;
 };
 
 // What the centre tells a signed-in desktop.
@@ -158,31 +158,22 @@ public:
     void removeFromWndList(platform::WindowHandle window) override;
     void writeLog(const QString& text, const QString& file) override;
 
-private:
-    // A value fetched from the centre, kept while it is fresh.
-    bool saveRoleImages(const QList<RoleImageEntry>& entries);
+    // The mirror of the centre's picture this desktop reads its passes from.
+    CentreMirror& mirror() { return *m_mirror; }
 
-    template <typename T>
-    struct Fresh
-    {
-        std::shared_ptr<const T> value;
-        std::chrono::steady_clock::time_point at;
-    };
-    template <typename T, typename Fetch>
-    std::shared_ptr<const T> fresh(Fresh<T>& slot, Fetch fetch);
-    std::shared_ptr<const PassSnapshot> snapshot();
-    std::shared_ptr<const AddressBook> addresses();
-    void invalidate();
+private:
+    bool saveRoleImages(const QList<RoleImageEntry>& entries);
+    // The mirror's view this thread reads; the same one for passViewMs, so one pass reads one
+    // frame boundary. Null before the first keyframe (calls then go to the centre).
+    std::shared_ptr<const MirrorView> view();
     QString dottedText(quint32 ip);
 
     RemoteCentreOptions m_options;
+    std::unique_ptr<CentreMirror> m_mirror;
     QThread m_thread;
     CentreLink* m_link = nullptr; // lives on m_thread
-    std::mutex m_cacheLock;       // the two values below
-    Fresh<PassSnapshot> m_snapshot;
-    Fresh<AddressBook> m_addresses;
+    std::mutex m_cacheLock;       // the address texts
     QHash<quint32, QString> m_dotted; // address texts made so far
-    std::mutex m_fetchLock;           // one fetch at a time; the others then take its answer
     std::mutex m_hookLock;
     std::function<void(platform::WindowHandle)> m_windowAdded;
     std::function<void(platform::WindowHandle)> m_windowRemoved;

@@ -1,6 +1,7 @@
 #include "sim/centre/CentreServer.h"
 
 #include "host/centre/CentreWire.h"
+#include "host/centre/LinkHello.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -28,7 +29,8 @@ CentreConnection::CentreConnection(QTcpSocket* socket, CentreSession* session, q
 
 CentreConnection::~CentreConnection()
 {
-    m_node->disableRemoting(m_session);
+    if (m_served)
+        m_node->disableRemoting(m_session);
     delete m_node;
     delete m_session;
     delete m_gate;
@@ -37,13 +39,53 @@ CentreConnection::~CentreConnection()
     delete m_socket;
 }
 
+void CentreConnection::awaitHello(int version, std::function<void(bool, const QString&)> done)
+{
+    m_helloVersion = version;
+    m_helloDone = std::move(done);
+    m_helloReading = connect(m_socket, &QIODevice::readyRead, this, &CentreConnection::onHelloBytes);
+    onHelloBytes();
+}
+
+// One line only: what follows it is the remote-objects layer's.
+void CentreConnection::onHelloBytes()
+{
+    if (!m_socket->canReadLine() && m_socket->bytesAvailable() < host::centre::kHelloMaxBytes)
+        return;
+    disconnect(m_helloReading);
+    auto done = std::exchange(m_helloDone, nullptr);
+    const auto desktop = m_socket->canReadLine()
+                             ? host::centre::readHello(m_socket->readLine(host::centre::kHelloMaxBytes + 1))
+                             : std::nullopt;
+    if (!desktop) {
+        done(false, QStringLiteral("not a Monvista desktop"));
+        return;
+    }
+    const bool same = *desktop == m_helloVersion;
+    m_socket->write(host::centre::answerLine(m_helloVersion, same));
+    if (!same) {
+        done(false, host::centre::versionMismatch(*desktop, m_helloVersion));
+        return;
+    }
+    const bool served = serve();
+    done(served, QStringLiteral("could not serve the session"));
+    if (served)
+        m_gate->takeArrived();
+}
+
+void CentreConnection::closeAfterWriting()
+{
+    m_socket->disconnectFromHost();
+}
+
 // The node serves only once it has a connection; typed remoting lets the replica check the
 // interface's signature.
 bool CentreConnection::serve()
 {
     m_gate->open(QIODevice::ReadWrite | QIODevice::Unbuffered);
     m_node->addHostSideConnection(m_gate);
-    return m_node->enableRemoting(m_session);
+    m_served = m_node->enableRemoting(m_session);
+    return m_served;
 }
 
 UnreadWatch::UnreadWatch(host::wire::MessageGate* gate, int stallTimeoutMs, qint64 maxUnreadBytes,
@@ -102,7 +144,7 @@ CentreServer::CentreServer(std::shared_ptr<SimOrvBackend> backend, CentreServerO
     : QObject(parent), m_backend(std::move(backend)), m_options(std::move(options)),
       m_signedIn(std::make_shared<QHash<quint16, CentreSession*>>()),
       m_files(std::make_shared<const QList<SharedFile>>(collectSharedFiles(m_options.programDir))),
-      m_cache(std::make_shared<SnapshotCache>()), m_server(m_options.tls)
+      m_push(new CentrePush(m_backend, m_options.push, this)), m_server(m_options.tls)
 {
     // Every connection is let in at once and counted; the caps below close the extra ones.
     m_server.setMaxPendingConnections(1 << 20);
@@ -114,7 +156,10 @@ CentreServer::~CentreServer()
     m_server.close();
     m_closing = true;
     // Sessions sign out while the backend is still there.
-    qDeleteAll(findChildren<CentreConnection*>(Qt::FindDirectChildrenOnly));
+    // CentreConnection has no meta-object of its own, so findChildren would take every child for one.
+    const QObjectList children = this->children();
+    for (QObject* child : children)
+        delete dynamic_cast<CentreConnection*>(child);
 }
 
 bool CentreServer::listen(const QHostAddress& address, quint16 port)
@@ -159,22 +204,28 @@ void CentreServer::onNewConnection()
             Q_EMIT connectionDropped(peer.toString(), refusal);
             continue;
         }
-        auto* connection =
-            new CentreConnection(socket,
-                                 new CentreSession(m_backend, m_options.addresses, m_options.trust,
-                                                   socket->peerAddress(), m_signedIn, m_files, m_cache),
-                                 m_options.maxUnreadBytes, m_policy, this);
-        if (!connection->serve()) {
-            delete connection;
-            continue;
-        }
+        auto* session = new CentreSession(m_backend, m_options.addresses, m_options.trust, socket->peerAddress(),
+                                          m_signedIn, m_files, m_push);
+        session->setPendingBytes([socket] { return socket->bytesToWrite(); });
+        auto* connection = new CentreConnection(socket, session, m_options.maxUnreadBytes, m_policy, this);
         connection->peer = peer;
         ++m_perAddress[peer];
         watch(connection, socket);
         ++m_connections;
         Q_EMIT connectionsChanged(m_connections);
-        connection->gate()->takeArrived();
+        connection->awaitHello(m_options.protocolVersion, [this, connection](bool ok, const QString& reason) {
+            onHello(connection, ok, reason);
+        });
     }
+}
+
+// A refused desktop hears why: the connection closes once the answer is out.
+void CentreServer::onHello(CentreConnection* connection, bool ok, const QString& reason)
+{
+    if (ok)
+        return;
+    Q_EMIT connectionDropped(connection->peer.toString(), reason);
+    connection->closeAfterWriting();
 }
 
 // The ways a connection goes: closed or failed (a TLS handshake too), a malformed message, bytes

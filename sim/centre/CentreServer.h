@@ -6,6 +6,7 @@
 // sends what the protocol cannot read, takes its session (and the supervisor's line) with it.
 
 #include "host/centre/MessageGate.h"
+#include "sim/centre/CentrePush.h"
 #include "sim/centre/CentreSession.h"
 
 #include <QHash>
@@ -45,6 +46,9 @@ struct CentreServerOptions
     // message larger than it), is closed.
     int stallTimeoutMs = 3000;
     qint64 maxUnreadBytes = 8 * 1024 * 1024;
+    CentrePushOptions push;
+    // The link protocol this centre speaks (tests try other ones).
+    int protocolVersion = host::centre::kLinkProtocolVersion;
 };
 
 // Watches what a connection has sent but the layer above has not read: each new arrival restarts
@@ -88,13 +92,23 @@ public:
                      std::shared_ptr<const host::wire::GatePolicy> policy, QObject* parent);
     QHostAddress peer;
     ~CentreConnection() override;
+    // Reads the desktop's hello first; done(true) once the session is served, done(false, why) when
+    // the desktop is refused (the refusal is sent before the connection closes).
+    void awaitHello(int version, std::function<void(bool, const QString&)> done);
     bool serve();
+    void closeAfterWriting();
     CentreSession* session() const { return m_session; }
     host::wire::MessageGate* gate() const { return m_gate; }
     bool dropped = false;
 
 private:
+    void onHelloBytes();
+
     QTcpSocket* m_socket;
+    int m_helloVersion = 0;
+    std::function<void(bool, const QString&)> m_helloDone;
+    QMetaObject::Connection m_helloReading;
+    bool m_served = false;
     host::wire::MessageGate* m_gate;
     CentreSession* m_session;
     QRemoteObjectHost* m_node;
@@ -115,6 +129,7 @@ public:
     quint16 port() const { return m_server.serverPort(); }
     int connectionCount() const { return m_connections; }
     int signedInCount() const { return int(m_signedIn->size()); }
+    CentrePush& push() { return *m_push; }
 
     // The files desktops copy, read from the program folder (Image/ and SHOULI/).
     static QList<SharedFile> collectSharedFiles(const QString& programDir);
@@ -128,12 +143,13 @@ private:
     void onNewConnection();
     void watch(CentreConnection* connection, QTcpSocket* socket);
     void drop(CentreConnection* connection, const QString& reason = {});
+    void onHello(CentreConnection* connection, bool ok, const QString& reason);
 
     std::shared_ptr<SimOrvBackend> m_backend;
     CentreServerOptions m_options;
     SignedInSet m_signedIn;
     std::shared_ptr<const QList<SharedFile>> m_files;
-    std::shared_ptr<SnapshotCache> m_cache;
+    CentrePush* m_push;
     std::shared_ptr<const host::wire::GatePolicy> m_policy =
         std::make_shared<host::wire::ReplicaMessages>(CentreSession::slotSignatures());
     CentreListener m_server;

@@ -1,5 +1,7 @@
 #include "sim/centre/CentreSession.h"
 
+#include "sim/centre/CentrePush.h"
+
 #include "host/centre/CentreWire.h"
 #include "host/centre/RoleImageBatch.h"
 #include "platform/core/VariantArray.h"
@@ -58,10 +60,10 @@ QList<QList<int>> CentreSession::slotSignatures()
 CentreSession::CentreSession(std::shared_ptr<SimOrvBackend> backend, CentreAddresses addresses,
                              std::shared_ptr<const CentreTrust> trust, const QHostAddress& peer,
                              SignedInSet signedInSet, std::shared_ptr<const QList<SharedFile>> files,
-                             std::shared_ptr<SnapshotCache> cache, QObject* parent)
+                             CentrePush* push, QObject* parent)
     : CentreSessionSource(parent), m_backend(std::move(backend)), m_addresses(std::move(addresses)),
       m_trust(std::move(trust)), m_peer(peer), m_signedIn(std::move(signedInSet)), m_files(std::move(files)),
-      m_cache(std::move(cache))
+      m_push(push)
 {
     connect(m_backend.get(), &SimOrvBackend::deskEvent, this, &CentreSession::onDeskEvent);
 }
@@ -169,6 +171,8 @@ bool CentreSession::signOut()
     if (!signedIn())
         return false;
     const quint16 w = std::exchange(m_workNo, 0);
+    if (m_push)
+        m_push->unsubscribe(this);
     if (m_signedIn->value(w) == this)
         m_signedIn->remove(w);
     m_trust->tokens->revoke(std::exchange(m_ctiToken, QString()));
@@ -394,77 +398,12 @@ QVariant CentreSession::queryTotalAgentAbstract()
     return host::wire::recordsToBytes(records);
 }
 
-namespace {
-
-QByteArray workNoBytes(const QList<quint16>& workNos)
+bool CentreSession::subscribe()
 {
-    QByteArray out(workNos.size() * 2, '\0');
-    for (qsizetype i = 0; i < workNos.size(); ++i)
-        qToLittleEndian(workNos[i], out.data() + 2 * i);
-    return out;
-}
-
-// A skill's queue buffer is mostly room for lists; the desktop fills the rest with zeros again.
-// Every pass snapshot trims one 36,000-byte buffer a skill: eight bytes at a time.
-QByteArray withoutTrailingZeros(QByteArray buffer)
-{
-    const char* data = buffer.constData();
-    qsizetype end = buffer.size();
-    for (quint64 word = 0; end >= qsizetype(sizeof word); end -= qsizetype(sizeof word)) {
-        std::memcpy(&word, data + end - qsizetype(sizeof word), sizeof word);
-        if (word != 0)
-            break;
-    }
-    while (end > 0 && data[end - 1] == '\0')
-        --end;
-    buffer.truncate(end);
-    return buffer;
-}
-
-} // namespace
-
-QVariantMap CentreSession::passSnapshot()
-{
-    if (!signedIn())
-        return {};
-    const SimOrvBackend::Stamp now = m_backend->stamp();
-    if (m_cache->stamp == now)
-        return m_cache->snapshot;
-    QList<quint16> workNos;
-    std::vector<TAgentStatusRec> statuses;
-    m_backend->allStatuses(workNos, statuses);
-    QVariantList skills;
-    if (const QVariant ids = queryAcdIds(); ids.isValid()) {
-        for (const QVariant& id : ids.toList())
-            skills.append(QVariant(QVariantList{id, withoutTrailingZeros(querySkillQueueStat(id.toInt())),
-                                                querySkillInfo(id.toInt())}));
-    }
-    m_cache->stamp = now;
-    m_cache->snapshot = {{QStringLiteral("workNos"), workNoBytes(workNos)},
-                         {QStringLiteral("statuses"), host::wire::recordsToBytes(statuses)},
-                         {QStringLiteral("sys"), querySysStatus()},
-                         {QStringLiteral("calls"), queryCallStatisticsInfo()},
-                         {QStringLiteral("skills"), skills}};
-    return m_cache->snapshot;
-}
-
-QVariantMap CentreSession::agentAddresses()
-{
-    if (!signedIn())
-        return {};
-    const SimOrvBackend::Stamp now = m_backend->stamp();
-    if (m_cache->addressStamp != now) {
-        QList<quint16> workNos;
-        const std::vector<quint32> ips = m_backend->allAddresses(workNos);
-        // Four bytes an agent (0: none) rather than a text each: the list goes to every desktop.
-        QByteArray packed(qsizetype(ips.size()) * 4, '\0');
-        for (size_t i = 0; i < ips.size(); ++i)
-            qToLittleEndian(ips[i], packed.data() + 4 * i);
-        m_cache->addressStamp = now;
-        m_cache->addresses = {{QStringLiteral("workNos"), workNoBytes(workNos)},
-                              {QStringLiteral("ips"), packed}};
-    }
-    return m_cache->addresses;
+    if (!signedIn() || !m_push)
+        return false;
+    m_push->subscribe(this, m_pendingBytes);
+    return true;
 }
 
 bool CentreSession::getIsSignin()

@@ -8,6 +8,8 @@
 #include "sim/servers/SimOrvBackend.h"
 #include "sim/trust/CentreTrust.h"
 
+#include <QPointer>
+
 #include <QHash>
 #include <QHostAddress>
 #include <QString>
@@ -36,18 +38,9 @@ struct SharedFile
 };
 
 class CentreSession;
+class CentrePush;
 // The sessions signed in, by worker; one desktop per supervisor (the latest sign-in wins).
 using SignedInSet = std::shared_ptr<QHash<quint16, CentreSession*>>;
-
-// The last pass snapshot and address list, built once for every desktop asking at the same
-// moment of the model (all sessions run on the server's thread).
-struct SnapshotCache
-{
-    SimOrvBackend::Stamp stamp{-1, 0};
-    QVariantMap snapshot;
-    SimOrvBackend::Stamp addressStamp{-1, 0};
-    QVariantMap addresses;
-};
 
 class CentreSession final : public CentreSessionSource
 {
@@ -59,7 +52,7 @@ public:
 
     CentreSession(std::shared_ptr<SimOrvBackend> backend, CentreAddresses addresses,
                   std::shared_ptr<const CentreTrust> trust, const QHostAddress& peer, SignedInSet signedInSet,
-                  std::shared_ptr<const QList<SharedFile>> files, std::shared_ptr<SnapshotCache> cache,
+                  std::shared_ptr<const QList<SharedFile>> files, CentrePush* push,
                   QObject* parent = nullptr);
     ~CentreSession() override;
 
@@ -90,8 +83,7 @@ public:
     QByteArray querySkillQueueStat(int skillId) override;
     QByteArray querySkillInfo(int skillId) override;
     QVariant queryTotalAgentAbstract() override;
-    QVariantMap passSnapshot() override;
-    QVariantMap agentAddresses() override;
+    bool subscribe() override;
 
     bool getIsSignin() override;
     bool getIsTalking() override;
@@ -116,6 +108,10 @@ public:
 
     // Another desktop signed in as this worker: this one is told and signed out.
     void takenOver();
+    // How much of this session's connection is not sent yet (a slow desktop misses frames).
+    void setPendingBytes(std::function<qint64()> pendingBytes) { m_pendingBytes = std::move(pendingBytes); }
+    // One frame of the picture to this desktop.
+    void push(const QByteArray& frame) { Q_EMIT pictureFrame(frame); }
 
 private:
     bool signedIn() const { return m_workNo != 0; }
@@ -133,7 +129,8 @@ private:
     QHostAddress m_peer;
     SignedInSet m_signedIn;
     std::shared_ptr<const QList<SharedFile>> m_files;
-    std::shared_ptr<SnapshotCache> m_cache;
+    QPointer<CentrePush> m_push;
+    std::function<qint64()> m_pendingBytes;
     quint16 m_workNo = 0;
     QString m_ctiToken;
     int m_sqlRunning = 0; // this session's statements queued or running

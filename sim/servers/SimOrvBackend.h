@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/centre/CentrePicture.h"
 #include "host/orvclient/OrvBackend.h"
 #include "sim/model/CallCentreModel.h"
 #include "sim/model/SimClock.h"
@@ -69,10 +70,9 @@ public:
     // The moment the model's figures belong to: it changes whenever a figure can.
     using Stamp = std::pair<qint64, quint64>; // model time, version
     Stamp stamp() const;
-    // Every agent's status record, and PC address as an IPv4 number (0 when signed out), in the
-    // topology's order.
-    void allStatuses(QList<quint16>& workNos, std::vector<TAgentStatusRec>& out);
-    std::vector<quint32> allAddresses(QList<quint16>& workNos);
+    // Everything a desktop's data pass reads, at one moment of the model (seconds in status left
+    // zero: each status's start is given).
+    void picture(host::centre::CentrePicture& out);
 
     // The desk of one supervisor of a shared centre: joins on sign-in, leaves (its line released).
     void addSupervisor(quint16 workNo);
@@ -164,6 +164,7 @@ private:
     bool select(const QString& sql, const QVariantList& params, platform::DataPacket& out,
                 const QStringList& fieldNames = {});
     bool readOnlySelect(const QString& sql, const QVariantList& params, platform::DataPacket& out);
+    host::centre::HotlineDay hotlineDay(int hotline) const;
     bool hotlineRows(int hotline, const QString& paramText, platform::DataPacket& out);
     bool permittedStaff(const QString& supervisorText, QVariant& result);
     bool autoQcWorkNos(const QString& supervisorText, QVariant& result);

@@ -1,13 +1,11 @@
 // The agent, system and skill queries of the backend: the host records filled from the model.
 #include "sim/servers/SimOrvBackend.h"
 
+#include "host/orvclient/HotlineAnswer.h"
 #include "platform/core/DataPacket.h"
 
-#include <QDate>
 #include <QDateTime>
 #include <QHostAddress>
-#include <QLocale>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstring>
@@ -17,28 +15,6 @@ namespace sim {
 namespace {
 
 constexpr int kMaxBatch = 100;
-
-// The date range "start~end" of a hotline query; both dates in a common short form.
-bool parseDateRange(const QString& text, QDate& from, QDate& to)
-{
-    const QStringList parts = text.split(u'~');
-    if (parts.size() != 2)
-        return false;
-    static const char* const kFormats[] = {"yyyy-MM-dd", "yyyy/M/d", "yyyy-M-d", "yyyy.M.d", "yyyyMMdd",
-                                           "M/d/yyyy",   "d.M.yyyy", "yy-M-d",   "yy/M/d"};
-    auto parse = [](const QString& s) {
-        const QString t = s.trimmed();
-        for (const char* f : kFormats) {
-            const QDate d = QDate::fromString(t, QString::fromLatin1(f));
-            if (d.isValid())
-                return d;
-        }
-        return QLocale().toDate(t, QLocale::ShortFormat);
-    };
-    from = parse(parts[0]);
-    to = parse(parts[1]);
-    return from.isValid() && to.isValid();
-}
 
 } // namespace
 
@@ -103,32 +79,6 @@ SimOrvBackend::Stamp SimOrvBackend::stamp() const
 {
     std::lock_guard lock(m_mutex);
     return {m_model->nowMs(), m_model->version()};
-}
-
-void SimOrvBackend::allStatuses(QList<quint16>& workNos, std::vector<TAgentStatusRec>& out)
-{
-    std::lock_guard lock(m_mutex);
-    const Topology& t = m_model->topology();
-    workNos.clear();
-    out.resize(size_t(t.agents.size()));
-    for (int i = 0; i < t.agents.size(); ++i) {
-        workNos.append(t.agents[i].workNo);
-        fillStatus(i, out[size_t(i)]);
-    }
-}
-
-std::vector<quint32> SimOrvBackend::allAddresses(QList<quint16>& workNos)
-{
-    std::lock_guard lock(m_mutex);
-    const Topology& t = m_model->topology();
-    workNos.clear();
-    std::vector<quint32> ips(size_t(t.agents.size()), 0);
-    for (int i = 0; i < t.agents.size(); ++i) {
-        workNos.append(t.agents[i].workNo);
-        if (m_model->agent(i).status != StatusNotSignedIn)
-            ips[size_t(i)] = m_pcIps[size_t(i)];
-    }
-    return ips;
 }
 
 QString SimOrvBackend::queryAgentIPAddress(int workNo)
@@ -257,33 +207,73 @@ bool SimOrvBackend::queryTotalAgentAbstract(std::vector<TDBCCC_AGENT_ABSTRACT>& 
     return true;
 }
 
+host::centre::HotlineDay SimOrvBackend::hotlineDay(int hotline) const
+{
+    host::centre::HotlineDay day;
+    day.dayStartMs = m_model->hotlineDayStartMs();
+    const auto& slots = m_model->hotlineDay(hotline);
+    for (size_t k = 0; k < slots.size(); ++k) {
+        const HotlineSlot& s = slots[k];
+        day.slots[k] = {s.offered, s.answered, s.autoOffered, s.autoAnswered, s.agentOffered, s.agentAnswered};
+    }
+    return day;
+}
+
 // Half-hourly rows of one hotline for the days asked; only today is kept by the model.
 bool SimOrvBackend::hotlineRows(int hotline, const QString& paramText, platform::DataPacket& out)
 {
-    out = {};
-    out.fieldNames = {QStringLiteral("STATTIME"),       QStringLiteral("CALLNUM"),
-                      QStringLiteral("ANSWERNUM"),      QStringLiteral("ANSWERRATE"),
-                      QStringLiteral("AUTOCALLNUM"),    QStringLiteral("AUTOANSWERNUM"),
-                      QStringLiteral("AUTOANSWERRATE"), QStringLiteral("AGENTCALLNUM"),
-                      QStringLiteral("AGENTANSWERNUM"), QStringLiteral("AGENTANSWERRATE")};
-    QDate from, to;
-    if (!parseDateRange(paramText, from, to))
-        return false;
-    const qint64 dayStart = m_model->hotlineDayStartMs();
-    const QDate today = QDateTime::fromMSecsSinceEpoch(dayStart).date();
-    if (today < from || today >= qMax(to, from.addDays(1)))
-        return true; // no rows for other days
-    const int current = int((m_model->nowMs() - dayStart) / (1800 * 1000));
-    auto rate = [](quint32 answered, quint32 offered) { return offered ? 100.0 * answered / offered : 0.0; };
-    const auto& day = m_model->hotlineDay(hotline);
-    for (int slot = 0; slot <= qMin(current, 47); ++slot) {
-        const HotlineSlot& s = day[slot];
-        out.rows.append(QVariantList{QDateTime::fromMSecsSinceEpoch(dayStart + qint64(slot) * 1800 * 1000),
-                                     s.offered, s.answered, rate(s.answered, s.offered), s.autoOffered,
-                                     s.autoAnswered, rate(s.autoAnswered, s.autoOffered), s.agentOffered,
-                                     s.agentAnswered, rate(s.agentAnswered, s.agentOffered)});
+    return host::hotlineAnswer(hotlineDay(hotline), m_model->nowMs(), paramText, out);
+}
+
+void SimOrvBackend::picture(host::centre::CentrePicture& p)
+{
+    static_assert(TAgentStatusRec::Size == host::centre::kStatusRecordSize);
+    static_assert(TDBCCC_AGENT_ABSTRACT::Size == host::centre::kAbstractRecordSize);
+    static_assert(TDBCCC_SYSTEM_INFO::Size == host::centre::kSysRecordSize);
+    static_assert(TDBCCC_CALL_STATIC_INFO::Size == host::centre::kCallsRecordSize);
+    static_assert(TSkillInfoEx::Size == host::centre::kSkillInfoRecordSize);
+    static_assert(::kSkillQueueBufferSize == host::centre::kSkillQueueBufferBytes);
+    std::lock_guard lock(m_mutex);
+    const Topology& t = m_model->topology();
+    const qsizetype n = t.agents.size();
+    p.modelTimeMs = m_model->nowMs();
+    p.workNos.resize(n);
+    p.statuses.resize(n * host::centre::kStatusRecordSize);
+    p.statusSinceMs.resize(n);
+    p.ips.resize(n);
+    p.abstracts.resize(n * host::centre::kAbstractRecordSize);
+    std::vector<TDBCCC_AGENT_ABSTRACT> abstracts;
+    queryTotalAgentAbstract(abstracts);
+    TAgentStatusRec rec;
+    for (qsizetype i = 0; i < n; ++i) {
+        p.workNos[i] = t.agents[i].workNo;
+        fillStatus(int(i), rec);
+        rec.setStatusSeconds(0);
+        std::memcpy(p.statuses.data() + i * host::centre::kStatusRecordSize, rec.data(), rec.Size);
+        const AgentState& a = m_model->agent(int(i));
+        p.statusSinceMs[i] = a.sinceMs;
+        p.ips[i] = a.status != StatusNotSignedIn ? m_pcIps[size_t(i)] : 0;
+        std::memcpy(p.abstracts.data() + i * host::centre::kAbstractRecordSize, abstracts[size_t(i)].data(),
+                    TDBCCC_AGENT_ABSTRACT::Size);
     }
-    return true;
+    TDBCCC_SYSTEM_INFO sys;
+    querySysStatus(sys);
+    p.sys = sys.toByteArray();
+    TDBCCC_CALL_STATIC_INFO calls;
+    queryCallStatisticsInfo(calls);
+    p.calls = calls.toByteArray();
+    QList<int> ids;
+    queryAcdIds(ids);
+    p.skillIds = ids;
+    p.skillQueues.resize(ids.size());
+    p.skillInfos.resize(ids.size());
+    for (qsizetype k = 0; k < ids.size(); ++k) {
+        querySkillQueueStat(ids[k], p.skillQueues[k]);
+        TSkillInfoEx info;
+        querySkillInfo(ids[k], info);
+        p.skillInfos[k] = info.toByteArray();
+    }
+    p.hotlines = {hotlineDay(0), hotlineDay(1)};
 }
 
 } // namespace sim

@@ -65,7 +65,6 @@ TEST(CentreHeartbeat, ADesktopNoticesAStoppedCentreAndCarriesOnWhenItGoesOn)
     o.password = password;
     o.pinFile = dir.filePath(QStringLiteral("desk/centre-pins.txt"));
     o.retryFirstMs = o.retryMaxMs = 300; // the real beat (2 s), but no long pauses between tries
-    o.snapshotMaxAgeMs = 0;
     std::mutex lock; // before the desk, which writes here until it is gone
     QStringList status;
     host::RemoteOrvBackend desk(o);

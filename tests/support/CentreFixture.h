@@ -44,9 +44,18 @@ protected:
         }
     };
 
-    // How long a desk's pass answers come from one snapshot; a test waits this long for a "next pass".
-    static constexpr int kSnapshotMs = 200;
-    static void nextPass() { QThread::msleep(kSnapshotMs + 50); }
+    // One step of the centre (the clock stands still) and every desk's mirror caught up with it:
+    // a pass after this sees what was done before.
+    void nextPass()
+    {
+        quint64 seq = 0;
+        onServer([&] {
+            m_service->centre().advance();
+        });
+        onServer([&] { seq = m_service->server().push().lastSeq(); }); // after the step's frame went out
+        for (const auto& d : m_desks)
+            EXPECT_TRUE(eventually([&] { return d->mirror().seq() >= seq; })) << "mirror behind frame " << seq;
+    }
 
     static qint64 morning() { return QDateTime(QDate(2026, 3, 10), QTime(10, 0)).toMSecsSinceEpoch(); }
     static int multicastPort(int slot)
@@ -203,7 +212,7 @@ protected:
         o.callTimeoutMs = 3000;
         o.retryFirstMs = 50;
         o.retryMaxMs = 200;
-        o.snapshotMaxAgeMs = kSnapshotMs;
+        o.passViewMs = 0; // every read sees the latest frame
         o.plain = m_plain;
         o.heartbeatMs = m_heartbeatMs;
         o.pinFile = m_dir.filePath(QStringLiteral("desk/centre-pins.txt"));
@@ -229,6 +238,11 @@ protected:
         }
         QString error;
         EXPECT_TRUE(backend->start(5000, &error)) << error.toStdString();
+        // The first keyframe comes with the centre's next step.
+        EXPECT_TRUE(eventually([&] {
+            onServer([this] { m_service->centre().advance(); });
+            return backend->mirror().view() != nullptr;
+        })) << "no keyframe";
         m_desks.push_back(std::move(backend));
         return *m_desks.back();
     }

@@ -96,7 +96,7 @@ TEST(CentrePicture, MalformedFramesChangeNothing)
 {
     const CentrePicture base = smallPicture();
     const QByteArray good = *encodeChange(2, base, stepped(base));
-    auto repacked = [](const QByteArray& frame, const std::function<void(QByteArray&)>& edit) {
+    auto repacked = [](const QByteArray& frame, const std::function<void(QByteArray&)>& edit) -> QByteArray {
         QByteArray payload = qUncompress(frame.mid(21));
         edit(payload);
         return frame.left(21) + qCompress(payload);

@@ -62,6 +62,9 @@ TEST(SourceMessages, AdmitsWhatASourceSendsAndNothingElse)
          remoteObjectsContent(2, [](QDataStream& out) { out << kName << quint32(1) << QVariant(7); }), false},
         {"event", invoke(0, {QVariant(5), QVariant(QByteArray("abc"))}), true},
         {"event without arguments", invoke(1, {}), true},
+        // What Qt Remote Objects sends after a signal with two arguments more.
+        {"event with an earlier one's argument left over", invoke(1, {QVariant(QByteArray("x"))}), true},
+        {"event with a malformed leftover", invoke(1, {QVariant(QByteArray("x"))}).chopped(12), false},
         {"event short of an argument", invoke(0, {QVariant(5)}), false},
         {"event with bytes for the number", invoke(0, {QVariant(QByteArray()), QVariant(QByteArray())}),
          false},

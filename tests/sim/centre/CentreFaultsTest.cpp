@@ -204,6 +204,7 @@ TEST_F(CentreFaultTest, MalformedMessagesDropOnlyThatConnection)
         QSslSocket socket;
         ASSERT_TRUE(connectEncrypted(socket, m_port));
         ASSERT_TRUE(eventually([&] { return connections() == 2; }));
+        ASSERT_TRUE(sayHello(socket).endsWith(" OK\n"));
         socket.write(c.bytes);
         socket.waitForBytesWritten(3000);
         EXPECT_TRUE(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(3000));
@@ -218,6 +219,7 @@ TEST_F(CentreFaultTest, ARawInvocationWithinBoundsIsAnswered)
 {
     QSslSocket socket;
     ASSERT_TRUE(connectEncrypted(socket, m_port));
+    ASSERT_TRUE(sayHello(socket).endsWith(" OK\n"));
     const QString other = QString::number(supervisor(1));
     socket.write(invocation(
         [this, other](QDataStream& out) { out << quint32(2) << QVariant(other) << QVariant(password()); }));
@@ -404,8 +406,8 @@ TEST_F(CentreFaultTest, ADesktopSurvivesMalformedMessagesFromItsCentre)
         m_port = centrePort;
         ASSERT_TRUE(stillServes(desk));
         relay.answerNextRequestWith(c.bytes);
-        TDBCCC_SYSTEM_INFO info;
-        EXPECT_FALSE(desk.querySysStatus(info));
+        bool enabled = false; // a call that goes to the centre (the picture is the mirror's)
+        EXPECT_FALSE(desk.queryComponentEnable(QStringLiteral("actPhoneMonitor"), enabled));
         EXPECT_TRUE(eventually([&] {
             std::lock_guard guard(heard.lock);
             return !heard.status.filter(QStringLiteral("the centre sent a malformed message")).isEmpty();
@@ -428,8 +430,9 @@ TEST_F(CentreFaultTest, DesktopsWaitForAVanishedCentreAndCarryOnWhenItReturns)
     timer.start();
     EXPECT_FALSE(desk.getIsSignin());
     std::vector<TAgentStatusRec> recs;
-    EXPECT_FALSE(desk.queryAgentStatusEx2({1001}, recs));
-    EXPECT_LT(timer.elapsed(), 1000) << "calls fail at once while the centre is away";
+    EXPECT_TRUE(desk.queryAgentStatusEx2({1001}, recs)) << "a pass reads the last picture";
+    EXPECT_EQ(recs.size(), 1u);
+    EXPECT_LT(timer.elapsed(), 1000) << "calls fail, or answer from the picture, at once while the centre is away";
     EXPECT_TRUE(eventually([&] {
         std::lock_guard guard(heard.lock);
         return heard.status.filter(QStringLiteral("retrying in")).size() >= 2;

@@ -199,7 +199,7 @@ TEST_F(CentreLinkTest, PlainAndTlsDoNotMix)
     tls.plain = false;
     const QString failure = tryDesk(tls, desk, 1000);
     EXPECT_FALSE(failure.isEmpty()) << "a TLS desktop at a plain centre";
-    EXPECT_TRUE(failure.contains(QStringLiteral("SSL handshake"))) << failure.toStdString();
+    EXPECT_TRUE(failure.contains(QStringLiteral("TLS handshake"))) << failure.toStdString();
     desk.reset();
     plain.port = m_port;
     ASSERT_TRUE(tryDesk(plain, desk).isEmpty()) << "plain on both sides";

@@ -93,8 +93,8 @@ TEST_F(CentreTest, ForcedStateByOneShowsOnTheOthersNextPass)
     ASSERT_NE(idle, 0);
     EXPECT_EQ(statusSeen(b, idle), StatusIdle);
     ASSERT_TRUE(a.doCcsForceBusy(QString::number(idle)));
-    EXPECT_EQ(statusSeen(a, idle), StatusBusy) << "the desk that acted sees it at once";
     nextPass();
+    EXPECT_EQ(statusSeen(a, idle), StatusBusy) << "the desk that acted";
     EXPECT_EQ(statusSeen(b, idle), StatusBusy);
     ASSERT_TRUE(b.doCcsForceFree(QString::number(idle)));
     nextPass();

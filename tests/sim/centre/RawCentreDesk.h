@@ -3,6 +3,8 @@
 // A desktop of the shared centre that speaks the protocol by itself over the centre's TLS,
 // trusting any certificate, so that what it sends reaches the centre's message gate.
 
+#include "host/centre/CentrePicture.h"
+#include "host/centre/LinkHello.h"
 #include "platform/core/JobQueue.h"
 #include "rep_CentreSession_replica.h"
 
@@ -26,6 +28,15 @@ inline bool connectEncrypted(QSslSocket& socket, quint16 port, const QHostAddres
     return socket.waitForEncrypted(3000);
 }
 
+// The link's hello, as a desktop of this version says it; the centre's answer line.
+inline QByteArray sayHello(QSslSocket& socket, int version = host::centre::kLinkProtocolVersion)
+{
+    socket.write(host::centre::helloLine(version));
+    while (!socket.canReadLine() && socket.waitForReadyRead(3000)) {
+    }
+    return socket.readLine(host::centre::kHelloMaxBytes + 1);
+}
+
 // A desktop that speaks the protocol by itself, on a thread of its own, and can vanish at once.
 class RawDesk final
 {
@@ -40,6 +51,7 @@ public:
             m_encrypted = connectEncrypted(*m_socket, port, from);
             if (!m_encrypted)
                 return;
+            m_answer = sayHello(*m_socket);
             m_node = new QRemoteObjectNode;
             m_node->addClientSideConnection(m_socket);
             m_replica = m_node->acquire<CentreSessionReplica>();
@@ -72,6 +84,8 @@ public:
         return out;
     }
     CentreSessionReplica& replica() { return *m_replica; }
+    // The centre's answer to the hello.
+    QByteArray helloAnswer() const { return m_answer; }
     // Whether the centre took the connection at all.
     bool encrypted() const { return m_encrypted; }
     // Bytes of its own on the session's connection.
@@ -97,6 +111,7 @@ private:
     platform::JobQueue m_context;
     QSslSocket* m_socket = nullptr;
     bool m_encrypted = false;
+    QByteArray m_answer;
     QRemoteObjectNode* m_node = nullptr;
     CentreSessionReplica* m_replica = nullptr;
 };
