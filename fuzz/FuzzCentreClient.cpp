@@ -13,6 +13,7 @@
 #include "fuzz/common/FuzzSupport.h"
 #include "fuzz/common/PacketCodec.h"
 #include "host/centre/CentreWire.h"
+#include "host/centre/LinkHello.h"
 #include "host/orvclient/RemoteOrvBackend.h"
 #include "host/centre/RoleImageBatch.h"
 #include "platform/core/JobQueue.h"
@@ -161,8 +162,7 @@ public:
     QByteArray querySkillQueueStat(int) override { return m_s.take<QByteArray>(Slot::QuerySkillQueueStat); }
     QByteArray querySkillInfo(int) override { return m_s.take<QByteArray>(Slot::QuerySkillInfo); }
     QVariant queryTotalAgentAbstract() override { return m_s.take<QVariant>(Slot::QueryTotalAgentAbstract); }
-    QVariantMap passSnapshot() override { return m_s.take<QVariantMap>(Slot::PassSnapshot); }
-    QVariantMap agentAddresses() override { return m_s.take<QVariantMap>(Slot::AgentAddresses); }
+    bool subscribe() override { return m_s.take<bool>(Slot::Subscribe); }
     bool getIsSignin() override { return m_s.take<bool>(Slot::GetIsSignin); }
     bool getIsTalking() override { return m_s.take<bool>(Slot::GetIsTalking); }
     QString getWorkerNo() override { return m_s.take<QString>(Slot::GetWorkerNo); }
@@ -256,6 +256,12 @@ private:
         while (QTcpSocket* socket = m_server->nextPendingConnection()) {
             socket->setParent(nullptr);
             socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); // answers leave at once
+            // The link's hello first, answered as a centre of this version answers it.
+            while (!socket->canReadLine() && socket->waitForReadyRead(5000)) {
+            }
+            if (!host::centre::readHello(socket->readLine(host::centre::kHelloMaxBytes + 1)))
+                fuzz::fail("the desktop said no hello");
+            socket->write(host::centre::answerLine(host::centre::kLinkProtocolVersion, true));
             Connection c{socket, new ScriptedSession(m_script), new QRemoteObjectHost};
             c.node->addHostSideConnection(socket);
             if (!c.node->enableRemoting(c.session))
@@ -399,7 +405,6 @@ private:
         o.password = QStringLiteral("fuzz");
         o.plain = true; // the centre here speaks plain TCP: its messages are what is fuzzed
         o.callTimeoutMs = 5000;
-        o.snapshotMaxAgeMs = 3600 * 1000;            // a pass's answers stay until an operation drops them
         o.retryFirstMs = o.retryMaxMs = 3600 * 1000; // no retry of its own within an input
         return o;
     }

@@ -7,6 +7,7 @@
 // them. Inputs whose first byte says so go raw over a loopback connection to a real centre server
 // instead; a well-behaved desktop must still sign in and be served there afterwards.
 
+#include "host/centre/LinkHello.h"
 #include "fuzz/common/CentreScript.h"
 #include "fuzz/common/FuzzSupport.h"
 #include "host/orvclient/RemoteOrvBackend.h"
@@ -106,8 +107,7 @@ public:
           m_files(std::make_shared<const QList<sim::SharedFile>>(
               sim::CentreServer::collectSharedFiles(fuzz::scratchDir() + QStringLiteral("/centre")))),
           m_trust(makeTrust(QStringLiteral("centre"))),
-          m_signedInSet(std::make_shared<QHash<quint16, sim::CentreSession*>>()),
-          m_cache(std::make_shared<sim::SnapshotCache>())
+          m_signedInSet(std::make_shared<QHash<quint16, sim::CentreSession*>>())
     {
         fuzz::check(!m_files->isEmpty(), "the simulated centre shares no files");
     }
@@ -115,7 +115,7 @@ public:
     void run(InputReader& input)
     {
         sim::CentreSession session(m_backend, {}, m_trust, QHostAddress(QHostAddress::LocalHost),
-                                   m_signedInSet, m_files, m_cache);
+                                   m_signedInSet, m_files, nullptr);
         m_session = &session;
         m_signedIn = false;
         for (int step = 0; step < 32 && !input.empty(); ++step)
@@ -299,10 +299,8 @@ private:
             return s.querySkillInfo(arg<int>(input));
         case Slot::QueryTotalAgentAbstract:
             return s.queryTotalAgentAbstract();
-        case Slot::PassSnapshot:
-            return s.passSnapshot();
-        case Slot::AgentAddresses:
-            return s.agentAddresses();
+        case Slot::Subscribe:
+            return s.subscribe();
         default:
             return invokeDeskSlot(slot, input);
         }
@@ -358,7 +356,6 @@ private:
     std::shared_ptr<const QList<sim::SharedFile>> m_files;
     std::shared_ptr<const sim::CentreTrust> m_trust;
     sim::SignedInSet m_signedInSet;
-    std::shared_ptr<sim::SnapshotCache> m_cache;
     sim::CentreSession* m_session = nullptr;
     bool m_signedIn = false;
     int m_ticket = 0;
@@ -401,7 +398,8 @@ public:
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, m_port);
         fuzz::check(socket.waitForConnected(5000), "no connection to the centre", socket.errorString());
-        socket.write(bytes);
+        // Past the hello: the bytes reach the session's message gate.
+        socket.write(host::centre::helloLine(host::centre::kLinkProtocolVersion) + bytes);
         socket.waitForBytesWritten(1000);
         socket.waitForReadyRead(20); // what the centre makes of it, or its first message
         socket.abort();
@@ -417,7 +415,6 @@ private:
         o.workNo = QStringLiteral("1000");
         o.password = password();
         o.plain = true; // the centre here speaks plain TCP: its messages are what is fuzzed
-        o.snapshotMaxAgeMs = 0;
         o.retryFirstMs = o.retryMaxMs = 3600 * 1000; // signs in when told to, not on its own
         return o;
     }
@@ -428,8 +425,9 @@ private:
         m_desk->signOut();
         QString error;
         fuzz::check(m_desk->start(5000, &error), "a desktop cannot sign in after the raw bytes", error);
-        TDBCCC_SYSTEM_INFO info;
-        fuzz::check(m_desk->querySysStatus(info), "a signed-in desktop is not served after the raw bytes");
+        bool enabled = false;
+        fuzz::check(m_desk->queryComponentEnable(QStringLiteral("actPhoneMonitor"), enabled),
+                    "a signed-in desktop is not served after the raw bytes");
     }
 
     // Only the desktop's connection stays open.

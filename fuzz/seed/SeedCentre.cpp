@@ -118,7 +118,7 @@ public:
         m_session = std::make_unique<sim::CentreSession>(
             m_backend, sim::CentreAddresses{}, m_trust, QHostAddress(QHostAddress::LocalHost),
             std::make_shared<QHash<quint16, sim::CentreSession*>>(), m_files,
-            std::make_shared<sim::SnapshotCache>());
+            nullptr);
         m_grant = m_session->signIn(QStringLiteral("1000"), password());
         if (!m_grant.value(QStringLiteral("ok")).toBool())
             fuzz::fail("the simulated centre refused its own password");
@@ -186,8 +186,7 @@ void clientSeeds(Centre& c, const WriteSeed& write)
     const QString target = QStringLiteral("centre_client");
     {
         InputWriter out;
-        answer(out, Slot::PassSnapshot, s.passSnapshot());
-        answer(out, Slot::AgentAddresses, s.agentAddresses());
+        answer(out, Slot::Subscribe, s.subscribe());
         askStatuses(out);
         operate(out, Records);
         out.u16(1);
@@ -278,8 +277,7 @@ void serverSeeds(Centre& c, const WriteSeed& write)
         InputWriter out;
         out.byte(0);
         signIn(out, QStringLiteral("1000"));
-        call(out, Slot::PassSnapshot);
-        call(out, Slot::AgentAddresses);
+        call(out, Slot::Subscribe);
         call(out, Slot::QueryAgentStatusEx2, {askedList()});
         call(out, Slot::QuerySysStatus);
         call(out, Slot::QuerySkillQueueStat, {1});
@@ -317,7 +315,7 @@ void serverSeeds(Centre& c, const WriteSeed& write)
     {
         InputWriter out;
         out.byte(0);
-        call(out, Slot::PassSnapshot);
+        call(out, Slot::Subscribe);
         call(out, Slot::SignIn, {QStringLiteral("1000")});
         out.byte(1);
         fuzz::centre::writeValue(out, QStringLiteral("not-the-password"));

@@ -388,7 +388,8 @@ std::optional<QByteArray> encodeChange(quint64 seq, const CentrePicture& before,
     w.put(quint32(abstracts.size()));
     for (quint32 i : abstracts) {
         w.put(i);
-        w.bytes(QByteArrayView(after.abstracts).sliced(qsizetype(i) * kAbstractRecordSize, kAbstractRecordSize));
+        w.bytes(
+            QByteArrayView(after.abstracts).sliced(qsizetype(i) * kAbstractRecordSize, kAbstractRecordSize));
     }
     quint8 flags = 0;
     flags |= after.sys != before.sys ? kSysChanged : 0;

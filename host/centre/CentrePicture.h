@@ -43,12 +43,12 @@ struct CentrePicture
     qint64 modelTimeMs = 0;
     // Per agent, in the centre's order.
     QList<quint16> workNos;
-    QByteArray statuses;        // status records back to back, seconds in status zero
+    QByteArray statuses;         // status records back to back, seconds in status zero
     QList<qint64> statusSinceMs; // when each agent's status began, centre time
-    QList<quint32> ips;         // IPv4 of the agent's PC, 0 while signed out
-    QByteArray abstracts;       // agent abstract records back to back
-    QByteArray sys;             // system status record
-    QByteArray calls;           // call statistics record
+    QList<quint32> ips;          // IPv4 of the agent's PC, 0 while signed out
+    QByteArray abstracts;        // agent abstract records back to back
+    QByteArray sys;              // system status record
+    QByteArray calls;            // call statistics record
     // Per skill, in the centre's order.
     QList<int> skillIds;
     QList<QByteArray> skillQueues; // whole queue buffers

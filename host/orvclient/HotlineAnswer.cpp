@@ -52,9 +52,9 @@ bool hotlineAnswer(const centre::HotlineDay& day, qint64 nowMs, const QString& p
     auto rate = [](quint32 answered, quint32 offered) { return offered ? 100.0 * answered / offered : 0.0; };
     for (int slot = 0; slot <= qMin(current, centre::HotlineDay::kSlots - 1); ++slot) {
         const auto& s = day.slots[size_t(slot)];
-        out.rows.append(QVariantList{QDateTime::fromMSecsSinceEpoch(day.dayStartMs + qint64(slot) * 1800 * 1000),
-                                     s[0], s[1], rate(s[1], s[0]), s[2], s[3], rate(s[3], s[2]), s[4], s[5],
-                                     rate(s[5], s[4])});
+        out.rows.append(
+            QVariantList{QDateTime::fromMSecsSinceEpoch(day.dayStartMs + qint64(slot) * 1800 * 1000), s[0],
+                         s[1], rate(s[1], s[0]), s[2], s[3], rate(s[3], s[2]), s[4], s[5], rate(s[5], s[4])});
     }
     return true;
 }

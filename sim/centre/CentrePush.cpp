@@ -75,7 +75,9 @@ void CentrePush::onStep()
     m_lastSeq = m_seq;
     QMetaObject::invokeMethod(
         this,
-        [this, seq = m_seq, time = m_last.modelTimeMs, frame, keyframe] { deliver(seq, time, frame, keyframe); },
+        [this, seq = m_seq, time = m_last.modelTimeMs, frame, keyframe] {
+            deliver(seq, time, frame, keyframe);
+        },
         Qt::QueuedConnection);
 }
 

@@ -113,8 +113,10 @@ TEST(CentrePicture, MalformedFramesChangeNothing)
         {"header only", good.left(21)},
         {"truncated content", good.left(good.size() - 5)},
         {"unpacks to 2 GB", good.left(21) + QByteArray::fromHex("7fffffff") + good.mid(25)},
-        {"agent index out of range", repacked(good, [](QByteArray& p) { qToLittleEndian<quint32>(3, p.data() + 4); })},
-        {"a billion rows claimed", repacked(good, [](QByteArray& p) { qToLittleEndian<quint32>(1u << 30, p.data()); })},
+        {"agent index out of range",
+         repacked(good, [](QByteArray& p) { qToLittleEndian<quint32>(3, p.data() + 4); })},
+        {"a billion rows claimed",
+         repacked(good, [](QByteArray& p) { qToLittleEndian<quint32>(1u << 30, p.data()); })},
         {"trailing bytes", repacked(good, [](QByteArray& p) { p.append('!'); })},
         {"cut short", repacked(good, [](QByteArray& p) { p.chop(3); })},
     };
