@@ -393,7 +393,8 @@ public:
         fuzz::check(m_backend.start(5000, &error), "the desktop cannot sign in after the raw bytes", error);
         const std::size_t before = m_script.sentCount();
         m_backend.getIsSignin();
-        fuzz::check(m_script.sentCount() == before + 1, "the desktop is not served after the raw bytes");
+        // Its subscription may go out before or after the snapshot above.
+        fuzz::check(m_script.sentCount() >= before + 1, "the desktop is not served after the raw bytes");
     }
 
 private:

@@ -5,6 +5,7 @@
 // what a real desktop sends first on a new connection.
 
 #include "fuzz/common/CentreScript.h"
+#include "fuzz/common/SmallPicture.h"
 #include "fuzz/seed/SeedRecorders.h"
 #include "host/centre/CentreWire.h"
 #include "host/orvclient/RemoteOrvBackend.h"
@@ -361,6 +362,9 @@ QByteArray desktopHello(Centre& c)
     }
     if (!desk.isUp())
         fuzz::fail("the desktop did not sign in through the relay");
+    // The fuzz target says the link's hello itself: the seed starts where the session does.
+    if (sent.startsWith("MONVISTA-LINK"))
+        sent.remove(0, sent.indexOf('\n') + 1);
     return sent;
 }
 
@@ -373,6 +377,21 @@ void centreSeeds(const WriteSeed& write)
     serverSeeds(centre, write);
     write(QStringLiteral("centre_server"), QStringLiteral("raw-desktop-hello"),
           '\xFF' + desktopHello(centre));
+    // A keyframe of the small centre, and a change: a status, an address, the statistics, a queue.
+    const host::centre::CentrePicture before = fuzz::smallPicture();
+    host::centre::CentrePicture after = before;
+    after.statuses[100] = 7;
+    after.statusSinceMs[0] += 1000;
+    after.ips[1] = 0;
+    after.calls[0] = 9;
+    after.skillQueues[1][40] = 2;
+    after.hotlines[0].slots[1][0] = 4;
+    write(QStringLiteral("centre_picture"), QStringLiteral("keyframe"),
+          fuzz::fuzzInputOf(host::centre::encodeKeyframe(1, before)));
+    write(QStringLiteral("centre_picture"), QStringLiteral("change"),
+          fuzz::fuzzInputOf(*host::centre::encodeChange(2, before, after)));
+    write(QStringLiteral("centre_picture"), QStringLiteral("whole-change-frame"),
+          '\x80' + *host::centre::encodeChange(2, before, after));
 }
 
 } // namespace seed
