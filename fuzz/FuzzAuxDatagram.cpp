@@ -5,6 +5,7 @@
 
 #include "fuzz/common/FuzzSupport.h"
 #include "monvista_cti/aux/FrmAux.h"
+#include "monvista_cti/module1/MonvistaCtiContext.h"
 #include "platform/controls/OcxView.h"
 #include "sim/servers/SimDatagrams.h"
 
@@ -29,8 +30,9 @@ void checkRequests(const FrmAux& window, int delivered)
 
 void receive(fuzz::InputReader& input)
 {
-    FrmAux window;
-    window.Form_Load(); // the grids' layout; without a host there are no names to look up
+    // A context without a host: no names to look up, nothing logged.
+    FrmAux window(std::make_shared<MonvistaCtiContext>());
+    window.Form_Load(); // the grids' layout
     int delivered = 0;
     while (!input.empty()) {
         const QByteArray datagram = input.chunk16();

@@ -4,6 +4,7 @@
 #include "bench/common/BenchReport.h"
 #include "monvista_cti/aux/AuxDatagram.h"
 #include "monvista_cti/aux/FrmAux.h"
+#include "monvista_cti/module1/MonvistaCtiContext.h"
 #include "platform/controls/OcxView.h"
 
 #include <QApplication>
@@ -55,7 +56,7 @@ void BM_TimeoutFloodIntoTheWindow(benchmark::State& state)
 {
     for (auto _ : state) {
         const double before = residentMb();
-        FrmAux window;
+        FrmAux window(std::make_shared<MonvistaCtiContext>()); // no host: nothing logged
         window.Form_Load();
         auto* grid = window.findChild<platform::OcxView*>(QStringLiteral("OcxView2"));
         for (int i = 0; i < kDatagrams; ++i) {

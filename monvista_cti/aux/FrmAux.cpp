@@ -4,10 +4,10 @@
 #include "monvista_cti/module1/Module1.h"
 #include "platform/controls/MessageBoxes.h"
 #include "platform/controls/OcxView.h"
-#include "platform/widgets/WindowHandle.h"
 #include "platform/multicast/MulticastSender.h"
 #include "platform/multicast/NotifyObject.h"
 #include "platform/sql/AdoConnection.h"
+#include "platform/widgets/WindowHandle.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -67,7 +67,8 @@ T* named(T* object, const char* name, int tag = 0)
 
 } // namespace
 
-FrmAux::FrmAux(QWidget* parent) : QWidget(parent)
+FrmAux::FrmAux(std::shared_ptr<MonvistaCtiContext> context, QWidget* parent)
+    : QWidget(parent), m_context(std::move(context))
 {
     setObjectName(QStringLiteral("FrmAux"));
     setWindowTitle(QStringLiteral("小休审批"));
@@ -160,14 +161,14 @@ void FrmAux::layoutTimeoutGrid()
 
 void FrmAux::loadDictionary(QHash<QString, QString>& dictionary, const QString& sql)
 {
-    platform::AdoConnection* connection = Module1::globals().Connection;
+    platform::AdoConnection* connection = m_context->connection();
     if (!connection)
         return;
     auto rs = connection->Execute(sql);
     for (; !rs->Failed() && !rs->Eof(); rs->MoveNext()) {
-        const QString key = Module1::toText(rs->Field(0));
+        const QString key = m_context->toText(rs->Field(0));
         if (!dictionary.contains(key))
-            dictionary.insert(key, Module1::toText(rs->Field(1)));
+            dictionary.insert(key, m_context->toText(rs->Field(1)));
     }
 }
 
@@ -177,7 +178,7 @@ void FrmAux::Form_Load()
         return;
     m_loaded = true;
     setWindowTitle(Module1::LoadResString(kCaptionText));
-    if (host::CtiConverter* converter = Module1::globals().Converter)
+    if (host::CtiConverter* converter = m_context->converter())
         converter->AttachWindow(platform::handleOf(this));
     loadDictionary(m_staffNames,
                    QStringLiteral("Select Staff_ID,StaffName from Staff Where workstatus='ONLINE' "));
@@ -197,10 +198,10 @@ qint32 FrmAux::InitMsg(const QString& vIP, qint32 vPort, const QVariant& vLocate
 {
     Form_Load();
     const QString port = QString::number(vPort);
-    Module1::writeLine(QStringLiteral("Init IP :") + vIP + QStringLiteral(" Port:") + port +
-                       QStringLiteral(" LocatePort:") + vLocatePort.toString());
+    m_context->writeLine(QStringLiteral("Init IP :") + vIP + QStringLiteral(" Port:") + port +
+                         QStringLiteral(" LocatePort:") + vLocatePort.toString());
     if (!AuxMsg->StartReceive(vIP, vPort, 0)) {
-        Module1::writeLine(QStringLiteral("Init Failed"));
+        m_context->writeLine(QStringLiteral("Init Failed"));
         showMessage(QStringLiteral("Bound Get Aux IP Port Faild IP:") + vIP + QStringLiteral(" Port:") +
                     port);
         return -1;
@@ -208,19 +209,18 @@ qint32 FrmAux::InitMsg(const QString& vIP, qint32 vPort, const QVariant& vLocate
     if (!m_sender)
         m_sender = named(new platform::MulticastSender(this), "sender");
     if (!m_sender->StartSend(vIP, vPort, vLocatePort.toInt())) {
-        Module1::writeLine(QStringLiteral("Init Failed"));
+        m_context->writeLine(QStringLiteral("Init Failed"));
         showMessage(QStringLiteral("Bound Send Aux IP Port Faild IP:") + vIP + QStringLiteral(" Port:") +
                     port);
         return -1;
     }
-    Module1::writeLine(QStringLiteral("Init Succ"));
+    m_context->writeLine(QStringLiteral("Init Succ"));
     return 1;
 }
 
 void FrmAux::showMessage(const QString& text)
 {
-    platform::msgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::None, Module1::globals().AppTitle,
-                     this);
+    platform::msgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::None, m_context->appTitle(), this);
 }
 
 void FrmAux::bringUp()
@@ -236,7 +236,7 @@ void FrmAux::CmdHide_Click()
         return;
     }
     platform::msgBox(Module1::LoadResString(kCannotHideText), platform::MsgButtons::Ok,
-                     platform::MsgIcon::Information, Module1::globals().AppTitle, this);
+                     platform::MsgIcon::Information, m_context->appTitle(), this);
 }
 
 void FrmAux::CmdClear_Click()
@@ -244,9 +244,10 @@ void FrmAux::CmdClear_Click()
     layoutTimeoutGrid();
 }
 
-std::unique_ptr<FrmAux> FrmAux::open(const QString& auxIp, qint32 auxPort, qint32 auxLocalPort)
+std::unique_ptr<FrmAux> FrmAux::open(std::shared_ptr<MonvistaCtiContext> context, const QString& auxIp,
+                                     qint32 auxPort, qint32 auxLocalPort)
 {
-    auto window = std::make_unique<FrmAux>();
+    auto window = std::make_unique<FrmAux>(std::move(context));
     window->Form_Load();
     window->InitMsg(auxIp, auxPort, auxLocalPort);
     window->hide();

@@ -5,6 +5,7 @@
 // to the group and logs every answer in T_AuxLog. It shows itself on top while requests wait.
 
 #include "monvista_cti/aux/AuxSenderBudget.h"
+#include "monvista_cti/module1/MonvistaCtiContext.h"
 
 #include <QByteArrayView>
 #include <QElapsedTimer>
@@ -68,7 +69,9 @@ public:
         ColReason
     };
 
-    explicit FrmAux(QWidget* parent = nullptr);
+    // The context is the add-in's (never null); a context without host objects gives a window
+    // that reads no names, logs nothing and writes no answers to the log table.
+    explicit FrmAux(std::shared_ptr<MonvistaCtiContext> context, QWidget* parent = nullptr);
     ~FrmAux() override;
 
     // Loads the window: caption, the staff and role group names, both grids, the resource texts
@@ -87,7 +90,8 @@ public:
     void CmdClear_Click();
 
     // Loaded, bound and hidden, as the CTI monitor window opens it.
-    static std::unique_ptr<FrmAux> open(const QString& auxIp, qint32 auxPort, qint32 auxLocalPort);
+    static std::unique_ptr<FrmAux> open(std::shared_ptr<MonvistaCtiContext> context, const QString& auxIp,
+                                        qint32 auxPort, qint32 auxLocalPort);
 
     // Senders whose datagrams are heard; empty: every sender. Others are dropped and counted.
     void setAllowedSenders(const QList<QHostAddress>& senders) { m_allowedSenders = senders; }
@@ -133,6 +137,7 @@ private:
     void writeAuxLog(quint8 decision);
     void showMessage(const QString& text);
 
+    std::shared_ptr<MonvistaCtiContext> m_context;
     QHash<QString, QString> m_staffNames;
     QList<QHostAddress> m_allowedSenders;
     qint64 m_droppedSenders = 0;

@@ -28,7 +28,7 @@ void FrmAux::CmdSend_Click()
 {
     if (TxtExt->text().isEmpty() && Module1::tagOf(TxtAgentID).isEmpty()) {
         platform::msgBox(Module1::LoadResString(kSelectFirstText), platform::MsgButtons::Ok,
-                         platform::MsgIcon::Information, Module1::globals().AppTitle, this);
+                         platform::MsgIcon::Information, m_context->appTitle(), this);
         return;
     }
     const quint8 decision = OptRefuse->isChecked() ? 0 : 1;
@@ -64,28 +64,30 @@ bool FrmAux::sendAnswer(quint8 decision)
 
 void FrmAux::writeAuxLog(quint8 decision)
 {
-    const Module1::Globals& g = Module1::globals();
+    platform::AdoConnection* connection = m_context->connection();
+    host::CtiConverter* converter = m_context->converter();
+    host::CtiHostInterface* hostInterface = m_context->hostInterface();
     QString error;
-    if (!g.Connection || !g.Converter || !g.HostInterface) {
+    if (!connection || !converter || !hostInterface) {
         error = kNotSet;
     } else {
         const QVariantList values = {
-            g.Converter->NewGuid(),
+            converter->NewGuid(),
             TxtAgentID->text(),
             Module1::tagOf(TxtAgentID),
             Module1::tagOf(TxtRoleGroup),
             TxtExt->text(),
             Module1::tagOf(Fradetail),
-            g.Converter->PrepareText(TxtResult->text()),
+            converter->PrepareText(TxtResult->text()),
             int(decision),
-            g.Converter->PrepareText(TxtNotes->text()),
-            g.HostInterface->HostUserKey(),
+            converter->PrepareText(TxtNotes->text()),
+            hostInterface->HostUserKey(),
             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
-        const auto rs = g.Connection->Execute(kInsertAuxLog, values);
+        const auto rs = connection->Execute(kInsertAuxLog, values);
         if (rs->Failed())
             error = rs->Error();
     }
     if (!error.isEmpty())
-        Module1::writeMessage(QStringLiteral("ErrDesc:") + error + QStringLiteral(" Sql:") + kInsertAuxLog,
-                              0);
+        m_context->writeMessage(QStringLiteral("ErrDesc:") + error + QStringLiteral(" Sql:") + kInsertAuxLog,
+                                0);
 }

@@ -38,13 +38,13 @@ bool isPowerOfTen(qint64 n)
     return n == 1;
 }
 
-void logDrop(const char* list, int limit, qint64 dropped)
+void logDrop(const MonvistaCtiContext& context, const char* list, int limit, qint64 dropped)
 {
     if (isPowerOfTen(dropped))
-        Module1::writeLine(QStringLiteral("Aux %1 list full (%2 rows): %3 oldest dropped")
-                               .arg(QLatin1String(list))
-                               .arg(limit)
-                               .arg(dropped));
+        context.writeLine(QStringLiteral("Aux %1 list full (%2 rows): %3 oldest dropped")
+                              .arg(QLatin1String(list))
+                              .arg(limit)
+                              .arg(dropped));
 }
 
 // One sender per grid row after the header; rows laid out or cleared elsewhere have none known.
@@ -74,9 +74,9 @@ bool FrmAux::withinBudget(quint16 kind, const QString& sender)
     if (m_budget.take(sender, m_clock.elapsed()))
         return true;
     if (isPowerOfTen(++m_droppedFlood))
-        Module1::writeLine(QStringLiteral("Aux sender %1 over its budget: %2 datagrams dropped")
-                               .arg(sender)
-                               .arg(m_droppedFlood));
+        m_context->writeLine(QStringLiteral("Aux sender %1 over its budget: %2 datagrams dropped")
+                                 .arg(sender)
+                                 .arg(m_droppedFlood));
     return false;
 }
 
@@ -106,11 +106,11 @@ void FrmAux::AuxMsg_OnDataArrive(QByteArrayView pbyte, int nSize, const QString&
     const auto kind = reader.kind();
     if (kind && !withinBudget(*kind, bstrSourceIP))
         return;
-    Module1::writeLine(QStringLiteral("Get Message"));
+    m_context->writeLine(QStringLiteral("Get Message"));
     if (!kind)
         return;
     m_datagramSender = bstrSourceIP;
-    Module1::writeLine(QStringLiteral("Get Message1:") + QString::number(*kind));
+    m_context->writeLine(QStringLiteral("Get Message1:") + QString::number(*kind));
     switch (*kind) {
     case AuxDatagram::kRequestKind:
         receiveRequest(reader);
@@ -128,16 +128,16 @@ void FrmAux::AuxMsg_OnDataArrive(QByteArrayView pbyte, int nSize, const QString&
 
 void FrmAux::receiveRequest(const DatagramReader& reader)
 {
-    Module1::writeLine(QStringLiteral("Get Message In "));
+    m_context->writeLine(QStringLiteral("Get Message In "));
     const auto request = AuxDatagram::readRequest(reader);
     if (!request)
         return;
     const AuxDatagram::Party& p = request->party;
-    Module1::writeLine(QStringLiteral("Get Message In mApplyType:") + QString::number(request->applyType) +
-                       QStringLiteral("mStaffID:") + p.staffId + QStringLiteral("mRoleGroupID:") +
-                       p.roleGroupId + QStringLiteral("mAgentID:") + p.agentId +
-                       QStringLiteral("mExtension:") + p.extension + QStringLiteral("mPosition:") +
-                       p.position + QStringLiteral("mNotes:") + request->reason);
+    m_context->writeLine(QStringLiteral("Get Message In mApplyType:") + QString::number(request->applyType) +
+                         QStringLiteral("mStaffID:") + p.staffId + QStringLiteral("mRoleGroupID:") +
+                         p.roleGroupId + QStringLiteral("mAgentID:") + p.agentId +
+                         QStringLiteral("mExtension:") + p.extension + QStringLiteral("mPosition:") +
+                         p.position + QStringLiteral("mNotes:") + request->reason);
     updateRequestList(*request);
     if (OcxView1->Rows() > 1)
         bringUp();
@@ -150,8 +150,8 @@ void FrmAux::receiveAnswer(quint16 kind, const DatagramReader& reader)
     const auto staffId = AuxDatagram::readAnswerStaffId(reader);
     if (!staffId)
         return;
-    Module1::writeLine(QStringLiteral("Get Messsage In Type:") + QString::number(kind));
-    Module1::writeLine(QStringLiteral("Get Messsage In StaffID:") + *staffId);
+    m_context->writeLine(QStringLiteral("Get Messsage In Type:") + QString::number(kind));
+    m_context->writeLine(QStringLiteral("Get Messsage In StaffID:") + *staffId);
     removeRequest(*staffId);
 }
 
@@ -229,7 +229,7 @@ void FrmAux::dropOldestRequest()
     // Row numbers moved: the detail is filled again from the current row after the update.
     clearDetail();
     OcxView1->setTag(QString());
-    logDrop("request", m_maxRequestRows, ++m_droppedRequests);
+    logDrop(*m_context, "request", m_maxRequestRows, ++m_droppedRequests);
 }
 
 void FrmAux::dropOldestTimeout()
@@ -238,7 +238,7 @@ void FrmAux::dropOldestTimeout()
     const int row = rowToDrop(m_timeoutSenders);
     OcxView2->RemoveItem(row);
     m_timeoutSenders.removeAt(row - 1);
-    logDrop("time-out", m_maxTimeoutRows, ++m_droppedTimeouts);
+    logDrop(*m_context, "time-out", m_maxTimeoutRows, ++m_droppedTimeouts);
 }
 
 void FrmAux::addTimeout(const AuxDatagram::Party& party)

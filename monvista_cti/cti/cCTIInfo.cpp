@@ -29,15 +29,9 @@ QString upperTruth(bool value)
     return value ? QStringLiteral("TRUE") : QStringLiteral("False");
 }
 
-void showTitled(int textId)
+QString hostUserName(const MonvistaCtiContext& context)
 {
-    platform::msgBox(Module1::LoadResString(textId), platform::MsgButtons::Ok, platform::MsgIcon::None,
-                     Module1::globals().AppTitle);
-}
-
-QString hostUserName()
-{
-    const auto& hostInterface = Module1::globals().HostInterface;
+    host::CtiHostInterface* hostInterface = context.hostInterface();
     return hostInterface ? hostInterface->HostUserName() : QString();
 }
 
@@ -54,8 +48,8 @@ bool accepted(const std::function<bool()>& request)
 
 } // namespace
 
-cCTIInfo::cCTIInfo(QObject* parent)
-    : QObject(parent), m_loginRunner([](FrmLogin& dialog) { dialog.exec(); }),
+cCTIInfo::cCTIInfo(std::shared_ptr<MonvistaCtiContext> context, QObject* parent)
+    : QObject(parent), m_context(std::move(context)), m_loginRunner([](FrmLogin& dialog) { dialog.exec(); }),
       m_timeoutMs(platform::CtiProtocol::kDefaultTimeoutMs)
 {
 }
@@ -67,15 +61,21 @@ void cCTIInfo::setLoginRunner(LoginRunner runner)
     m_loginRunner = std::move(runner);
 }
 
-QString cCTIInfo::systemDbPath()
+void cCTIInfo::showTitled(int textId) const
 {
-    QString folder = Module1::globals().ComponentFolder;
+    platform::msgBox(Module1::LoadResString(textId), platform::MsgButtons::Ok, platform::MsgIcon::None,
+                     m_context->appTitle());
+}
+
+QString cCTIInfo::systemDbPath() const
+{
+    QString folder = m_context->componentFolder();
     if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
         folder += QLatin1Char('/');
     return folder + QStringLiteral("SystemDB.ini");
 }
 
-QString cCTIInfo::readSystemDb(const QString& key)
+QString cCTIInfo::readSystemDb(const QString& key) const
 {
     return platform::readProfileString(kSection, key, QString(), systemDbPath());
 }
@@ -87,26 +87,26 @@ qint32 cCTIInfo::OpenServer()
         return -1;
     const Settings settings = readSettings();
     // The passwords are never written: nothing follows their labels.
-    Module1::writeLine(QStringLiteral("Begin Open CTI Server ServerName:") + settings.server +
-                       QStringLiteral("   ServerPort:") + settings.port + QStringLiteral(" UserName:") +
-                       settings.user + QStringLiteral("   UserPWD:") + QStringLiteral(" PBX:") +
-                       QString::number(settings.pbxType));
+    m_context->writeLine(QStringLiteral("Begin Open CTI Server ServerName:") + settings.server +
+                         QStringLiteral("   ServerPort:") + settings.port + QStringLiteral(" UserName:") +
+                         settings.user + QStringLiteral("   UserPWD:") + QStringLiteral(" PBX:") +
+                         QString::number(settings.pbxType));
     if (openCtiServer(settings) <= 0)
         return -1;
-    Module1::writeLine(QStringLiteral("Begin RegisterDN  DN:") + settings.dn + QStringLiteral("   mDNType:") +
-                       QString::number(settings.dnType));
+    m_context->writeLine(QStringLiteral("Begin RegisterDN  DN:") + settings.dn +
+                         QStringLiteral("   mDNType:") + QString::number(settings.dnType));
     if (registerDn(settings) <= 0)
         return -1;
-    Module1::writeLine(QStringLiteral("Begin RegisterAgentID mRegAgent:") + settings.regAgent +
-                       QStringLiteral("   mAgentID:") + credentials.agentId + QStringLiteral(" mAgentPW:") +
-                       QStringLiteral(" mAgentGroup:") + credentials.group);
+    m_context->writeLine(QStringLiteral("Begin RegisterAgentID mRegAgent:") + settings.regAgent +
+                         QStringLiteral("   mAgentID:") + credentials.agentId + QStringLiteral(" mAgentPW:") +
+                         QStringLiteral(" mAgentGroup:") + credentials.group);
     if (!settings.regAgent.isEmpty()) {
-        Module1::writeLine(QStringLiteral(" Register Succ & no registerAgentID"));
+        m_context->writeLine(QStringLiteral(" Register Succ & no registerAgentID"));
         return 1;
     }
     if (registerAgent(credentials) <= 0)
         return -1;
-    Module1::writeLine(QStringLiteral(" Register Succ & registerAgentID"));
+    m_context->writeLine(QStringLiteral(" Register Succ & registerAgentID"));
     return 1;
 }
 
@@ -114,7 +114,7 @@ bool cCTIInfo::askCredentials(Credentials& credentials)
 {
     const QString group = readSystemDb(QStringLiteral("AgentGroup"));
     FrmLogin login;
-    login.TxtName()->setText(hostUserName());
+    login.TxtName()->setText(hostUserName(*m_context));
     login.Text1()->setText(group);
     m_loginRunner(login);
     if (login.Tag() != QStringLiteral("T"))
@@ -125,7 +125,7 @@ bool cCTIInfo::askCredentials(Credentials& credentials)
     return true;
 }
 
-cCTIInfo::Settings cCTIInfo::readSettings()
+cCTIInfo::Settings cCTIInfo::readSettings() const
 {
     Settings s;
     s.dn = readSystemDb(QStringLiteral("DN"));
@@ -135,7 +135,7 @@ cCTIInfo::Settings cCTIInfo::readSettings()
     s.user = readSystemDb(QStringLiteral("CTIUserName"));
     s.password = readSystemDb(QStringLiteral("CTIUserPW"));
     s.pbxType = Module1::number(readSystemDb(QStringLiteral("PBXType")));
-    s.regAgent = Module1::exactParameter(QStringLiteral("REGAGT")).trimmed();
+    s.regAgent = m_context->exactParameter(QStringLiteral("REGAGT")).trimmed();
     return s;
 }
 
@@ -146,7 +146,7 @@ qint32 cCTIInfo::openCtiServer(const Settings& settings)
     const bool open =
         m_server->OpenCTIServer(settings.server, settings.port, settings.user, settings.password,
                                 QStringLiteral("Monvista"), settings.pbxType);
-    Module1::writeLine(QStringLiteral("OpenCTIServer Result:") + upperTruth(open));
+    m_context->writeLine(QStringLiteral("OpenCTIServer Result:") + upperTruth(open));
     if (open)
         return 1;
     showTitled(kConnectFailedText);
@@ -165,8 +165,8 @@ qint32 cCTIInfo::registerDn(const Settings& settings)
     } catch (const std::exception&) {
         // Skipped: the DN held (if any) stays as it is.
     }
-    Module1::writeLine(QStringLiteral("Register DN Status:") +
-                       (m_dn ? QStringLiteral("True") : QStringLiteral("False")));
+    m_context->writeLine(QStringLiteral("Register DN Status:") +
+                         (m_dn ? QStringLiteral("True") : QStringLiteral("False")));
     if (m_dn)
         return 1;
     showTitled(kDnFailedText);
@@ -179,20 +179,20 @@ qint32 cCTIInfo::registerAgent(const Credentials& credentials)
     const std::shared_ptr<platform::ECTIDN> dn = m_dn;
     const bool registered = accepted(
         [&] { return dn->RegisterAgent(credentials.agentId, credentials.password, credentials.group); });
-    Module1::writeLine(QStringLiteral(" Register Agent ECTIDN.RegisterAgent:") + upperTruth(registered));
+    m_context->writeLine(QStringLiteral(" Register Agent ECTIDN.RegisterAgent:") + upperTruth(registered));
     if (!registered) {
         showTitled(kAgentFailedText);
         return -1;
     }
     const bool loggedIn = accepted([&] { return dn->AgentLogin(platform::CtiProtocol::kManualIn, true); });
-    Module1::writeLine(QStringLiteral(" Register Agent ECTIDN.AgentLogin(EAM_MANUALIN):") +
-                       upperTruth(loggedIn));
+    m_context->writeLine(QStringLiteral(" Register Agent ECTIDN.AgentLogin(EAM_MANUALIN):") +
+                         upperTruth(loggedIn));
     if (!loggedIn) {
         m_dn.reset();
         showTitled(kLoginFailedText);
         return -1;
     }
-    const bool firstState = Module1::number(Module1::exactParameter(QStringLiteral("LOGSTS"))) == 1;
+    const bool firstState = Module1::number(m_context->exactParameter(QStringLiteral("LOGSTS"))) == 1;
     const bool stateSet = accepted([&] {
         return firstState ? dn->PostLoginStateA(kFirstStateRequest, true)
                           : dn->PostLoginStateB(kSecondStateRequest, true);

@@ -6,6 +6,7 @@
 // and error is shown in a message box of its own and reflected in the result.
 
 #include "monvista_cti/module1/FrmMainParts.h"
+#include "monvista_cti/module1/MonvistaCtiContext.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -28,7 +29,8 @@ public:
     // Shows the login dialog modally; the product runs exec().
     using LoginRunner = std::function<void(FrmLogin& dialog)>;
 
-    explicit cCTIInfo(QObject* parent = nullptr);
+    // The context is the add-in's (never null).
+    explicit cCTIInfo(std::shared_ptr<MonvistaCtiContext> context, QObject* parent = nullptr);
     ~cCTIInfo() override;
 
     void setLoginRunner(LoginRunner runner);
@@ -56,9 +58,9 @@ public:
     platform::ECTIApp* server() const { return m_server.get(); }
 
     // SystemDB.ini in the component's own folder.
-    static QString systemDbPath();
+    QString systemDbPath() const;
     // One key of section "CTI" (empty when missing), read as the Windows call does.
-    static QString readSystemDb(const QString& key);
+    QString readSystemDb(const QString& key) const;
 
 Q_SIGNALS:
     // Declared for the event interface; nothing here raises it.
@@ -84,7 +86,7 @@ private:
     };
 
     bool askCredentials(Credentials& credentials);
-    static Settings readSettings();
+    Settings readSettings() const;
     qint32 openCtiServer(const Settings& settings);
     qint32 registerDn(const Settings& settings);
     qint32 registerAgent(const Credentials& credentials);
@@ -96,7 +98,9 @@ private:
     // Runs a request whose answer is not examined: `done` after it, -1 on an error.
     qint32 uncheckedOperation(int textId, qint32 done, const std::function<void(platform::ECTIDN&)>& request);
     platform::ECTIDN& heldDn() const;
+    void showTitled(int textId) const;
 
+    std::shared_ptr<MonvistaCtiContext> m_context;
     std::unique_ptr<platform::ECTIApp> m_server;
     std::shared_ptr<platform::ECTIDN> m_dn;
     LoginRunner m_loginRunner;

@@ -42,10 +42,9 @@ void showInformation(const QString& text, const QString& title)
     platform::msgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Information, title);
 }
 
-void showError(int textId, const std::exception& e)
+void showError(int textId, const std::exception& e, const QString& title)
 {
-    showInformation(Module1::LoadResString(textId) + QLatin1Char(':') + describe(e),
-                    Module1::globals().AppTitle);
+    showInformation(Module1::LoadResString(textId) + QLatin1Char(':') + describe(e), title);
 }
 
 } // namespace
@@ -65,10 +64,9 @@ qint32 cCTIInfo::dnOperation(int textId, bool titledRefusal,
         const std::shared_ptr<platform::ECTIDN> dn = m_dn;
         if (request(heldDn()))
             return 1;
-        showInformation(Module1::LoadResString(textId),
-                        titledRefusal ? Module1::globals().AppTitle : QString());
+        showInformation(Module1::LoadResString(textId), titledRefusal ? m_context->appTitle() : QString());
     } catch (const std::exception& e) {
-        showError(textId, e);
+        showError(textId, e, m_context->appTitle());
     }
     return -1;
 }
@@ -81,7 +79,7 @@ qint32 cCTIInfo::uncheckedOperation(int textId, qint32 done,
         request(heldDn());
         return done;
     } catch (const std::exception& e) {
-        showError(textId, e);
+        showError(textId, e, m_context->appTitle());
     }
     return -1;
 }

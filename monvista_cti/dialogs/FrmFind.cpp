@@ -24,9 +24,9 @@ QLabel* taggedLabel(const QString& text, const QString& tag, QWidget* parent)
 
 } // namespace
 
-FrmFind::FrmFind(QWidget* parent)
-    : QDialog(parent), m_txtAgentID(new QLineEdit(this)), m_txtDN(new QLineEdit(this)),
-      m_cmdOk(new QPushButton(QStringLiteral("确定(&O)"), this)),
+FrmFind::FrmFind(std::shared_ptr<MonvistaCtiContext> context, QWidget* parent)
+    : QDialog(parent), m_context(std::move(context)), m_txtAgentID(new QLineEdit(this)),
+      m_txtDN(new QLineEdit(this)), m_cmdOk(new QPushButton(QStringLiteral("确定(&O)"), this)),
       m_cmdCancel(new QPushButton(QStringLiteral("取消(&C)"), this))
 {
     setObjectName(QStringLiteral("FrmFind"));
@@ -73,7 +73,7 @@ void FrmFind::CmdOk_Click()
 {
     if (m_txtAgentID->text().trimmed().isEmpty() && m_txtDN->text().trimmed().isEmpty()) {
         platform::msgBox(Module1::LoadResString(kPleaseInputText), platform::MsgButtons::Ok,
-                         platform::MsgIcon::Information, Module1::globals().AppTitle, this);
+                         platform::MsgIcon::Information, m_context->appTitle(), this);
         return;
     }
     Module1::setTag(this, QStringLiteral("T"));

@@ -24,8 +24,8 @@ QPushButton* taggedButton(const QString& text, const char* name, const QString& 
 
 } // namespace
 
-FrmScreenView::FrmScreenView(QWidget* parent)
-    : QDialog(parent), m_frame1(new QWidget(this)),
+FrmScreenView::FrmScreenView(std::shared_ptr<MonvistaCtiContext> context, QWidget* parent)
+    : QDialog(parent), m_context(std::move(context)), m_frame1(new QWidget(this)),
       m_cmdBegin(taggedButton(QStringLiteral("开始录屏"), "CmdBegin", QStringLiteral("130"), this)),
       m_cmdEnd(taggedButton(QStringLiteral("结束录屏"), "CmdEnd", QStringLiteral("131"), this)),
       m_lblRun(new QLabel(QStringLiteral("录屏中.........."), this)),
@@ -63,7 +63,7 @@ void FrmScreenView::Form_Load()
     Module1::ApplyResourceTexts(this);
     m_cmdEnd->hide();
     m_lblRun->hide();
-    m_fileExtension = Module1::GetParameter(QStringLiteral("SCCOFI"));
+    m_fileExtension = m_context->GetParameter(QStringLiteral("SCCOFI"));
     if (m_fileExtension.trimmed().isEmpty())
         m_fileExtension = QStringLiteral(".*");
 }
@@ -74,9 +74,9 @@ bool FrmScreenView::Init(const QString& vServer, qint32 vPort, const QString& vP
     if (m_viewer->Connect(vServer, vPort, vPWD, platform::handleOf(m_frame1)))
         return true;
     // The password is never written anywhere.
-    Module1::writeMessage(QStringLiteral("Server:") + vServer + QStringLiteral(" Port:") +
-                              QString::number(vPort) + QStringLiteral(" Password:"),
-                          0);
+    m_context->writeMessage(QStringLiteral("Server:") + vServer + QStringLiteral(" Port:") +
+                                QString::number(vPort) + QStringLiteral(" Password:"),
+                            0);
     return false;
 }
 
@@ -86,7 +86,7 @@ QString FrmScreenView::askFileName()
         QStringLiteral("VoiceFile (*") + m_fileExtension + QStringLiteral(")|*") + m_fileExtension;
     const auto chosen = platform::MessageBoxes::current().askSaveFileName(this, windowTitle(), filter);
     if (!chosen || chosen->isEmpty()) {
-        Module1::writeMessage(
+        m_context->writeMessage(
             QStringLiteral("GetSaveasFileName Error:") + QString::fromLatin1(kCancelDescription), 0);
         return {};
     }

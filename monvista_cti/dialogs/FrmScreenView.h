@@ -3,6 +3,8 @@
 // Shows the screen of an agent's PC through the screen viewer and records it to a file. The
 // caller loads the window, connects it with Init and shows it modally when Init succeeds.
 
+#include "monvista_cti/module1/MonvistaCtiContext.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -15,7 +17,8 @@ class FrmScreenView final : public QDialog
 {
     Q_OBJECT
 public:
-    explicit FrmScreenView(QWidget* parent = nullptr);
+    // The context is the add-in's (never null).
+    explicit FrmScreenView(std::shared_ptr<MonvistaCtiContext> context, QWidget* parent = nullptr);
     ~FrmScreenView() override;
 
     // Connects a new viewer to the PC; false (reported to the host, without the password) when
@@ -46,6 +49,7 @@ private:
     void stopRecording();
     QString askFileName();
 
+    std::shared_ptr<MonvistaCtiContext> m_context;
     QWidget* m_frame1;
     QPushButton* m_cmdBegin;
     QPushButton* m_cmdEnd;

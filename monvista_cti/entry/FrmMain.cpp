@@ -29,9 +29,9 @@ QString describe(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
-host::CtiHostInterface& hostInterface()
+host::CtiHostInterface& hostInterface(const MonvistaCtiContext& context)
 {
-    host::CtiHostInterface* hostInterface = Module1::globals().HostInterface;
+    host::CtiHostInterface* hostInterface = context.hostInterface();
     if (!hostInterface)
         fail(QStringLiteral("Object variable or With block variable not set"));
     return *hostInterface;
@@ -44,9 +44,11 @@ void showOk(const QString& text)
 
 } // namespace
 
-FrmMain::FrmMain(std::unique_ptr<FrmMainParts> parts, QWidget* parent)
+FrmMain::FrmMain(std::shared_ptr<MonvistaCtiContext> context, std::unique_ptr<FrmMainParts> parts,
+                 QWidget* parent)
     : QWidget(parent), m_parts(parts ? std::move(parts) : std::make_unique<FrmMainParts>())
 {
+    m_state.context = std::move(context);
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(QStringLiteral("话务员监控"));
     m_state.window = this;
@@ -88,11 +90,11 @@ void FrmMain::Form_Load()
     try {
         setWindowTitle(Module1::LoadResString(kCaptionText));
         applyControlLanguage();
-        m_state.QueueHeight = Module1::number(Module1::GetParameter(QStringLiteral("QUEHEI")));
+        m_state.QueueHeight = Module1::number(context().GetParameter(QStringLiteral("QUEHEI")));
         if (m_state.QueueHeight < 1)
             m_state.QueueHeight = FrmMainState::kDefaultQueueHeight;
         loadAgentMap();
-        m_state.OcxMain1->setDisplayOption(Module1::number(Module1::GetParameter(QStringLiteral("SHOWMS"))));
+        m_state.OcxMain1->setDisplayOption(Module1::number(context().GetParameter(QStringLiteral("SHOWMS"))));
         startMonitorControl();
         m_stepMarker = kMarkerActivate;
         m_state.OcxMain1->Activate();
@@ -113,31 +115,30 @@ void FrmMain::Form_Load()
         return;
     }
     openAuxWindow();
-    Module1::writeLine(QStringLiteral("Current Folder:") + Module1::globals().ComponentFolder);
+    context().writeLine(QStringLiteral("Current Folder:") + context().componentFolder());
 }
 
 // AgentIdMode from AGENTF; above 0 the online staff by extension, the first row of an extension
 // winning. Failures are ignored.
 void FrmMain::loadAgentMap()
 {
-    m_state.AgentIdMode = Module1::number(Module1::exactParameter(QStringLiteral("AGENTF")));
-    auto& g = Module1::globals();
-    if (m_state.AgentIdMode <= 0 || !g.Connection)
+    m_state.AgentIdMode = Module1::number(context().exactParameter(QStringLiteral("AGENTF")));
+    platform::AdoConnection* connection = context().connection();
+    if (m_state.AgentIdMode <= 0 || !connection)
         return;
-    auto rs = g.Connection->Execute(
-        QStringLiteral("Select Agent_ID,EXTENSION from Staff Where WORKSTATUS='ONLINE'"));
+    auto rs =
+        connection->Execute(QStringLiteral("Select Agent_ID,EXTENSION from Staff Where WORKSTATUS='ONLINE'"));
     for (; !rs->Failed() && !rs->Eof(); rs->MoveNext()) {
-        const QString extension = Module1::toText(rs->Fields(QStringLiteral("EXTENSION"))).trimmed();
-        m_state.AgentMap.insert(extension, Module1::toText(rs->Fields(QStringLiteral("Agent_ID"))));
+        const QString extension = context().toText(rs->Fields(QStringLiteral("EXTENSION"))).trimmed();
+        m_state.AgentMap.insert(extension, context().toText(rs->Fields(QStringLiteral("Agent_ID"))));
     }
     rs->Close();
 }
 
 void FrmMain::startMonitorControl()
 {
-    auto& g = Module1::globals();
-    const QString userKey = hostInterface().HostUserKey();
-    if (m_state.OcxMain1->StartMonitor(g.Connection, userKey) < 1)
+    const QString userKey = hostInterface(context()).HostUserKey();
+    if (m_state.OcxMain1->StartMonitor(context().connection(), userKey) < 1)
         fail(m_state.OcxMain1->lastError());
 }
 
@@ -150,10 +151,12 @@ void FrmMain::startMulticast()
             platform::msgBox(Module1::LoadResString(resourceId), platform::MsgButtons::Ok,
                              platform::MsgIcon::Information);
         });
-        channel.setHostMessage([](const QString& text, int style) { Module1::writeMessage(text, style); });
+        channel.setHostMessage([context = m_state.context](const QString& text, int style) {
+            context->writeMessage(text, style);
+        });
         m_parts->connectMulticastEvents(m_state);
-        const QString address = Module1::exactParameter(QStringLiteral("CTIIP"));
-        const qint32 port = Module1::number(Module1::exactParameter(QStringLiteral("CTIPOR")));
+        const QString address = context().exactParameter(QStringLiteral("CTIIP"));
+        const qint32 port = Module1::number(context().exactParameter(QStringLiteral("CTIPOR")));
         channel.InitMultiCastAgent(address, port);
     } catch (const std::exception& e) {
         showOk(describe(e));
@@ -163,15 +166,15 @@ void FrmMain::startMulticast()
 void FrmMain::startQueue()
 {
     try {
-        using Module1::GetParameter;
-        const qint32 notShow = Module1::number(GetParameter(QStringLiteral("NOTSQU")));
-        const QString queue = GetParameter(QStringLiteral("QUEUE"));
-        const QString server = GetParameter(QStringLiteral("QUEIP"));
-        const qint32 port = Module1::number(GetParameter(QStringLiteral("QUEPOT")));
-        const qint32 refresh = Module1::number(GetParameter(QStringLiteral("SCRTIM")));
-        const qint32 playBeep = Module1::number(GetParameter(QStringLiteral("PLAYBP")));
-        const qint32 customerMs = Module1::number(GetParameter(QStringLiteral("CUSTMS")));
-        const QString customerInfo = GetParameter(QStringLiteral("CUSTIF"));
+        const MonvistaCtiContext& ctx = context();
+        const qint32 notShow = Module1::number(ctx.GetParameter(QStringLiteral("NOTSQU")));
+        const QString queue = ctx.GetParameter(QStringLiteral("QUEUE"));
+        const QString server = ctx.GetParameter(QStringLiteral("QUEIP"));
+        const qint32 port = Module1::number(ctx.GetParameter(QStringLiteral("QUEPOT")));
+        const qint32 refresh = Module1::number(ctx.GetParameter(QStringLiteral("SCRTIM")));
+        const qint32 playBeep = Module1::number(ctx.GetParameter(QStringLiteral("PLAYBP")));
+        const qint32 customerMs = Module1::number(ctx.GetParameter(QStringLiteral("CUSTMS")));
+        const QString customerInfo = ctx.GetParameter(QStringLiteral("CUSTIF"));
         m_state.VantrelQueue1->setVisible(!server.trimmed().isEmpty());
         const QString list =
             notShow == 1 ? QString::fromLatin1(platform::VantrelQueue::kNotShowPrefix) + queue : queue;
@@ -192,13 +195,13 @@ void FrmMain::pushAgentMap()
 // Attaches a running soft phone when SOFAGN asks for one; never starts one.
 void FrmMain::attachSoftPhone()
 {
-    const qint32 wanted = Module1::strictNumber(Module1::GetParameter(QStringLiteral("SOFAGN")));
+    const qint32 wanted = Module1::strictNumber(context().GetParameter(QStringLiteral("SOFAGN")));
     if (wanted < 1)
         return;
     QString error;
     QObject* phone = platform::GetObject(QStringLiteral("ESoftPhone.CESoftPhone"), &error);
     if (!phone) {
-        Module1::writeMessage(QStringLiteral("未起动软电话") + error, kInformationStyle);
+        context().writeMessage(QStringLiteral("未起动软电话") + error, kInformationStyle);
         m_state.SoftPhoneAttached = 0;
         m_state.OcxMain1->SetTelephonyReady(false);
         return;
@@ -211,11 +214,11 @@ void FrmMain::attachSoftPhone()
 void FrmMain::openAuxWindow()
 {
     try {
-        if (Module1::number(Module1::GetParameter(QStringLiteral("AUXLMT"))) != 1)
+        if (Module1::number(context().GetParameter(QStringLiteral("AUXLMT"))) != 1)
             return;
-        const QString auxIp = Module1::GetParameter(QStringLiteral("AUXIP"));
-        const qint32 auxPort = Module1::number(Module1::GetParameter(QStringLiteral("AUXPOR")));
-        const qint32 auxLocal = Module1::number(Module1::GetParameter(QStringLiteral("AUXLOC")));
+        const QString auxIp = context().GetParameter(QStringLiteral("AUXIP"));
+        const qint32 auxPort = Module1::number(context().GetParameter(QStringLiteral("AUXPOR")));
+        const qint32 auxLocal = Module1::number(context().GetParameter(QStringLiteral("AUXLOC")));
         m_state.FrmAux = m_parts->openAuxWindow(m_state, auxIp, auxPort, auxLocal);
         if (m_state.FrmAux)
             m_state.FrmAux->hide();

@@ -23,7 +23,9 @@ public:
     static constexpr int kMarkerLayout = 3;
     static constexpr int kTwipsPerPixel = 15;
 
-    explicit FrmMain(std::unique_ptr<FrmMainParts> parts, QWidget* parent = nullptr);
+    // The context is the add-in's (never null); the window hands it on through its state.
+    FrmMain(std::shared_ptr<MonvistaCtiContext> context, std::unique_ptr<FrmMainParts> parts,
+            QWidget* parent = nullptr);
     ~FrmMain() override;
 
     // The load sequence; failures are shown in message boxes and the window stays loaded.
@@ -54,6 +56,7 @@ private:
     void openAuxWindow();
     void showLog();
     void findAgent();
+    MonvistaCtiContext& context() const { return *m_state.context; }
 
     std::unique_ptr<FrmMainParts> m_parts;
     FrmMainState m_state;

@@ -77,7 +77,7 @@ void FrmMain::showLog()
 
 void FrmMain::findAgent()
 {
-    FrmFind find(this);
+    FrmFind find(m_state.context, this);
     find.exec();
     if (find.Tag() == QLatin1String("T"))
         m_state.OcxMain1->LocateAgent(find.TxtDN()->text(), find.TxtAgentID()->text());
@@ -103,7 +103,8 @@ void FrmMain::Form_Unload()
         m_state.mCTIInfo->Logout();
     m_state.mCTIInfo.reset();
     m_state.mMonitorClassAgent.reset();
-    auto& g = Module1::globals();
-    if (g.HostInterface && g.HostInterface->HostLoader())
-        platform::callByName(g.HostInterface->HostLoader(), QStringLiteral("ReleaseDll"), {g.StartName});
+    host::CtiHostInterface* hostInterface = context().hostInterface();
+    if (hostInterface && hostInterface->HostLoader())
+        platform::callByName(hostInterface->HostLoader(), QStringLiteral("ReleaseDll"),
+                             {context().startName()});
 }

@@ -3,7 +3,6 @@
 
 #include "monvista_cti/aux/FrmAux.h"
 #include "monvista_cti/entry/cInClass.h"
-#include "monvista_cti/module1/Module1.h"
 #include "monvista_cti/monitor/MonitorParts.h"
 
 namespace {
@@ -11,11 +10,11 @@ namespace {
 class AuxWindowParts final : public FrmMainParts
 {
 public:
-    std::unique_ptr<QWidget> openAuxWindow(FrmMainState&, const QString& auxIp, qint32 auxPort,
+    std::unique_ptr<QWidget> openAuxWindow(FrmMainState& state, const QString& auxIp, qint32 auxPort,
                                            qint32 auxLocalPort) override
     {
-        auto window = FrmAux::open(auxIp, auxPort, auxLocalPort);
-        window->setAllowedSenders(Module1::senderAllowList(QStringLiteral("AUXALW")));
+        auto window = FrmAux::open(state.context, auxIp, auxPort, auxLocalPort);
+        window->setAllowedSenders(state.context->senderAllowList(QStringLiteral("AUXALW")));
         return window;
     }
 };

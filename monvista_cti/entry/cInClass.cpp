@@ -7,41 +7,22 @@
 #include "platform/core/ProgramDir.h"
 #include "platform/widgets/WindowHandle.h"
 
-#include <QPointer>
-
 namespace {
 
 constexpr int kAppTitleText = 101;
 
-QPointer<FrmMain>& formInstance()
-{
-    static QPointer<FrmMain> form;
-    return form;
-}
-
-cInClass::PartsFactory& partsFactory()
-{
-    static cInClass::PartsFactory factory;
-    return factory;
-}
-
 } // namespace
 
-cInClass::cInClass(QObject* parent) : QObject(parent)
+cInClass::cInClass(PartsFactory partsFactory, QObject* parent)
+    : QObject(parent), m_partsFactory(std::move(partsFactory))
 {
 }
 
 cInClass::~cInClass() = default;
 
-FrmMain* cInClass::loadedForm()
+FrmMain* cInClass::loadedForm() const
 {
-    FrmMain* form = formInstance();
-    return form && !form->isUnloaded() ? form : nullptr;
-}
-
-void cInClass::setPartsFactory(PartsFactory factory)
-{
-    partsFactory() = std::move(factory);
+    return m_form && !m_form->isUnloaded() ? m_form.data() : nullptr;
 }
 
 FrmMain* cInClass::loadForm()
@@ -49,10 +30,10 @@ FrmMain* cInClass::loadForm()
     if (FrmMain* form = loadedForm())
         return form;
     // An unloaded window that is still around goes; a new one is loaded in its place.
-    delete formInstance().data();
-    auto* form = new FrmMain(partsFactory() ? partsFactory()() : makeProductParts());
+    delete m_form.data();
+    auto* form = new FrmMain(m_context, m_partsFactory ? m_partsFactory() : makeProductParts());
     form->setAttribute(Qt::WA_DeleteOnClose);
-    formInstance() = form;
+    m_form = form;
     form->Form_Load();
     return form;
 }
@@ -61,20 +42,17 @@ qint32 cInClass::StartMe(QString& StartName, QVariant& ObjInterFace, QVariant& S
 {
     (void)StartPara;
     m_lastError.clear();
-    auto& g = Module1::globals();
-    g.AppTitle = Module1::LoadResString(kAppTitleText);
-    g.StartName = StartName;
+    m_context->setAppTitle(Module1::LoadResString(kAppTitleText));
+    m_context->setStartName(StartName);
     // Files kept beside the component (SystemDB.ini) live in the program folder, which stays
     // writable when the library itself is installed read-only.
-    g.ComponentFolder = platform::programDir();
+    m_context->setComponentFolder(platform::programDir());
     auto* hostInterface = qobject_cast<host::CtiHostInterface*>(ObjInterFace.value<QObject*>());
     if (!hostInterface || !hostInterface->HostDatabase() || !hostInterface->HostConverter()) {
         m_lastError = QStringLiteral("StartMe: the host interface object is missing or of another kind");
         return -1;
     }
-    g.HostInterface = hostInterface;
-    g.Connection = hostInterface->HostDatabase()->GetConnection();
-    g.Converter = hostInterface->HostConverter();
+    m_context->bindHost(hostInterface);
     loadForm();
     return 0;
 }
@@ -86,7 +64,7 @@ quintptr cInClass::GetFormHwnd()
 
 qint32 cInClass::CloseMe()
 {
-    Module1::dropHostObjects();
+    m_context->dropHostObjects();
     return 0;
 }
 

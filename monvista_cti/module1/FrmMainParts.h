@@ -3,8 +3,10 @@
 // The state of the CTI monitor window FrmMain that its parts share, and the interface through
 // which FrmMain creates and connects the parts built in other folders: the CTI session
 // (mCTIInfo), the handlers of the monitor control's and the multicast channel's events, and the
-// hidden auxiliary request window. FrmMain owns the state; the parts get it by reference.
+// hidden auxiliary request window. FrmMain owns the state; the parts get it by reference, and
+// with it the add-in's context, which they hand on to what they create.
 
+#include "monvista_cti/module1/MonvistaCtiContext.h"
 #include "monvista_cti/multicast/cMonitorClass.h"
 
 #include <QHash>
@@ -52,6 +54,8 @@ struct FrmMainState
 {
     static constexpr qint32 kDefaultQueueHeight = 1605; // twips
 
+    // First, so that it outlives the parts below that hold on to it.
+    std::shared_ptr<MonvistaCtiContext> context;
     QWidget* window = nullptr;
     qint32 QueueHeight = kDefaultQueueHeight;
     AgentMapping AgentMap;

@@ -1,11 +1,8 @@
 #include "monvista_cti/module1/Module1.h"
 
 #include "host/ctihost/CtiConverter.h"
-#include "host/ctihost/CtiHostInterface.h"
-#include "host/ctihost/CtiLogger.h"
 #include "platform/component/ComponentFactory.h"
 #include "platform/component/LateBinding.h"
-#include "platform/sql/AdoConnection.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -32,17 +29,6 @@ void replaceText(const QString& numberText, const std::function<void(const QStri
     const int id = resourceNumber(numberText);
     if (id > 0)
         apply(LoadResString(id));
-}
-
-QString firstValue(const QString& sql, const QString& id)
-{
-    auto& g = globals();
-    if (!g.Connection)
-        return {};
-    auto rs = g.Connection->Execute(sql, {id}, platform::AdoRecordset::CursorType::Static);
-    if (rs->Failed() || rs->Eof())
-        return {};
-    return toText(rs->Field(0));
 }
 
 // Adapts a late-bound log service object to the interface the component uses.
@@ -130,49 +116,6 @@ void applyControl(QWidget* control)
 
 } // namespace
 
-Globals& globals()
-{
-    static Globals g;
-    return g;
-}
-
-void dropHostObjects()
-{
-    auto& g = globals();
-    g.Connection = nullptr;
-    g.HostInterface = nullptr;
-    g.Converter = nullptr;
-}
-
-QList<QHostAddress> senderAllowList(const QString& id)
-{
-    const QString text = GetParameter(id).trimmed();
-    if (text.isEmpty())
-        return {};
-    QList<QHostAddress> senders;
-    const QStringList entries = text.split(u',');
-    for (const QString& entry : entries) {
-        const QHostAddress address(entry.trimmed());
-        if (!address.isNull())
-            senders << address;
-    }
-    if (senders.isEmpty())
-        senders << QHostAddress(QHostAddress::AnyIPv4);
-    return senders;
-}
-
-QString GetParameter(const QString& id)
-{
-    return firstValue(QStringLiteral("SELECT  PARAMETERVALUE From SYSC_PARAMETER Where "
-                                     "ltrim(rtrim(upper(PARAMETER_ID)))=?"),
-                      id.trimmed().toUpper());
-}
-
-QString exactParameter(const QString& id)
-{
-    return firstValue(QStringLiteral("SELECT  PARAMETERVALUE From SYSC_PARAMETER Where PARAMETER_ID=?"), id);
-}
-
 qint32 number(const QString& text)
 {
     return host::CtiConverter::roundToLong(host::CtiConverter::leadingNumber(text));
@@ -181,36 +124,6 @@ qint32 number(const QString& text)
 qint32 strictNumber(const QString& text)
 {
     return host::CtiConverter::strictWholeNumber(text).value_or(0);
-}
-
-QString toText(const QVariant& value)
-{
-    const auto& converter = globals().Converter;
-    return converter ? converter->ToText(value) : QString();
-}
-
-qint32 toLong(const QVariant& value)
-{
-    const auto& converter = globals().Converter;
-    return converter ? converter->ToLong(value) : 0;
-}
-
-host::CtiLogger* hostLogger()
-{
-    const auto& hostInterface = globals().HostInterface;
-    return hostInterface ? hostInterface->HostLogger() : nullptr;
-}
-
-void writeLine(const QString& text)
-{
-    if (host::CtiLogger* logger = hostLogger())
-        logger->WriteLine(text);
-}
-
-void writeMessage(const QString& text, int style)
-{
-    if (host::CtiLogger* logger = hostLogger())
-        logger->WriteMessage(text, style);
 }
 
 std::unique_ptr<LogService> createLogService()

@@ -25,16 +25,22 @@ constexpr int kBargeInQuestion = 135;
 constexpr int kBargeInFailed = 137;
 
 // LISTEN not 0: listen by the first argument and disconnect with DisconnectAgent.
-bool listenByFirst()
+bool listenByFirst(const MonvistaCtiContext& context)
 {
-    return Module1::toLong(Module1::exactParameter(QStringLiteral("LISTEN"))) != 0;
+    return context.toLong(context.exactParameter(QStringLiteral("LISTEN"))) != 0;
 }
 
 } // namespace
 
 MonitorEvents::MonitorEvents(FrmMainState& state, QObject* parent)
-    : QObject(parent), m_state(state), m_screenViewFactory(&makeFrmScreenView)
+    : QObject(parent), m_state(state),
+      m_screenViewFactory([this] { return makeFrmScreenView(m_state.context); })
 {
+}
+
+MonvistaCtiContext& MonitorEvents::context() const
+{
+    return *m_state.context;
 }
 
 void MonitorEvents::connectControl()
@@ -74,7 +80,7 @@ bool MonitorEvents::confirm(int textA, const QString& agentId, int textB) const
     const QString text = Module1::LoadResString(textA) + QLatin1Char('[') + agentId + QLatin1Char(']') +
                          Module1::LoadResString(textB);
     return platform::msgBox(text, platform::MsgButtons::YesNo, platform::MsgIcon::Question,
-                            Module1::globals().AppTitle, m_state.window) == platform::MsgAnswer::Yes;
+                            context().appTitle(), m_state.window) == platform::MsgAnswer::Yes;
 }
 
 bool MonitorEvents::softPhoneCall(const char* name, const QVariantList& args) const
@@ -141,7 +147,7 @@ void MonitorEvents::ForceDisconnectRequest(const QString& agentId, const QString
     if (softPhoneAttached()) {
         softPhoneCall("Intercept", {dn});
     } else if (cCTIInfo* cti = session()) {
-        result = listenByFirst() ? cti->DisconnectAgent(dn) : cti->ForceDisconnectAgentByDN(dn);
+        result = listenByFirst(context()) ? cti->DisconnectAgent(dn) : cti->ForceDisconnectAgentByDN(dn);
     }
 }
 
@@ -166,7 +172,7 @@ void MonitorEvents::ListenRequest(const QString& first, const QString& second, i
         if (!softPhoneCall("Listen", {second}))
             softPhoneFailed(kListenFailed);
     } else if (cCTIInfo* cti = session()) {
-        if (cti->Listen(listenByFirst() ? first : second) < 1)
+        if (cti->Listen(listenByFirst(context()) ? first : second) < 1)
             result = 0;
     }
 }

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariantList>
 
+class MonvistaCtiContext;
 class cCTIInfo;
 struct FrmMainState;
 
@@ -63,6 +64,8 @@ private:
     void startSingleEvaluation(const QString& argument, const QString& staffId);
     void startListEvaluation(const QString& argument, const QString& staffId);
     QString shownRecordAgent(const QString& vAgentID, const QString& vDN) const;
+
+    MonvistaCtiContext& context() const;
 
     FrmMainState& m_state;
     ScreenViewFactory m_screenViewFactory;

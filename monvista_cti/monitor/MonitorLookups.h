@@ -6,13 +6,15 @@
 
 #include <QString>
 
+class MonvistaCtiContext;
+
 namespace MonitorLookups {
 
 // Staff.staff_ID of the online staff member with that agent ID.
-QString staffOfAgent(const QString& agentId);
+QString staffOfAgent(const MonvistaCtiContext& context, const QString& agentId);
 // Online_Login.HostIP of the agent's login without a project ("------").
-QString pcOfAgent(const QString& agentId);
+QString pcOfAgent(const MonvistaCtiContext& context, const QString& agentId);
 // DN_IP_Relation.IP of the extension.
-QString pcOfExtension(const QString& extension);
+QString pcOfExtension(const MonvistaCtiContext& context, const QString& extension);
 
 } // namespace MonitorLookups

@@ -58,7 +58,7 @@ void MonitorEvents::RecordAgentID(const QString& vAgentID, const QString& vFlag,
 
 void MonitorEvents::UnknownExtensionLimitReached(int limit)
 {
-    Module1::writeLine(QStringLiteral("[Monvista]-[OcxMain]:%1 rows for extensions not in the staff list; "
-                                      "notifications for further extensions are dropped and counted")
-                           .arg(limit));
+    context().writeLine(QStringLiteral("[Monvista]-[OcxMain]:%1 rows for extensions not in the staff list; "
+                                       "notifications for further extensions are dropped and counted")
+                            .arg(limit));
 }

@@ -37,7 +37,7 @@ void MonitorParts::connectControlEvents(FrmMainState& state)
 void MonitorParts::connectMulticastEvents(FrmMainState& state)
 {
     if (state.mMonitorClassAgent)
-        state.mMonitorClassAgent->setAllowedSenders(Module1::senderAllowList(QStringLiteral("NOTALW")));
+        state.mMonitorClassAgent->setAllowedSenders(state.context->senderAllowList(QStringLiteral("NOTALW")));
     eventsFor(state).connectMulticast();
     m_rest->connectMulticastEvents(state);
 }
@@ -50,8 +50,7 @@ void MonitorParts::changeAgentID(FrmMainState& state, const QString& vAgentID, c
 
 std::unique_ptr<CtiSession> MonitorParts::createCtiSession(FrmMainState& state)
 {
-    (void)state;
-    auto session = std::make_unique<cCTIInfo>();
+    auto session = std::make_unique<cCTIInfo>(state.context);
     if (m_sessionSetup)
         m_sessionSetup(*session);
     return session;

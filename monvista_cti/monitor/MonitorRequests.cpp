@@ -34,7 +34,7 @@ void information(const QString& text, const QString& title, QWidget* parent)
 }
 
 // Creates the add-in and calls its StartMe; the host object comes back through the first argument.
-void startAddIn(const QString& progId, const QVariantList& args)
+void startAddIn(MonvistaCtiContext& context, const QString& progId, const QVariantList& args)
 {
     QString error;
     std::unique_ptr<QObject> addIn = platform::CreateObject(progId, &error);
@@ -44,13 +44,12 @@ void startAddIn(const QString& progId, const QVariantList& args)
     if (!call.ok)
         throw std::runtime_error(call.error.toStdString());
     // Whatever the add-in left there is the component's host object from now on.
-    Module1::globals().HostInterface =
-        qobject_cast<host::CtiHostInterface*>(call.args.value(0).value<QObject*>());
+    context.setHostInterface(qobject_cast<host::CtiHostInterface*>(call.args.value(0).value<QObject*>()));
 }
 
-QVariant hostObjectArgument()
+QVariant hostObjectArgument(const MonvistaCtiContext& context)
 {
-    return QVariant::fromValue<QObject*>(Module1::globals().HostInterface.data());
+    return QVariant::fromValue<QObject*>(context.hostInterface());
 }
 
 } // namespace
@@ -58,36 +57,37 @@ QVariant hostObjectArgument()
 void MonitorEvents::RegisterRequest(bool registered)
 {
     platform::OcxMain* control = m_state.OcxMain1;
-    Module1::writeLine(QStringLiteral("In Register AgentID vFlag:") + upperTruth(registered));
+    context().writeLine(QStringLiteral("In Register AgentID vFlag:") + upperTruth(registered));
     if (softPhoneAttached()) {
-        Module1::writeLine(QStringLiteral("In Register AgentID SoftPhone") + upperTruth(registered));
+        context().writeLine(QStringLiteral("In Register AgentID SoftPhone") + upperTruth(registered));
         softPhoneCall("Logout");
         control->SetTelephonyReady(false);
         return;
     }
     cCTIInfo* cti = session();
     if (registered) {
-        Module1::writeLine(QStringLiteral("In Register AgentID Logout Begin"));
+        context().writeLine(QStringLiteral("In Register AgentID Logout Begin"));
         if (cti && cti->Logout() >= 1)
             control->SetTelephonyReady(false);
         return;
     }
-    Module1::writeLine(QStringLiteral("In Register AgentID Open Server Begin"));
+    context().writeLine(QStringLiteral("In Register AgentID Open Server Begin"));
     const qint32 opened = cti ? cti->OpenServer() : 0;
     control->SetTelephonyReady(opened >= 1);
     information(Module1::LoadResString(opened >= 1 ? kRegisteredText : kNotRegisteredText),
-                Module1::globals().AppTitle, m_state.window);
+                context().appTitle(), m_state.window);
 }
 
 void MonitorEvents::ScreenViewRequest(const QString& agentId, const QString& dn, const QString& reserved)
 {
     (void)reserved;
-    const bool byAgent = Module1::number(Module1::GetParameter(QStringLiteral("VIECOP"))) == 1;
-    const QString address =
-        (byAgent ? MonitorLookups::pcOfAgent(agentId) : MonitorLookups::pcOfExtension(dn)).trimmed();
+    const bool byAgent = Module1::number(context().GetParameter(QStringLiteral("VIECOP"))) == 1;
+    const QString address = (byAgent ? MonitorLookups::pcOfAgent(context(), agentId)
+                                     : MonitorLookups::pcOfExtension(context(), dn))
+                                .trimmed();
     if (address.isEmpty())
         return;
-    const QStringList pieces = Module1::exactParameter(QStringLiteral("PORPWD")).split(QLatin1Char(','));
+    const QStringList pieces = context().exactParameter(QStringLiteral("PORPWD")).split(QLatin1Char(','));
     const qint32 port = Module1::number(pieces.value(0));
     const QString password = pieces.value(1);
     std::unique_ptr<ScreenViewWindow> view = m_screenViewFactory ? m_screenViewFactory() : nullptr;
@@ -105,12 +105,12 @@ void MonitorEvents::EvaluateRequest(const QString& agentId, const QString& secon
                                     const QString& fourth)
 {
     (void)second, (void)third;
-    const QString staffId = MonitorLookups::staffOfAgent(agentId);
+    const QString staffId = MonitorLookups::staffOfAgent(context(), agentId);
     if (staffId.trimmed().isEmpty()) {
         information(Module1::LoadResString(kNoStaffText), QString(), m_state.window);
         return;
     }
-    if (Module1::number(Module1::GetParameter(QStringLiteral("KHNEOL"))) != 0)
+    if (Module1::number(context().GetParameter(QStringLiteral("KHNEOL"))) != 0)
         startSingleEvaluation(fourth, staffId);
     else
         startListEvaluation(fourth, staffId);
@@ -119,21 +119,22 @@ void MonitorEvents::EvaluateRequest(const QString& agentId, const QString& secon
 void MonitorEvents::startSingleEvaluation(const QString& argument, const QString& staffId)
 {
     try {
-        startAddIn(QString::fromLatin1(VettoraNowKH::kProgId),
-                   {hostObjectArgument(), argument, staffId, QVariant::fromValue<qint16>(0)});
+        startAddIn(context(), QString::fromLatin1(VettoraNowKH::kProgId),
+                   {hostObjectArgument(context()), argument, staffId, QVariant::fromValue<qint16>(0)});
     } catch (const std::exception& e) {
         // No source line numbers are kept: 0.
-        Module1::writeMessage(QStringLiteral("KH Error NEW") + QString::fromUtf8(e.what()) +
-                                  QStringLiteral(" Line:0"),
-                              kInformationStyle);
+        context().writeMessage(QStringLiteral("KH Error NEW") + QString::fromUtf8(e.what()) +
+                                   QStringLiteral(" Line:0"),
+                               kInformationStyle);
     }
 }
 
 void MonitorEvents::startListEvaluation(const QString& argument, const QString& staffId)
 {
     try {
-        startAddIn(QString::fromLatin1(VettorilNowKH::kProgId), {hostObjectArgument(), argument, staffId});
+        startAddIn(context(), QString::fromLatin1(VettorilNowKH::kProgId),
+                   {hostObjectArgument(context()), argument, staffId});
     } catch (const std::exception& e) {
-        Module1::writeMessage(QStringLiteral("KH Error") + QString::fromUtf8(e.what()), kInformationStyle);
+        context().writeMessage(QStringLiteral("KH Error") + QString::fromUtf8(e.what()), kInformationStyle);
     }
 }

@@ -7,6 +7,7 @@ namespace {
 class FrmScreenViewWindow final : public ScreenViewWindow
 {
 public:
+    explicit FrmScreenViewWindow(std::shared_ptr<MonvistaCtiContext> context) : m_form(std::move(context)) {}
     bool Init(const QString& vServer, qint32 vPort, const QString& vPWD) override
     {
         return m_form.Init(vServer, vPort, vPWD);
@@ -19,7 +20,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<ScreenViewWindow> makeFrmScreenView()
+std::unique_ptr<ScreenViewWindow> makeFrmScreenView(std::shared_ptr<MonvistaCtiContext> context)
 {
-    return std::make_unique<FrmScreenViewWindow>();
+    return std::make_unique<FrmScreenViewWindow>(std::move(context));
 }

@@ -3,6 +3,8 @@
 // The screen view window as the monitor's handlers use it: connect to an agent's PC, then show
 // modally. The product's is FrmScreenView.
 
+#include "monvista_cti/module1/MonvistaCtiContext.h"
+
 #include <QString>
 
 #include <functional>
@@ -19,4 +21,4 @@ public:
 using ScreenViewFactory = std::function<std::unique_ptr<ScreenViewWindow>()>;
 
 // A new FrmScreenView behind the interface.
-std::unique_ptr<ScreenViewWindow> makeFrmScreenView();
+std::unique_ptr<ScreenViewWindow> makeFrmScreenView(std::shared_ptr<MonvistaCtiContext> context);

@@ -4,7 +4,6 @@
 #include "apps/monvista-cti-host/CtiDesktop.h"
 #include "monvista_cti/aux/FrmAux.h"
 #include "monvista_cti/entry/FrmMain.h"
-#include "monvista_cti/module1/Module1.h"
 #include "platform/controls/OcxView.h"
 #include "platform/core/JobQueue.h"
 #include "platform/multicast/FeedKey.h"
@@ -88,7 +87,6 @@ protected:
         o.logFolder = m_dir.filePath(QStringLiteral("log"));
         m_desktop = std::make_unique<host::CtiDesktop>(o);
         ASSERT_TRUE(m_desktop->start(&error)) << error.toStdString();
-        Module1::globals().ComponentFolder = m_dir.path();
     }
 
     // The host program and the add-in copied together, so its settings file lands in our folder.

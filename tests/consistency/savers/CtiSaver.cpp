@@ -8,6 +8,7 @@
 #include "host/ctihost/CtiHostInterface.h"
 #include "monvista_cti/aux/FrmAux.h"
 #include "monvista_cti/module1/Module1.h"
+#include "monvista_cti/module1/MonvistaCtiContext.h"
 #include "platform/controls/OcxView.h"
 #include "platform/sql/AdoConnection.h"
 #include "tests/consistency/savers/SavePhase.h"
@@ -31,7 +32,7 @@ const char* const kTables[] = {
     "ProcessFlag INTEGER, ProcessNotes VARCHAR(600), ProcessBy VARCHAR(50), ProcessDate VARCHAR(20))",
 };
 
-bool setUp(host::CtiHostInterface& hostInterface)
+bool setUp(host::CtiHostInterface& hostInterface, MonvistaCtiContext& context)
 {
     QString error;
     if (!hostInterface.start(&error))
@@ -43,11 +44,8 @@ bool setUp(host::CtiHostInterface& hostInterface)
     }
     db->Execute(QStringLiteral("DELETE FROM Staff"));
     db->Execute(QStringLiteral("INSERT INTO Staff VALUES ('S1001', '1001', '张三', '8001', 'ONLINE')"));
-    auto& g = Module1::globals();
-    g.HostInterface = &hostInterface;
-    g.Connection = db;
-    g.Converter = hostInterface.HostConverter();
-    g.AppTitle = Module1::LoadResString(101);
+    context.bindHost(&hostInterface);
+    context.setAppTitle(Module1::LoadResString(101));
     return true;
 }
 
@@ -79,10 +77,11 @@ int main(int argc, char** argv)
     settings.logFolder = dir;
     settings.databaseUrl = QStringLiteral("sqlite:") + dir + QStringLiteral("/cc.db");
     host::CtiHostInterface hostInterface(settings);
-    if (!setUp(hostInterface))
+    auto context = std::make_shared<MonvistaCtiContext>();
+    if (!setUp(hostInterface, *context))
         return 1;
     support::MessageBoxRecorder boxes; // the answer datagram has no group to go to here
-    FrmAux window;
+    FrmAux window(context);
     window.Form_Load();
     const QByteArray request = breakRequest();
     window.AuxMsg_OnDataArrive(request, int(request.size()), QStringLiteral("127.0.0.1"));

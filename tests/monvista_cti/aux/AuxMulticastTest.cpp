@@ -61,7 +61,7 @@ TEST_F(AuxMulticastTest, InitMsgBindsBothOrReportsTheSender)
 TEST_F(AuxMulticastTest, AnswerOfOneSupervisorDropsTheRequestEverywhere)
 {
     ASSERT_EQ(window.InitMsg(kGroup, port, QVariant(0)), 1);
-    std::unique_ptr<FrmAux> other = FrmAux::open(kGroup, port, 0);
+    std::unique_ptr<FrmAux> other = FrmAux::open(context, kGroup, port, 0);
     ASSERT_NE(other->auxSender(), nullptr);
     EXPECT_FALSE(other->isVisible());
 

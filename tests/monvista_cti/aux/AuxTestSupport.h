@@ -105,7 +105,6 @@ protected:
     void SetUp() override
     {
         Module1::setUiLanguage(Module1::UiLanguage::Chinese);
-        host.installGlobals();
         host.addStaff(QStringLiteral("1001"), QStringLiteral("8001"), QStringLiteral("张三"));
         host.addStaff(QStringLiteral("1002"), QStringLiteral("8002"), QStringLiteral("李四"));
         host.addStaff(QStringLiteral("1003"), QStringLiteral("8003"), QStringLiteral("王五"),
@@ -156,8 +155,9 @@ protected:
     }
 
     CtiTestHost host;
+    std::shared_ptr<MonvistaCtiContext> context = host.makeContext();
     support::MessageBoxRecorder boxes;
-    FrmAux window;
+    FrmAux window{context};
     QStringList lines;
     QStringList messages;
 };

@@ -160,13 +160,11 @@ TEST(AuxLogPostgresTest, AnswerRowOnPostgres)
     platform::AdoConnection& db = *hostInterface.HostDatabase()->GetConnection();
     createAuxTables(db);
 
-    auto& g = Module1::globals();
-    g.HostInterface = &hostInterface;
-    g.Connection = &db;
-    g.Converter = hostInterface.HostConverter();
+    auto context = std::make_shared<MonvistaCtiContext>();
+    context->bindHost(&hostInterface);
     support::MessageBoxRecorder boxes;
     {
-        FrmAux window;
+        FrmAux window(context);
         window.Form_Load();
         window.AuxMsg_OnDataArrive(request(Party{}, QStringLiteral("头疼")).bytes(), 846,
                                    QStringLiteral("127.0.0.1"));
@@ -177,7 +175,6 @@ TEST(AuxLogPostgresTest, AnswerRowOnPostgres)
     }
     QStringList row = auxLogRow(db, settings.userKey);
     db.Execute(QStringLiteral("DELETE FROM T_AuxLog WHERE ProcessBy = ?"), {settings.userKey});
-    Module1::dropHostObjects();
     checkGeneratedColumns(row);
     EXPECT_EQ(row, (QStringList{"*", "1001", "S1001", "RG1", "8001", "P01", "头疼", "0", "稍后",
                                 settings.userKey, "*"}));

@@ -37,18 +37,13 @@ CtiSessionHost::CtiSessionHost()
     exec(QStringLiteral("CREATE TABLE DN_IP_Relation (DN VARCHAR(20), IP VARCHAR(16))"));
 
     Module1::setUiLanguage(Module1::UiLanguage::Chinese);
-    auto& g = Module1::globals();
-    g.HostInterface = m_interface.get();
-    g.Connection = m_interface->HostDatabase()->GetConnection();
-    g.Converter = m_interface->HostConverter();
-    g.AppTitle = Module1::LoadResString(101);
-    g.ComponentFolder = m_dir.path();
+    m_context->bindHost(m_interface.get());
+    m_context->setAppTitle(Module1::LoadResString(101));
+    m_context->setComponentFolder(m_dir.path());
 }
 
 CtiSessionHost::~CtiSessionHost()
 {
-    Module1::dropHostObjects();
-    Module1::globals().ComponentFolder.clear();
     Module1::setUiLanguage(std::nullopt);
 }
 

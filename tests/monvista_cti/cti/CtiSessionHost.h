@@ -2,10 +2,11 @@
 
 // The host side of the CTI session's tests: a temporary folder that is the component's folder
 // (SystemDB.ini goes there), a SQLite call-centre database with the tables the session and the
-// monitor read, the host interface object over both, and the component's globals pointing at it.
+// monitor read, the host interface object over both, and a context of the add-in bound to it.
 // Every host log line and message is kept.
 
 #include "host/ctihost/CtiHostInterface.h"
+#include "monvista_cti/module1/MonvistaCtiContext.h"
 
 #include <QList>
 #include <QMap>
@@ -30,6 +31,8 @@ public:
     ~CtiSessionHost();
 
     host::CtiHostInterface& hostInterface() { return *m_interface; }
+    // The add-in's context over this host; the component's folder is folder().
+    const std::shared_ptr<MonvistaCtiContext>& context() const { return m_context; }
     QString folder() const { return m_dir.path(); }
 
     void exec(const QString& sql, const QVariantList& params = {});
@@ -48,6 +51,7 @@ public:
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<host::CtiHostInterface> m_interface;
+    std::shared_ptr<MonvistaCtiContext> m_context = std::make_shared<MonvistaCtiContext>();
     QStringList m_lines;
     QList<QPair<QString, int>> m_messages;
 };

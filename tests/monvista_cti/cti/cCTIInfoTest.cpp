@@ -45,7 +45,7 @@ protected:
 
     std::unique_ptr<cCTIInfo> newSession()
     {
-        auto cti = std::make_unique<cCTIInfo>();
+        auto cti = std::make_unique<cCTIInfo>(m_host.context());
         cti->setRequestTimeout(2000);
         cti->setLoginRunner(confirmLogin(&m_seen, QStringLiteral("A100"), CtiSessionHost::kAgentPassword));
         return cti;
@@ -257,10 +257,10 @@ TEST_F(CtiInfoTest, SettingsThatAreNotNumbersAndAMissingFile)
 
 TEST_F(CtiInfoTest, SystemDbLiesInTheComponentFolder)
 {
-    Module1::globals().ComponentFolder = QStringLiteral("/opt/cti/");
-    EXPECT_EQ(cCTIInfo::systemDbPath(), "/opt/cti/SystemDB.ini");
-    Module1::globals().ComponentFolder = QStringLiteral("/opt/cti");
-    EXPECT_EQ(cCTIInfo::systemDbPath(), "/opt/cti/SystemDB.ini");
+    m_host.context()->setComponentFolder(QStringLiteral("/opt/cti/"));
+    EXPECT_EQ(m_cti->systemDbPath(), "/opt/cti/SystemDB.ini");
+    m_host.context()->setComponentFolder(QStringLiteral("/opt/cti"));
+    EXPECT_EQ(m_cti->systemDbPath(), "/opt/cti/SystemDB.ini");
 }
 
 struct Operation

@@ -23,11 +23,7 @@ namespace {
 class DialogsTest : public ::testing::Test
 {
 protected:
-    DialogsTest()
-    {
-        Module1::setUiLanguage(Module1::UiLanguage::English);
-        m_host.installGlobals();
-    }
+    DialogsTest() { Module1::setUiLanguage(Module1::UiLanguage::English); }
     ~DialogsTest() override { Module1::setUiLanguage(std::nullopt); }
 
     template <typename T>
@@ -37,6 +33,7 @@ protected:
     }
 
     CtiTestHost m_host;
+    std::shared_ptr<MonvistaCtiContext> m_context = m_host.makeContext();
     support::MessageBoxRecorder m_boxes;
 };
 
@@ -61,7 +58,7 @@ TEST_F(DialogsTest, LoginTextsPasswordAndOutcome)
 
 TEST_F(DialogsTest, FindNeedsAnAgentIdOrAnExtension)
 {
-    FrmFind find;
+    FrmFind find(m_context);
     EXPECT_EQ(find.windowTitle(), QStringLiteral("Find"));
     EXPECT_EQ(find.Tag(), QString());
     find.show();
@@ -83,7 +80,7 @@ TEST_F(DialogsTest, ScreenViewFilterFollowsSccofi)
 {
     for (const auto& [value, ext] : {std::pair{"", ".*"}, std::pair{"  ", ".*"}, std::pair{".wav", ".wav"}}) {
         m_host.setParameter(QStringLiteral("SCCOFI"), QString::fromLatin1(value));
-        FrmScreenView view;
+        FrmScreenView view(m_context);
         ASSERT_TRUE(view.Init(QStringLiteral("127.0.0.1"), 5900, QStringLiteral("pw")));
         m_boxes.answerFileNext(std::nullopt);
         view.CmdBegin_Click();
@@ -97,7 +94,7 @@ TEST_F(DialogsTest, ScreenViewFilterFollowsSccofi)
 TEST_F(DialogsTest, ScreenViewCancelledSaveIsReportedToTheHost)
 {
     QSignalSpy messages(m_host.hostInterface().HostLogger(), &host::CtiLogger::messageReported);
-    FrmScreenView view;
+    FrmScreenView view(m_context);
     ASSERT_TRUE(view.Init(QStringLiteral("127.0.0.1"), 5900, QString()));
     view.CmdBegin_Click();
     ASSERT_EQ(messages.size(), 1);
@@ -110,7 +107,7 @@ TEST_F(DialogsTest, ScreenViewFailedConnectionLogsNoPassword)
 {
     QSignalSpy messages(m_host.hostInterface().HostLogger(), &host::CtiLogger::messageReported);
     for (const auto& [server, port] : {std::pair{"not-an-address", 5900}, std::pair{"10.1.1.1", 0}}) {
-        FrmScreenView view;
+        FrmScreenView view(m_context);
         EXPECT_FALSE(view.Init(QString::fromLatin1(server), port, QStringLiteral("secret")));
     }
     ASSERT_EQ(messages.size(), 2);
@@ -123,7 +120,7 @@ TEST_F(DialogsTest, ScreenViewFailedConnectionLogsNoPassword)
 TEST_F(DialogsTest, ClosingWhileRecordingStopsTheRecordingFirst)
 {
     const QString file = m_host.logFolder() + QStringLiteral("/screen.wav");
-    auto view = std::make_unique<FrmScreenView>();
+    auto view = std::make_unique<FrmScreenView>(m_context);
     EXPECT_TRUE(view->CmdEnd()->isHidden());
     EXPECT_TRUE(view->lblRun()->isHidden());
     ASSERT_TRUE(view->Init(QStringLiteral("10.1.2.3"), 5900, QStringLiteral("pw")));

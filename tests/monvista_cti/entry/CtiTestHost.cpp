@@ -21,10 +21,7 @@ CtiTestHost::CtiTestHost()
         "EXTENSION VARCHAR(20), WORKSTATUS VARCHAR(10))"));
 }
 
-CtiTestHost::~CtiTestHost()
-{
-    Module1::dropHostObjects();
-}
+CtiTestHost::~CtiTestHost() = default;
 
 void CtiTestHost::exec(const QString& sql, const QVariantList& params)
 {
@@ -55,11 +52,10 @@ void CtiTestHost::dropTable(const QString& table)
     exec(QStringLiteral("DROP TABLE ") + table);
 }
 
-void CtiTestHost::installGlobals()
+std::shared_ptr<MonvistaCtiContext> CtiTestHost::makeContext()
 {
-    auto& g = Module1::globals();
-    g.HostInterface = m_interface.get();
-    g.Connection = m_interface->HostDatabase()->GetConnection();
-    g.Converter = m_interface->HostConverter();
-    g.AppTitle = Module1::LoadResString(101);
+    auto context = std::make_shared<MonvistaCtiContext>();
+    context->bindHost(m_interface.get());
+    context->setAppTitle(Module1::LoadResString(101));
+    return context;
 }

@@ -4,6 +4,7 @@
 // tables the add-in starts from (SYSC_PARAMETER and Staff), and the host interface object over it.
 
 #include "host/ctihost/CtiHostInterface.h"
+#include "monvista_cti/module1/MonvistaCtiContext.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -24,8 +25,8 @@ public:
     void addStaff(const QString& agentId, const QString& extension, const QString& name,
                   const QString& workStatus = QStringLiteral("ONLINE"));
     void dropTable(const QString& table);
-    // Makes the add-in's globals use this host, as StartMe would, without loading the window.
-    void installGlobals();
+    // A context bound to this host, as StartMe makes it, without loading the window.
+    std::shared_ptr<MonvistaCtiContext> makeContext();
 
 private:
     void exec(const QString& sql, const QVariantList& params = {});

@@ -80,7 +80,6 @@ protected:
     FrmMainTest()
     {
         Module1::setUiLanguage(Module1::UiLanguage::English);
-        cInClass::setPartsFactory([log = m_log] { return std::make_unique<RecordingParts>(log); });
         m_host.setParameter(QStringLiteral("QUEIP"), QStringLiteral("127.0.0.1"));
         m_host.setParameter(QStringLiteral("QUEUE"), QStringLiteral("6581,6582"));
         m_host.addStaff(QStringLiteral("1001"), QStringLiteral("6001"), QStringLiteral("Ann"));
@@ -88,9 +87,8 @@ protected:
     }
     ~FrmMainTest() override
     {
-        delete cInClass::loadedForm();
+        delete m_component.loadedForm();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        cInClass::setPartsFactory({});
         Module1::setUiLanguage(std::nullopt);
     }
 
@@ -100,7 +98,7 @@ protected:
         QVariant hostObject = QVariant::fromValue<QObject*>(&m_host.hostInterface());
         QVariant para;
         EXPECT_EQ(m_component.StartMe(name, hostObject, para), 0) << m_component.LastError().toStdString();
-        FrmMain* form = cInClass::loadedForm();
+        FrmMain* form = m_component.loadedForm();
         EXPECT_NE(form, nullptr);
         return *form;
     }
@@ -110,7 +108,7 @@ protected:
     support::MessageBoxRecorder m_boxes;
     std::shared_ptr<PartsLog> m_log = std::make_shared<PartsLog>();
     CtiTestHost m_host;
-    cInClass m_component;
+    cInClass m_component{[log = m_log] { return std::make_unique<RecordingParts>(log); }};
 };
 
 TEST_F(FrmMainTest, LoadFillsTheAgentGridAndStartsEveryPart)
@@ -322,10 +320,10 @@ TEST_F(FrmMainTest, ShowMeAndToOtherRaiseChangeNothing)
     EXPECT_EQ(m_component.ToOtherRaise(name, para), 0);
     EXPECT_EQ(name, QStringLiteral("Other"));
     EXPECT_EQ(para, QVariant(5));
-    EXPECT_EQ(Module1::globals().StartName, QStringLiteral("Monvista"));
+    EXPECT_EQ(m_component.context()->startName(), QStringLiteral("Monvista"));
     EXPECT_EQ(m_component.GetFormHwnd(), handle);
     EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(cInClass::loadedForm(), &form);
+    EXPECT_EQ(m_component.loadedForm(), &form);
 }
 
 // Presses Ctrl+F on the agent grid; `answer` handles the open FrmFind.
@@ -380,7 +378,7 @@ TEST_F(FrmMainTest, LoadFailureShowsTheStepMarkerAndKeepsTheWindow)
 {
     // Without a host the monitor control cannot start: the failure comes before marker 10.
     EXPECT_NE(m_component.GetFormHwnd(), 0u);
-    FrmMain* form = cInClass::loadedForm();
+    FrmMain* form = m_component.loadedForm();
     ASSERT_NE(form, nullptr);
     ASSERT_EQ(loadErrors().size(), 1);
     EXPECT_TRUE(loadErrors()[0].startsWith(QStringLiteral("0Line :FormLoad Error:ID-0:")))
@@ -396,7 +394,7 @@ TEST_F(FrmMainTest, LoadFailureShowsTheStepMarkerAndKeepsTheWindow)
     start();
     ASSERT_EQ(loadErrors().size(), 1);
     EXPECT_TRUE(loadErrors()[0].startsWith(QStringLiteral("0Line :FormLoad Error:ID-0:")));
-    EXPECT_NE(cInClass::loadedForm(), nullptr);
+    EXPECT_NE(m_component.loadedForm(), nullptr);
 }
 
 TEST_F(FrmMainTest, UnloadLogsOutAndHandsTheStartNameBack)
@@ -405,11 +403,41 @@ TEST_F(FrmMainTest, UnloadLogsOutAndHandsTheStartNameBack)
     form.close();
     EXPECT_EQ(m_log->logouts, 1);
     EXPECT_EQ(m_host.hostInterface().HostLoader()->releasedNames(), QStringList{QStringLiteral("Monvista")});
-    EXPECT_EQ(cInClass::loadedForm(), nullptr);
+    EXPECT_EQ(m_component.loadedForm(), nullptr);
     // CloseMe drops the host objects; the next load has none.
     EXPECT_EQ(m_component.CloseMe(), 0);
-    EXPECT_EQ(Module1::globals().Connection, nullptr);
-    EXPECT_EQ(Module1::globals().HostInterface, nullptr);
+    EXPECT_EQ(m_component.context()->connection(), nullptr);
+    EXPECT_EQ(m_component.context()->hostInterface(), nullptr);
+    EXPECT_EQ(m_component.context()->converter(), nullptr);
+}
+
+// The window keeps its share of the context: closed after the add-in object went, it still hands
+// the start name back; closed after CloseMe, it makes no host call.
+TEST_F(FrmMainTest, TheWindowOutlivesTheAddInObjectAndSkipsTheHostAfterCloseMe)
+{
+    const auto parts = [log = m_log] { return std::make_unique<RecordingParts>(log); };
+    QString name = QStringLiteral("Monvista");
+    QVariant hostObject = QVariant::fromValue<QObject*>(&m_host.hostInterface());
+    QVariant para;
+    auto component = std::make_unique<cInClass>(parts);
+    ASSERT_EQ(component->StartMe(name, hostObject, para), 0);
+    QPointer<FrmMain> form = component->loadedForm();
+    ASSERT_NE(form, nullptr);
+    component.reset();
+    form->close();
+    EXPECT_EQ(m_host.hostInterface().HostLoader()->releasedNames(), QStringList{QStringLiteral("Monvista")});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+
+    component = std::make_unique<cInClass>(parts);
+    ASSERT_EQ(component->StartMe(name, hostObject, para), 0);
+    form = component->loadedForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(component->CloseMe(), 0);
+    form->close();
+    EXPECT_EQ(m_host.hostInterface().HostLoader()->releasedNames().size(), 1) << "no host call after CloseMe";
+    EXPECT_EQ(m_log->logouts, 2) << "the session still logs out";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(FrmMainTest, StartMeRefusesAnObjectThatIsNotTheHostInterface)
@@ -420,7 +448,7 @@ TEST_F(FrmMainTest, StartMeRefusesAnObjectThatIsNotTheHostInterface)
     QVariant para;
     EXPECT_EQ(m_component.StartMe(name, hostObject, para), -1);
     EXPECT_FALSE(m_component.LastError().isEmpty());
-    EXPECT_EQ(cInClass::loadedForm(), nullptr);
+    EXPECT_EQ(m_component.loadedForm(), nullptr);
 }
 
 } // namespace

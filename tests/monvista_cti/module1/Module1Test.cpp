@@ -1,7 +1,6 @@
-// The parameter reader, the number rules and ApplyResourceTexts.
+// The number rules and ApplyResourceTexts.
 
 #include "monvista_cti/module1/Module1.h"
-#include "tests/monvista_cti/entry/CtiTestHost.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -26,25 +25,6 @@ TEST(Module1Numbers, LeadingNumberAndStrictWholeNumber)
         EXPECT_EQ(Module1::number(QString::fromLatin1(c.text)), c.leading) << c.text;
         EXPECT_EQ(Module1::strictNumber(QString::fromLatin1(c.text)), c.strict) << c.text;
     }
-}
-
-TEST(Module1Parameters, MatchedTrimmedAndUpperCasedAsABoundValue)
-{
-    CtiTestHost host;
-    host.installGlobals();
-    host.setParameter(QStringLiteral(" quehei "), QStringLiteral("800"));
-    host.setParameter(QStringLiteral("CTIIP"), QStringLiteral("239.1.2.3"));
-    EXPECT_EQ(Module1::GetParameter(QStringLiteral("QUEHEI")), QStringLiteral("800"));
-    EXPECT_EQ(Module1::GetParameter(QStringLiteral(" quehei")), QStringLiteral("800"));
-    EXPECT_EQ(Module1::exactParameter(QStringLiteral("QUEHEI")), QString())
-        << "the exact match does not trim";
-    EXPECT_EQ(Module1::exactParameter(QStringLiteral("CTIIP")), QStringLiteral("239.1.2.3"));
-    EXPECT_EQ(Module1::GetParameter(QStringLiteral("NOSUCH")), QString());
-    // A quote in the identifier is a value, not statement text.
-    EXPECT_EQ(Module1::GetParameter(QStringLiteral("X' OR '1'='1")), QString());
-    Module1::dropHostObjects();
-    EXPECT_EQ(Module1::GetParameter(QStringLiteral("CTIIP")), QString())
-        << "no connection gives the empty text";
 }
 
 TEST(Module1ApplyResourceTexts, CaptionsByTagAndToolTipsByNumber)

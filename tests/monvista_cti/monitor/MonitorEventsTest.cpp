@@ -45,7 +45,8 @@ protected:
         clearEvaluationStarts();
         m_host.writeSystemDb(m_host.ctiSettings(m_server.port()));
         m_host.setParameter(QStringLiteral("REGAGT"), QStringLiteral("NO"));
-        auto cti = std::make_unique<cCTIInfo>();
+        m_state.context = m_host.context();
+        auto cti = std::make_unique<cCTIInfo>(m_host.context());
         cti->setRequestTimeout(2000);
         cti->setLoginRunner(confirmLogin(nullptr, QStringLiteral("S01"), QStringLiteral("pw")));
         m_cti = cti.get();
@@ -390,7 +391,7 @@ TEST_F(MonitorTest, EvaluationStartsTheAddInChosenByKhneol)
     EXPECT_EQ(starts[1].progId, "Vettoril.cNowKH");
     EXPECT_EQ(starts[1].argument, "REC-2");
     EXPECT_TRUE(starts[1].hadHost);
-    EXPECT_EQ(Module1::globals().HostInterface, &m_host.hostInterface());
+    EXPECT_EQ(m_host.context()->hostInterface(), &m_host.hostInterface());
     EXPECT_TRUE(m_boxes.boxes().empty());
 }
 
@@ -432,8 +433,7 @@ TEST_F(MonitorTest, TheHostObjectTheAddInLeavesIsKept)
     SwappingAddIn::replacement = &other;
     platform::registerClassFactory("Vettoril.cNowKH", [] { return new SwappingAddIn; });
     Q_EMIT m_control.EvaluateRequest("A2", "", "", "REC-1");
-    EXPECT_EQ(Module1::globals().HostInterface, &other);
-    Module1::globals().HostInterface = &m_host.hostInterface();
+    EXPECT_EQ(m_host.context()->hostInterface(), &other);
 }
 
 TEST_F(MonitorTest, ChangeAgentResolvesAgentIdsByMode)
@@ -554,6 +554,7 @@ TEST_F(MonitorTest, NotificationSenderAllowList)
             m_host.setParameter(QStringLiteral("NOTALW"), QString::fromLatin1(c.notalw));
         MonitorParts parts;
         FrmMainState state;
+        state.context = m_host.context();
         OcxMain control;
         state.OcxMain1 = &control;
         state.mMonitorClassAgent = std::make_unique<cMonitorClass>();
@@ -582,6 +583,7 @@ TEST_F(MonitorTest, PartsMakeTheSessionAndLeaveTheAuxWindowToTheRest)
     int setups = 0;
     parts.setSessionSetup([&](cCTIInfo&) { ++setups; });
     FrmMainState state;
+    state.context = m_host.context();
     OcxMain control;
     state.OcxMain1 = &control;
     parts.connectControlEvents(state);
