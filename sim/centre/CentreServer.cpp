@@ -2,7 +2,6 @@
 
 #include "host/centre/CentreWire.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -134,10 +133,14 @@ QList<SharedFile> CentreServer::collectSharedFiles(const QString& programDir)
             QFile file(it.next());
             if (!file.open(QIODevice::ReadOnly))
                 continue;
+            if (file.size() > host::wire::kMaxSharedFileBytes)
+                continue; // no desktop would take it
+            const QByteArray bytes = file.readAll();
             SharedFile f;
-            f.path = root.relativeFilePath(file.fileName());
-            f.bytes = file.readAll();
-            f.sha1 = QCryptographicHash::hash(f.bytes, QCryptographicHash::Sha1);
+            f.entry = {root.relativeFilePath(file.fileName()), bytes.size(), host::wire::contentHash(bytes),
+                       0};
+            f.packed = host::wire::packFile(bytes);
+            f.entry.packedSize = f.packed.size();
             files.append(f);
         }
     }
