@@ -10,6 +10,11 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace sim {
 
 // One desktop's connection: the socket, the gate on it, the session and the node serving it
@@ -127,6 +132,7 @@ QList<SharedFile> CentreServer::collectSharedFiles(const QString& programDir)
     if (programDir.isEmpty())
         return files;
     const QDir root(programDir);
+    QList<QByteArray> contents;
     for (const QString& folder : {QStringLiteral("Image"), QStringLiteral("SHOULI")}) {
         QDirIterator it(root.filePath(folder), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -135,15 +141,31 @@ QList<SharedFile> CentreServer::collectSharedFiles(const QString& programDir)
                 continue;
             if (file.size() > host::wire::kMaxSharedFileBytes)
                 continue; // no desktop would take it
-            const QByteArray bytes = file.readAll();
+            contents.append(file.readAll());
             SharedFile f;
-            f.entry = {root.relativeFilePath(file.fileName()), bytes.size(), host::wire::contentHash(bytes),
-                       0};
-            f.packed = host::wire::packFile(bytes);
-            f.entry.packedSize = f.packed.size();
+            f.entry.path = root.relativeFilePath(file.fileName());
+            f.entry.size = contents.last().size();
             files.append(f);
         }
     }
+    // Packed once, here, by threads of this call's own: 150 MB of floor plans at 10,000 agents take
+    // about a second on one core.
+    std::atomic<qsizetype> next{0};
+    SharedFile* const out = files.data();
+    auto pack = [&, count = files.size()] {
+        for (qsizetype i = next++; i < count; i = next++) {
+            SharedFile& f = out[i];
+            f.entry.sha256 = host::wire::contentHash(contents.at(i));
+            f.packed = host::wire::packFile(contents.at(i));
+            f.entry.packedSize = f.packed.size();
+        }
+    };
+    std::vector<std::thread> packers(std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8) - 1);
+    for (std::thread& t : packers)
+        t = std::thread(pack);
+    pack();
+    for (std::thread& t : packers)
+        t.join();
     return files;
 }
 
