@@ -118,7 +118,7 @@ public:
     }
     bool signOut() override { return m_s.take<bool>(Slot::SignOut); }
     QVariantList sharedFiles() override { return m_s.take<QVariantList>(Slot::SharedFiles); }
-    QByteArray fetchFile(const QString&) override { return m_s.take<QByteArray>(Slot::FetchFile); }
+    QByteArray fetchFile(const QString&, qlonglong) override { return m_s.take<QByteArray>(Slot::FetchFile); }
     // The scripted answer comes back as the statement's signal, for the desktop's ticket.
     void submitSql(int ticket, const QString&, const QString&, const QVariantList&) override
     {

@@ -159,14 +159,19 @@ private:
     {
         // Mostly a path the centre lists, so that the signed-in answer is reached too.
         const std::uint8_t pick = input.byte();
-        const QString path = pick < m_files->size() ? m_files->at(pick).path : arg<QString>(input);
-        const QByteArray bytes = m_session->fetchFile(path);
+        const QString path = pick < m_files->size() ? m_files->at(pick).entry.path : arg<QString>(input);
+        // Mostly the start of the file; else any offset, inside or out.
+        const qlonglong offset = input.byte() % 2 ? qlonglong(qint16(input.u16())) * 97 : 0;
+        const QByteArray bytes = m_session->fetchFile(path, offset);
         const auto it = std::find_if(m_files->begin(), m_files->end(),
-                                     [&](const sim::SharedFile& f) { return f.path == path; });
+                                     [&](const sim::SharedFile& f) { return f.entry.path == path; });
         const bool listed = it != m_files->end();
-        fuzz::check(bytes.isEmpty() || (listed && it->bytes == bytes),
-                    "a file the centre does not list was handed out", path);
-        fuzz::check(!m_signedIn || !listed || bytes == it->bytes,
+        const bool inside = listed && offset >= 0 && offset < it->packed.size();
+        const QByteArray expected =
+            inside ? it->packed.mid(qsizetype(offset), host::wire::kFileChunkBytes) : QByteArray();
+        fuzz::check(bytes.isEmpty() || (inside && bytes == expected),
+                    "a file the centre does not list was handed out, or not its packed bytes", path);
+        fuzz::check(!m_signedIn || !inside || bytes == expected,
                     "a listed file was refused to a signed-in session", path);
         return bytes;
     }

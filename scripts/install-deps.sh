@@ -9,7 +9,7 @@ packages=(
   qt6-remoteobjects-dev libqt6remoteobjects6 libqt6remoteobjects6-bin
   fonts-wqy-microhei qt6-translations-l10n xvfb xauth
   postgresql
-  libssl-dev openssl libsodium-dev libsqlite3-dev
+  libssl-dev openssl libsodium-dev libsqlite3-dev zlib1g-dev
   dpkg-dev file lintian
   clang libclang-rt-14-dev llvm clang-tidy-14
   qt6-httpserver-dev qt6-websockets-dev openssl chromium chromium-driver python3-selenium

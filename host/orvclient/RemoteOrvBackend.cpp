@@ -2,17 +2,13 @@
 
 #include "host/orvclient/CentreLink.h"
 #include "host/orvclient/HotlineAnswer.h"
+#include "host/orvclient/SharedFileCopy.h"
 #include "host/centre/CentreWire.h"
 #include "platform/core/LogFile.h"
 #include "platform/core/ProgramDir.h"
 #include "rep_CentreSession_replica.h"
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHostAddress>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <chrono>
@@ -22,24 +18,6 @@ namespace host {
 namespace {
 
 using Replica = CentreSessionReplica;
-
-// A relative path inside the folder: no root, no step up, no drive.
-bool safeRelativePath(const QString& path)
-{
-    if (path.isEmpty() || QDir::isAbsolutePath(path) || path.contains(u'\\') || path.contains(u':'))
-        return false;
-    const QStringList parts = path.split(u'/');
-    return std::none_of(parts.begin(), parts.end(),
-                        [](const QString& p) { return p.isEmpty() || p == u"." || p == u".."; });
-}
-
-bool sameFile(const QString& path, qint64 size, const QByteArray& sha1)
-{
-    QFile file(path);
-    if (file.size() != size || !file.open(QIODevice::ReadOnly))
-        return false;
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1) == sha1;
-}
 
 } // namespace
 
@@ -102,32 +80,52 @@ void RemoteOrvBackend::signOut()
     m_link->jobs().run([link = m_link] { link->close(); });
 }
 
-bool RemoteOrvBackend::syncFiles(const QString& folder, QString* error)
+bool RemoteOrvBackend::syncFiles(const QString& folder, QString* error, int* copied)
 {
+    if (copied)
+        *copied = 0;
     const auto list = m_link->call([](Replica& r) { return r.sharedFiles(); });
     if (!list) {
         *error = QStringLiteral("the centre did not list its files");
         return false;
     }
-    for (const QVariant& entry : list->toList()) {
-        const QVariantList e = entry.toList();
-        const QString path = e.value(0).toString();
-        if (e.size() != 3 || !safeRelativePath(path))
-            continue; // nothing is written outside the folder
-        const QString target = QDir(folder).filePath(path);
-        if (sameFile(target, e[1].toLongLong(), e[2].toByteArray()))
-            continue;
-        const auto answer = m_link->call([path](Replica& r) { return r.fetchFile(path); });
-        // A failed answer is no file, not an empty one: only the bytes listed are written.
-        const QByteArray bytes = answer ? answer->toByteArray() : QByteArray();
-        QSaveFile file(target);
-        if (!answer || !answer->isValid() ||
-            QCryptographicHash::hash(bytes, QCryptographicHash::Sha1) != e[2].toByteArray() ||
-            !QDir().mkpath(QFileInfo(target).absolutePath()) || !file.open(QIODevice::WriteOnly) ||
-            file.write(bytes) != bytes.size() || !file.commit()) {
-            *error = QStringLiteral("could not copy %1 from the centre").arg(path);
+    for (const QVariant& value : list->toList()) {
+        const std::optional<wire::SharedFileEntry> entry = wire::entryFromWire(value);
+        if (!entry) {
+            *error = QStringLiteral("the centre's list of files is malformed");
             return false;
         }
+        if (holdsSharedFile(folder, *entry))
+            continue;
+        QByteArray packed;
+        if (!fetchSharedFile(*entry, packed)) {
+            *error = QStringLiteral("could not copy %1 from the centre").arg(entry->path);
+            return false;
+        }
+        if (!writeSharedFile(folder, *entry, packed, error))
+            return false;
+        if (copied)
+            ++*copied;
+    }
+    return true;
+}
+
+// The packed bytes in chunks, never more than listed: a failed answer or an empty or overlong
+// chunk ends the copy.
+bool RemoteOrvBackend::fetchSharedFile(const wire::SharedFileEntry& entry, QByteArray& packed)
+{
+    if (!safeSharedPath(entry.path))
+        return false;
+    while (packed.size() < entry.packedSize) {
+        const qlonglong offset = packed.size();
+        const auto answer =
+            m_link->call([path = entry.path, offset](Replica& r) { return r.fetchFile(path, offset); });
+        if (!answer || !answer->isValid())
+            return false;
+        const QByteArray chunk = answer->toByteArray();
+        if (chunk.isEmpty() || chunk.size() > entry.packedSize - offset)
+            return false;
+        packed += chunk;
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include "host/orvclient/OrvBackend.h"
 #include "host/orvclient/CentreMirror.h"
 #include "host/centre/RoleImageBatch.h"
+#include "host/centre/SharedFiles.h"
 
 #include <QHash>
 #include <QString>
@@ -99,8 +100,9 @@ public:
     // sees them too, with the desktop they came to.
     void setEventObserver(EventObserver observer);
     // Copies the centre's shared files (pictures, floor plans, pages) into the folder, each only
-    // when missing or different, each through a temporary file renamed into place.
-    bool syncFiles(const QString& folder, QString* error);
+    // when missing or different (by size and SHA-256), each through a temporary file renamed into
+    // place; `copied`, when given, counts the files fetched.
+    bool syncFiles(const QString& folder, QString* error, int* copied = nullptr);
     // Signs this desktop's supervisor out; the link stays down until start() again.
     void signOut();
     // One statement that writes, for the centre to run if it allows it; the rows changed, -1 when
@@ -162,6 +164,7 @@ public:
     CentreMirror& mirror() { return *m_mirror; }
 
 private:
+    bool fetchSharedFile(const wire::SharedFileEntry& entry, QByteArray& packed);
     bool saveRoleImages(const QList<RoleImageEntry>& entries);
     // The mirror's view this thread reads; the same one for passViewMs, so one pass reads one
     // frame boundary. Null before the first keyframe (calls then go to the centre).

@@ -3,7 +3,6 @@
 #include "host/centre/CentreWire.h"
 #include "host/centre/LinkHello.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -11,6 +10,11 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace sim {
 
@@ -173,19 +177,40 @@ QList<SharedFile> CentreServer::collectSharedFiles(const QString& programDir)
     if (programDir.isEmpty())
         return files;
     const QDir root(programDir);
+    QList<QByteArray> contents;
     for (const QString& folder : {QStringLiteral("Image"), QStringLiteral("SHOULI")}) {
         QDirIterator it(root.filePath(folder), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile file(it.next());
             if (!file.open(QIODevice::ReadOnly))
                 continue;
+            if (file.size() > host::wire::kMaxSharedFileBytes)
+                continue; // no desktop would take it
+            contents.append(file.readAll());
             SharedFile f;
-            f.path = root.relativeFilePath(file.fileName());
-            f.bytes = file.readAll();
-            f.sha1 = QCryptographicHash::hash(f.bytes, QCryptographicHash::Sha1);
+            f.entry.path = root.relativeFilePath(file.fileName());
+            f.entry.size = contents.last().size();
             files.append(f);
         }
     }
+    // Packed once, here, by threads of this call's own: 150 MB of floor plans at 10,000 agents take
+    // about a second on one core.
+    std::atomic<qsizetype> next{0};
+    SharedFile* const out = files.data();
+    auto pack = [&, count = files.size()] {
+        for (qsizetype i = next++; i < count; i = next++) {
+            SharedFile& f = out[i];
+            f.entry.sha256 = host::wire::contentHash(contents.at(i));
+            f.packed = host::wire::packFile(contents.at(i));
+            f.entry.packedSize = f.packed.size();
+        }
+    };
+    std::vector<std::thread> packers(std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8) - 1);
+    for (std::thread& t : packers)
+        t = std::thread(pack);
+    pack();
+    for (std::thread& t : packers)
+        t.join();
     return files;
 }
 

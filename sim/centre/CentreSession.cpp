@@ -188,18 +188,20 @@ QVariantList CentreSession::sharedFiles()
     if (!signedIn())
         return out;
     for (const SharedFile& f : *m_files)
-        out.append(QVariant(QVariantList{f.path, qlonglong(f.bytes.size()), f.sha1}));
+        out.append(host::wire::entryToWire(f.entry));
     return out;
 }
 
-QByteArray CentreSession::fetchFile(const QString& path)
+QByteArray CentreSession::fetchFile(const QString& path, qlonglong offset)
 {
     if (!signedIn())
         return {};
     // Only the files listed: a name from the desktop never reaches the file system.
     for (const SharedFile& f : *m_files) {
-        if (f.path == path)
-            return f.bytes;
+        if (f.entry.path == path)
+            return offset >= 0 && offset < f.packed.size()
+                       ? f.packed.mid(qsizetype(offset), host::wire::kFileChunkBytes)
+                       : QByteArray();
     }
     return {};
 }

@@ -4,6 +4,7 @@
 // in as its own supervisor, and every operation after that is checked here against the sign-in
 // and the supervisor's rights, whatever the desktop asked before.
 
+#include "host/centre/SharedFiles.h"
 #include "rep_CentreSession_source.h"
 #include "sim/servers/SimOrvBackend.h"
 #include "sim/trust/CentreTrust.h"
@@ -29,12 +30,11 @@ struct CentreAddresses
 };
 
 // The files desktops copy from the centre's program folder (status pictures, floor plans, the
-// work-order page): relative path, size and SHA-1, with their bytes.
+// work-order page): how each is listed, and its packed bytes, packed once when collected.
 struct SharedFile
 {
-    QString path;
-    QByteArray sha1;
-    QByteArray bytes;
+    host::wire::SharedFileEntry entry;
+    QByteArray packed;
 };
 
 class CentreSession;
@@ -61,7 +61,7 @@ public:
     QVariantMap signIn(const QString& workNo, const QString& password) override;
     bool signOut() override;
     QVariantList sharedFiles() override;
-    QByteArray fetchFile(const QString& path) override;
+    QByteArray fetchFile(const QString& path, qlonglong offset) override;
 
     void submitSql(int ticket, const QString& serverFlag, const QString& sql,
                    const QVariantList& params) override;

@@ -1,4 +1,5 @@
 // A shared centre under misbehaving desktops, and desktops whose centre goes away or misbehaves.
+#include "host/centre/SharedFiles.h"
 #include "tests/sim/centre/RawCentreDesk.h"
 #include "tests/support/CentreFixture.h"
 #include "tests/support/RemoteObjectsMessage.h"
@@ -444,6 +445,52 @@ TEST_F(CentreFaultTest, DesktopsWaitForAVanishedCentreAndCarryOnWhenItReturns)
     std::lock_guard guard(heard.lock);
     EXPECT_TRUE(heard.status.last().contains(QStringLiteral("signed in as %1").arg(worker)))
         << heard.status.join('\n').toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A desktop asking for files as it likes gets only the packed bytes of listed files, a chunk at a
+// time, and only once signed in; nothing it names reaches the centre's file system.
+TEST_F(CentreFaultTest, FetchFileHandsOutOnlyListedPackedBytes)
+{
+    const QString picture = QStringLiteral("Image/AgentStatus1.bmp");
+    QFile file(m_dir.filePath(QStringLiteral("centre/") + picture));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray packed = host::wire::packFile(file.readAll());
+    RawDesk raw(m_port);
+    auto fetch = [&raw](const QString& path, qlonglong offset) {
+        return raw.answer<QByteArray>([&](CentreSessionReplica& r) { return r.fetchFile(path, offset); })
+            .toByteArray();
+    };
+    EXPECT_TRUE(fetch(picture, 0).isEmpty()) << "nothing before the sign-in";
+    EXPECT_TRUE(
+        raw.answer<QVariantList>([](CentreSessionReplica& r) { return r.sharedFiles(); }).toList().isEmpty());
+    ASSERT_TRUE(raw.answer<QVariantMap>([this](CentreSessionReplica& r) {
+                       return r.signIn(QStringLiteral("1000"), password());
+                   })
+                    .toMap()
+                    .value(QStringLiteral("ok"))
+                    .toBool());
+    EXPECT_EQ(fetch(picture, 0), packed);
+    EXPECT_EQ(fetch(picture, 10), packed.mid(10));
+    struct Case
+    {
+        const char* name;
+        QString path;
+        qlonglong offset;
+    };
+    const Case cases[] = {
+        {"a negative offset", picture, -1},
+        {"the end of the file", picture, packed.size()},
+        {"far past the end", picture, qlonglong(1) << 40},
+        {"the centre's database", QStringLiteral("monvista-sim.db"), 0},
+        {"a step up", QStringLiteral("Image/../monvista-sim.db"), 0},
+        {"an absolute path", m_dir.filePath(QStringLiteral("centre/") + picture), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(fetch(c.path, c.offset).isEmpty()) << c.name;
 }
 
 } // namespace

@@ -297,13 +297,13 @@ TEST_F(CentreLinkTest, ManyConnectionsFromOneAddressLeaveRoomForTheOthers)
 TEST_F(CentreLinkTest, AnAnswerPastTheLimitFailsAndTheLinkStays)
 {
     stopService();
-    m_maxAnswerBytes = 64 * 1024;
+    m_maxAnswerBytes = 16 * 1024;
     startService(0);
     dropReasons();
     auto& desk = this->desk(1000);
     QTemporaryDir folder;
     QString error;
-    EXPECT_FALSE(desk.syncFiles(folder.path(), &error)) << "a floor plan is larger than 64 KB";
+    EXPECT_FALSE(desk.syncFiles(folder.path(), &error)) << "a packed floor plan is larger than 16 KB";
     EXPECT_TRUE(error.contains(QStringLiteral("could not copy"))) << error.toStdString();
     EXPECT_TRUE(heardReason(QStringLiteral("over the limit")));
     EXPECT_TRUE(desk.isUp());

@@ -1,11 +1,14 @@
 #include "tests/support/CentreFixture.h"
 
 #include "host/centre/RoleImageBatch.h"
+#include "host/centre/SharedFiles.h"
 #include "host/orvclient/Unttypdef.h"
 #include "platform/core/VariantArray.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <atomic>
@@ -312,7 +315,9 @@ TEST_F(CentreTest, DesktopsCopyThePicturesTheyLack)
     auto& a = desk(1000);
     QTemporaryDir folder;
     QString error;
-    ASSERT_TRUE(a.syncFiles(folder.path(), &error)) << error.toStdString();
+    int copied = 0;
+    ASSERT_TRUE(a.syncFiles(folder.path(), &error, &copied)) << error.toStdString();
+    EXPECT_GT(copied, 11) << "the status pictures and the floor plans";
     const QString status = QStringLiteral("Image/AgentStatus1.bmp");
     QFile mine(folder.filePath(status)), theirs(m_dir.filePath(QStringLiteral("centre/") + status));
     ASSERT_TRUE(mine.open(QIODevice::ReadOnly) && theirs.open(QIODevice::ReadOnly));
@@ -320,9 +325,32 @@ TEST_F(CentreTest, DesktopsCopyThePicturesTheyLack)
     mine.close();
     EXPECT_FALSE(
         QDir(folder.filePath(QStringLiteral("Image/Map"))).entryList({QStringLiteral("*.bmp")}).isEmpty());
+    ASSERT_TRUE(a.syncFiles(folder.path(), &error, &copied)) << error.toStdString();
+    EXPECT_EQ(copied, 0) << "a second start fetches no file";
     ASSERT_TRUE(QFile(folder.filePath(status)).resize(10));
-    ASSERT_TRUE(a.syncFiles(folder.path(), &error));
+    ASSERT_TRUE(a.syncFiles(folder.path(), &error, &copied));
+    EXPECT_EQ(copied, 1);
     EXPECT_GT(QFile(folder.filePath(status)).size(), 10) << "a changed file is copied again";
+}
+
+// A file whose packed bytes take several answers comes whole.
+TEST_F(CentreTest, ALargeFileTravelsInChunks)
+{
+    stopService();
+    QByteArray noise(qsizetype(host::wire::kFileChunkBytes) * 2 + 12345, Qt::Uninitialized);
+    QRandomGenerator(5).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    const QString name = QStringLiteral("SHOULI/large.bin");
+    QDir().mkpath(m_dir.filePath(QStringLiteral("centre/SHOULI")));
+    QFile large(m_dir.filePath(QStringLiteral("centre/") + name));
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly) && large.write(noise) == noise.size());
+    large.close();
+    startService(0);
+    QTemporaryDir folder;
+    QString error;
+    ASSERT_TRUE(desk(1000).syncFiles(folder.path(), &error)) << error.toStdString();
+    QFile mine(folder.filePath(name));
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(mine.readAll() == noise);
 }
 
 } // namespace
