@@ -20,10 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         frame = QByteArray("MVF") + char(kLinkProtocolVersion) +
                 char(data[0] & 1 ? quint8(FrameKind::Change) : quint8(FrameKind::Keyframe));
-        char numbers[16];
+        char numbers[24];
         qToLittleEndian<quint64>(7, numbers);
         qToLittleEndian<qint64>(1'766'000'000'000, numbers + 8);
-        frame += QByteArray(numbers, 16) + qCompress(rest, 1);
+        qToLittleEndian<qint64>(1'766'000'000'100, numbers + 16);
+        frame += QByteArray(numbers, 24) + qCompress(rest, 1);
     }
     const CentrePicture before = fuzz::smallPicture();
     CentrePicture picture = before;

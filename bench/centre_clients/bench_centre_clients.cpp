@@ -1,11 +1,13 @@
-// N headless supervisor desktops on one shared 10,000-agent centre, each running the monitor's
-// data pass on a 12-second cycle (statuses in batches of 100, addresses every fifth pass, system
-// status and call statistics, the skills), against the same pass on the centre in-process. Prints
-// the pass latency (median, 99th percentile) per N beside the in-process pass, and the CPU the
-// centre's thread used per second of wall time (its model stepping in real time included).
+// N headless mirror desktops on one shared 10,000-agent centre, which runs as a process of its
+// own (this program, started again with MONVISTA_BENCH_CENTRE_CHILD=1), so that its CPU and memory
+// are its alone. Per N: the data pass on a mirror beside the same pass on a centre in-process in
+// this process (interleaved, second by second), the freshness of each change (the centre's step
+// to the frame applied in a mirror), the bytes a desktop receives, the centre's CPU (cores) and
+// its memory per desktop. Freshness runs from the moment the centre made a step's frame (its model
+// changes at the step) to the moment a mirror has applied it; bytes are the frames' own.
 //
-// MONVISTA_BENCH_CYCLE_MS shortens the cycle, MONVISTA_BENCH_PASSES sets the passes per desktop
-// (default 5, so each desktop runs one address pass), MONVISTA_BENCH_CLIENTS the list of N.
+// MONVISTA_BENCH_CLIENTS sets the list of N (default 1,10,100,200,1000), MONVISTA_BENCH_WINDOW_S
+// the measured time per N (default 20 s), MONVISTA_BENCH_AGENTS the centre's size.
 
 #include "bench/common/BenchReport.h"
 #include "host/orvclient/RemoteOrvBackend.h"
@@ -15,6 +17,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -23,17 +28,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
-constexpr int kAgents = 10000;
 constexpr int kBatch = 100;
-constexpr int kAddressEvery = 5;
+const QString kBenchPassword = QStringLiteral("bench-supervisor-password");
 
 int envInt(const char* name, int fallback)
 {
@@ -42,13 +48,18 @@ int envInt(const char* name, int fallback)
     return ok && v > 0 ? v : fallback;
 }
 
+int agents()
+{
+    return envInt("MONVISTA_BENCH_AGENTS", 10000);
+}
+
 // One desktop's pass, call for call as the monitor's data thread makes it.
 struct Pass
 {
     QList<quint16> workNos;
     std::vector<TAgentStatusRec> statuses;
 
-    bool run(host::OrvBackend& b, int passNo)
+    bool run(host::OrvBackend& b)
     {
         statuses.assign(size_t(workNos.size()), TAgentStatusRec());
         std::vector<TAgentStatusRec> answer;
@@ -59,11 +70,9 @@ struct Pass
                 got += answer.size();
             }
         }
-        if (passNo % kAddressEvery == 0) {
-            for (size_t i = 0; i < statuses.size(); ++i) {
-                if (statuses[i].status() != 0)
-                    benchmark::DoNotOptimize(b.queryAgentIPAddress(workNos[qsizetype(i)]));
-            }
+        for (size_t i = 0; i < statuses.size(); ++i) {
+            if (statuses[i].status() != 0)
+                benchmark::DoNotOptimize(b.queryAgentIPAddress(workNos[qsizetype(i)]));
         }
         TDBCCC_SYSTEM_INFO sys;
         TDBCCC_CALL_STATIC_INFO calls;
@@ -82,102 +91,164 @@ struct Pass
     }
 };
 
-double threadCpuMs()
+sim::SimCentreServiceOptions centreOptions(const QTemporaryDir& dir)
 {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    sim::SimCentreServiceOptions o;
+    o.centre.backend.config.agents = agents();
+    o.centre.backend.dbUrl = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("centre.db"));
+    o.centre.backend.tickMs = 250; // the centre moves on in real time, as a running one does
+    o.feedsFromParameters = false;
+    o.maxConnections = 4096;
+    o.maxPerAddress = 4096; // every desktop here comes from this machine
+    o.identityDir = dir.filePath(QStringLiteral("centre"));
+    o.demoPassword = kBenchPassword;
+    o.hashCost = sim::HashCost::Minimal; // a thousand sign-ins; the hash is not what is measured
+    o.signIn = {100000, 100000, 0, 0};
+    return o;
 }
 
-// The centre on a thread of its own, as a separate server would be.
-const QString kBenchPassword = QStringLiteral("bench-supervisor-password");
+// The centre process: serves until its standard input closes.
+int runCentreChild(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    sim::SimCentreService service(centreOptions(dir));
+    if (!service.start()) {
+        std::printf("error %s\n", qPrintable(service.errorText()));
+        return 1;
+    }
+    QStringList supervisors;
+    for (quint16 w : service.accounts().supervisors())
+        supervisors << QString::number(w);
+    std::printf("port %d\nsupervisors %s\n", service.port(), qPrintable(supervisors.join(u',')));
+    std::fflush(stdout);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char c = 0;
+        if (::read(STDIN_FILENO, &c, 1) <= 0)
+            app.quit();
+    });
+    return app.exec();
+}
 
-class Centre final
+class CentreProcess final
 {
 public:
-    Centre()
+    bool start(QString* error)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MONVISTA_BENCH_CENTRE_CHILD"), QStringLiteral("1"));
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QCoreApplication::applicationFilePath(), {});
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 300000 && (m_port == 0 || m_supervisors.isEmpty())) {
+            if (!m_process.canReadLine() && !m_process.waitForReadyRead(1000)) {
+                if (m_process.state() == QProcess::NotRunning)
+                    break;
+                continue;
+            }
+            const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+            if (line.startsWith(QLatin1String("port ")))
+                m_port = quint16(line.mid(5).toUInt());
+            else if (line.startsWith(QLatin1String("supervisors ")))
+                for (const QString& w : line.mid(12).split(u','))
+                    m_supervisors.append(quint16(w.toUInt()));
+            else if (line.startsWith(QLatin1String("error ")))
+                *error = line;
+        }
+        if (error->isEmpty() && m_port == 0)
+            *error = QStringLiteral("the centre did not start");
+        return m_port != 0;
+    }
+    ~CentreProcess()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(60000))
+            m_process.terminate();
+        m_process.waitForFinished(10000);
+    }
+    quint16 port() const { return m_port; }
+    const QList<quint16>& supervisors() const { return m_supervisors; }
+    // User and system CPU of the centre so far, in seconds.
+    double cpuSeconds() const
+    {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(m_process.processId()));
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray stat = f.readAll();
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 13
+                   ? (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK))
+                   : 0;
+    }
+    double rssMb() const
+    {
+        QFile f(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        return 0;
+    }
+    QString pinFile() const { return m_dir.filePath(QStringLiteral("desk-pins.txt")); }
+
+private:
+    QProcess m_process;
+    QTemporaryDir m_dir;
+    quint16 m_port = 0;
+    QList<quint16> m_supervisors;
+};
+
+// The reference: the same centre in-process, stepping on a thread of its own.
+class LocalCentre final
+{
+public:
+    LocalCentre()
     {
         m_thread.start();
         m_context.moveToThread(&m_thread);
-        onServer([this] {
-            sim::SimCentreServiceOptions o;
-            o.centre.backend.config.agents = kAgents;
-            o.centre.backend.dbUrl = QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("centre.db"));
-            // The centre moves on in real time, as a running one does, so its figures change.
-            o.centre.backend.tickMs = 250;
-            o.feedsFromParameters = false;
-            o.maxConnections = 1024;
-            o.maxPerAddress = 1024; // every simulated desktop comes from this machine
-            o.identityDir = m_dir.filePath(QStringLiteral("centre")); // its TLS key; no pictures
-            o.demoPassword = kBenchPassword;
-            // Desktops here sign in from one address at will; the throttle is not what is measured.
-            o.signIn = {100000, 100000, 0, 0};
-            m_service = std::make_unique<sim::SimCentreService>(o);
-            m_ok = m_service->start();
+        run([this] {
+            sim::SimBackendOptions o;
+            o.config.agents = agents();
+            o.dbUrl = QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("local.db"));
+            o.tickMs = 250;
+            m_backend = std::make_shared<sim::SimOrvBackend>(o);
         });
     }
-    ~Centre()
+    ~LocalCentre()
     {
-        onServer([this] { m_service.reset(); });
+        run([this] { m_backend.reset(); });
         m_thread.quit();
         m_thread.wait();
     }
-    void onServer(const std::function<void()>& f)
+    void run(const std::function<void()>& f)
     {
         QMetaObject::invokeMethod(&m_context, f, Qt::BlockingQueuedConnection);
     }
-    double serverCpuMs()
+    sim::SimOrvBackend& backend() { return *m_backend; }
+    QList<quint16> workNos()
     {
-        double ms = 0;
-        onServer([&] { ms = threadCpuMs(); });
-        return ms;
+        return m_backend->withModel([](sim::CallCentreModel& m) {
+            QList<quint16> w;
+            for (int i = 0; i < m.agentCount(); ++i)
+                w.append(m.topology().agents[i].workNo);
+            return w;
+        });
     }
-    bool ok() const { return m_ok; }
-    quint16 port() const { return m_service->port(); }
-    QString pinFile() const { return m_dir.filePath(QStringLiteral("desk-pins.txt")); }
-    QList<quint16> supervisors()
-    {
-        QList<quint16> out;
-        onServer([&] { out = m_service->accounts().supervisors(); });
-        return out;
-    }
-    std::shared_ptr<sim::SimOrvBackend> backend() const { return m_service->backend(); }
 
 private:
     QTemporaryDir m_dir;
     QThread m_thread;
     QObject m_context;
-    std::unique_ptr<sim::SimCentreService> m_service;
-    bool m_ok = false;
+    std::shared_ptr<sim::SimOrvBackend> m_backend;
 };
 
-std::unique_ptr<Centre> g_centre; // made on first use, gone before the application
-
-Centre& centre()
-{
-    if (!g_centre)
-        g_centre = std::make_unique<Centre>();
-    return *g_centre;
-}
-
-QList<quint16> allWorkNos()
-{
-    return centre().backend()->withModel([](sim::CallCentreModel& m) {
-        QList<quint16> w;
-        for (int i = 0; i < m.agentCount(); ++i)
-            w.append(m.topology().agents[i].workNo);
-        std::sort(w.begin(), w.end());
-        return w;
-    });
-}
-
-struct Figures
-{
-    double medianMs = 0, p99Ms = 0, serverCpuPerSecond = 0;
-    int passes = 0, failed = 0;
-};
-std::map<std::pair<int, bool>, Figures> g_figures; // desktops, snapshots
-Figures g_inProcess;
+std::unique_ptr<CentreProcess> g_centre;
+std::unique_ptr<LocalCentre> g_local;
+double g_idleCentreRssMb = 0;
 
 double percentile(std::vector<double> v, double p)
 {
@@ -187,169 +258,204 @@ double percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
 
-// The same passes (addresses every fifth) straight on the centre's backend.
-void BM_InProcessPass(benchmark::State& state)
+struct Figures
 {
-    if (!centre().ok()) {
-        state.SkipWithError("centre did not start");
-        return;
-    }
+    double passP50 = 0, passP99 = 0, localP50 = 0, localP99 = 0;
+    double freshP50 = 0, freshP99 = 0;
+    double bytesPerDeskMinute = 0, cores = 0, rssMb = 0, rssPerDeskKb = 0;
+    int passes = 0, incomplete = 0;
+};
+std::map<int, Figures> g_figures;
+
+// What one desktop's mirror saw while counting.
+struct DeskStats
+{
+    std::mutex lock;
+    bool counting = false;
+    qint64 bytes = 0;
+    std::vector<double> freshnessMs;
+};
+
+// Passes every second on a few desktops and, beside them, on the centre in-process.
+void passLoop(host::OrvBackend& b, const QList<quint16>& workNos, const QElapsedTimer& window, qint64 untilMs,
+              std::vector<double>& times, std::atomic<int>& incomplete)
+{
     Pass pass;
-    pass.workNos = allWorkNos();
-    std::vector<double> times;
-    int passNo = 0;
-    for (auto _ : state) {
+    pass.workNos = workNos;
+    for (qint64 due = 0; due < untilMs; due += 1000) {
+        if (const qint64 wait = due - window.elapsed(); wait > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
         QElapsedTimer t;
         t.start();
-        if (!pass.run(*centre().backend(), passNo++))
-            state.SkipWithError("records missing");
+        if (!pass.run(b))
+            ++incomplete;
         times.push_back(t.nsecsElapsed() / 1e6);
     }
-    g_inProcess.medianMs = percentile(times, 0.5);
-    g_inProcess.p99Ms = percentile(times, 0.99);
-    g_inProcess.passes = int(times.size());
 }
 
-// N desktops, each signed in as its own supervisor, start spread over one cycle. Argument 2: 1 =
-// each pass reads one snapshot of the centre (the remote backend's default), 0 = every query is
-// its own remote call (the straightforward backend, measured for the ratio).
-void BM_SharedCentrePass(benchmark::State& state)
+void mirrors(benchmark::State& state, int n)
 {
-    const int n = int(state.range(0));
-    const bool snapshots = state.range(1) != 0;
-    const int cycleMs = envInt("MONVISTA_BENCH_CYCLE_MS", 12000);
-    const int passes = envInt("MONVISTA_BENCH_PASSES", kAddressEvery);
-    const QList<quint16> workNos = allWorkNos();
-    const QList<quint16> supervisors = centre().supervisors();
-    if (supervisors.size() < n) {
-        state.SkipWithError("fewer supervisors than desktops");
+    if (n > g_centre->supervisors().size()) {
+        state.SkipWithError(qPrintable(QStringLiteral("the centre has %1 supervisors, fewer than %2 desktops")
+                                           .arg(g_centre->supervisors().size())
+                                           .arg(n)));
         return;
     }
+    const int windowS = envInt("MONVISTA_BENCH_WINDOW_S", 20);
+    const QList<quint16> workNos = g_local->workNos();
     for (auto _ : state) {
         std::vector<std::unique_ptr<host::RemoteOrvBackend>> desks;
+        std::vector<std::unique_ptr<DeskStats>> stats;
         for (int k = 0; k < n; ++k) {
             host::RemoteCentreOptions o;
-            o.port = centre().port();
-            o.workNo = QString::number(supervisors[k]);
+            o.port = g_centre->port();
+            o.workNo = QString::number(g_centre->supervisors()[k]);
             o.password = kBenchPassword;
-            o.callTimeoutMs = 10000;
-            o.pinFile = centre().pinFile();
+            o.callTimeoutMs = 30000;
+            o.pinFile = g_centre->pinFile();
             desks.push_back(std::make_unique<host::RemoteOrvBackend>(o));
+            DeskStats* s = stats.emplace_back(std::make_unique<DeskStats>()).get();
+            desks.back()->mirror().setAppliedHook([s](const host::centre::FrameHeader& h, qsizetype bytes) {
+                // From the step that made the frame (the model's own time counts whole seconds).
+                const double fresh = double(QDateTime::currentMSecsSinceEpoch() - h.madeAtMs);
+                std::lock_guard guard(s->lock);
+                if (!s->counting)
+                    return;
+                s->bytes += bytes;
+                if (h.kind == host::centre::FrameKind::Change)
+                    s->freshnessMs.push_back(fresh);
+            });
             QString error;
-            if (!desks.back()->start(10000, &error)) {
+            if (!desks.back()->start(30000, &error)) {
                 state.SkipWithError(qPrintable(error));
                 return;
             }
         }
-        std::vector<std::vector<double>> times{size_t(n)};
-        std::atomic<int> failed{0};
-        const double cpuBefore = centre().serverCpuMs();
-        QElapsedTimer wall;
-        wall.start();
-        std::vector<std::thread> threads;
-        threads.reserve(std::size_t(n));
-        for (int k = 0; k < n; ++k) {
-            threads.emplace_back([&, k] {
-                Pass pass;
-                pass.workNos = workNos;
-                const qint64 offset = qint64(cycleMs) * k / n;
-                for (int p = 0; p < passes; ++p) {
-                    const qint64 due = offset + qint64(p) * cycleMs;
-                    if (const qint64 wait = due - wall.elapsed(); wait > 0)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
-                    QElapsedTimer t;
-                    t.start();
-                    if (!pass.run(*desks[size_t(k)], p))
-                        ++failed;
-                    times[size_t(k)].push_back(t.nsecsElapsed() / 1e6);
-                }
-            });
+        QElapsedTimer waiting;
+        waiting.start();
+        for (const auto& d : desks) {
+            while (!d->mirror().view() && waiting.elapsed() < 120000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        std::this_thread::sleep_for(std::chrono::seconds(2)); // keyframes delivered, steady state
+        for (auto& s : stats) {
+            std::lock_guard guard(s->lock);
+            s->counting = true;
+        }
+        const double cpuBefore = g_centre->cpuSeconds();
+        QElapsedTimer window;
+        window.start();
+        const qint64 untilMs = qint64(windowS) * 1000;
+        const int passing = std::min(n, 8);
+        std::vector<std::vector<double>> times(size_t(passing) + 1);
+        std::atomic<int> incomplete{0};
+        std::vector<std::thread> threads;
+        for (int k = 0; k < passing; ++k)
+            threads.emplace_back([&, k] {
+                passLoop(*desks[size_t(k)], workNos, window, untilMs, times[size_t(k)], incomplete);
+            });
+        std::atomic<int> localIncomplete{0};
+        threads.emplace_back(
+            [&] { passLoop(g_local->backend(), workNos, window, untilMs, times.back(), localIncomplete); });
         for (auto& t : threads)
             t.join();
-        const double seconds = wall.elapsed() / 1e3;
-        const double cpu = centre().serverCpuMs() - cpuBefore;
-        std::vector<double> all;
-        for (const auto& v : times)
-            all.insert(all.end(), v.begin(), v.end());
-        Figures& f = g_figures[{n, snapshots}];
-        f.medianMs = percentile(all, 0.5);
-        f.p99Ms = percentile(all, 0.99);
-        f.serverCpuPerSecond = cpu / 1e3 / seconds;
-        f.passes = int(all.size());
-        f.failed = failed;
-        state.counters["p50_ms"] = f.medianMs;
-        state.counters["p99_ms"] = f.p99Ms;
-        state.counters["server_cpu_per_s"] = f.serverCpuPerSecond;
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::max<qint64>(0, untilMs - window.elapsed())));
+        const double seconds = window.elapsed() / 1e3;
+        const double cpu = g_centre->cpuSeconds() - cpuBefore;
+        Figures& f = g_figures[n];
+        f.rssMb = g_centre->rssMb();
+        std::vector<double> fresh, remote;
+        qint64 bytes = 0;
+        for (auto& s : stats) {
+            std::lock_guard guard(s->lock);
+            s->counting = false;
+            fresh.insert(fresh.end(), s->freshnessMs.begin(), s->freshnessMs.end());
+            bytes += s->bytes;
+        }
+        for (int k = 0; k < passing; ++k)
+            remote.insert(remote.end(), times[size_t(k)].begin(), times[size_t(k)].end());
+        f.passP50 = percentile(remote, 0.5);
+        f.passP99 = percentile(remote, 0.99);
+        f.localP50 = percentile(times.back(), 0.5);
+        f.localP99 = percentile(times.back(), 0.99);
+        f.freshP50 = percentile(fresh, 0.5);
+        f.freshP99 = percentile(fresh, 0.99);
+        f.bytesPerDeskMinute = double(bytes) / n / seconds * 60;
+        f.cores = cpu / seconds;
+        f.rssPerDeskKb = (f.rssMb - g_idleCentreRssMb) * 1024 / n;
+        f.passes = int(remote.size());
+        f.incomplete = incomplete;
+        state.counters["pass_p99_ms"] = f.passP99;
+        state.counters["fresh_p99_ms"] = f.freshP99;
+        state.counters["centre_cores"] = f.cores;
+        desks.clear();
+        std::this_thread::sleep_for(std::chrono::seconds(2)); // the sessions go before the next N
     }
 }
 
-// The centre with no desktop: what stepping its model costs by itself.
-double g_idleCpuPerSecond = 0;
-void BM_IdleCentre(benchmark::State& state)
+void report()
 {
-    for (auto _ : state) {
-        const double before = centre().serverCpuMs();
-        std::this_thread::sleep_for(std::chrono::seconds(5));
-        g_idleCpuPerSecond = (centre().serverCpuMs() - before) / 5e3;
+    for (const auto& [n, f] : g_figures) {
+        const std::string who = std::to_string(n) + (n == 1 ? " desktop" : " desktops");
+        bench::printRatio((who + ", pass p99").c_str(), f.passP99, "in-process p99", f.localP99,
+                          "<= 2 at 200 desktops");
+        bench::printRatio((who + ", pass median").c_str(), f.passP50, "in-process median", f.localP50);
+        std::printf("%s: freshness p50 %s, p99 %s (target p99 <= 1 s at 1,000)\n", who.c_str(),
+                    bench::formatMs(f.freshP50).c_str(), bench::formatMs(f.freshP99).c_str());
+        std::printf("%s: %.3f MB per desktop per minute, %.3f MB per 36 s (target <= 0.56)\n", who.c_str(),
+                    f.bytesPerDeskMinute / 1e6, f.bytesPerDeskMinute * 0.6 / 1e6);
+        std::printf("%s: centre CPU %.3f cores (target < 1 at 1,000), RSS %.1f MB, %.1f KB per desktop over "
+                    "the %.1f MB idle centre (target <= 50)\n",
+                    who.c_str(), f.cores, f.rssMb, f.rssPerDeskKb, g_idleCentreRssMb);
+        std::printf("%s: %d passes on the mirrors, %d incomplete\n", who.c_str(), f.passes, f.incomplete);
     }
-    state.counters["server_cpu_per_s"] = g_idleCpuPerSecond;
+    // How the centre's work grows with the desktops.
+    const auto first = g_figures.begin();
+    for (auto it = g_figures.begin(); it != g_figures.end(); ++it) {
+        if (it == first || first->second.cores <= 0)
+            continue;
+        std::printf("centre CPU at %d desktops / at %d: %.2fx for %dx the desktops\n", it->first,
+                    first->first, it->second.cores / first->second.cores, it->first / first->first);
+    }
 }
 
-BENCHMARK(BM_IdleCentre)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-// Enough passes that the 99th percentile is not simply the slowest one.
-BENCHMARK(BM_InProcessPass)->Unit(benchmark::kMillisecond)->Iterations(400);
-
-void clientCounts(benchmark::internal::Benchmark* b)
+QList<int> clientCounts()
 {
-    const QList<QByteArray> list = qgetenv("MONVISTA_BENCH_CLIENTS").split(',');
-    bool any = false;
-    for (const QByteArray& item : list) {
+    QList<int> out;
+    for (const QByteArray& item : qgetenv("MONVISTA_BENCH_CLIENTS").split(',')) {
         bool ok = false;
         const int n = item.trimmed().toInt(&ok);
-        if (ok && n > 0) {
-            b->Args({n, 1});
-            any = true;
-        }
+        if (ok && n > 0)
+            out.append(n);
     }
-    if (!any) {
-        for (int n : {1, 10, 100, 200})
-            b->Args({n, 1});
-    }
-    // Call by call only with few desktops: with many the address passes alone take minutes.
-    for (int n : {1, 10})
-        b->Args({n, 0});
+    return out.isEmpty() ? QList<int>{1, 10, 100, 200, 1000} : out;
 }
-BENCHMARK(BM_SharedCentrePass)
-    ->Apply(clientCounts)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsSet("MONVISTA_BENCH_CENTRE_CHILD"))
+        return runCentreChild(argc, argv);
     QCoreApplication app(argc, argv);
-    const int code = bench::runAndReport(argc, argv, [](const bench::BenchRecorder&) {
-        std::printf("centre with no desktop: CPU %.3f s per second\n", g_idleCpuPerSecond);
-        std::printf("in-process pass over %d passes: median %s, p99 %s\n", g_inProcess.passes,
-                    bench::formatMs(g_inProcess.medianMs).c_str(),
-                    bench::formatMs(g_inProcess.p99Ms).c_str());
-        for (const auto& [key, f] : g_figures) {
-            const auto [n, snapshots] = key;
-            const std::string how = std::to_string(n) + (snapshots ? " desktops" : " desktops, call by call");
-            bench::printRatio((how + ", pass p99").c_str(), f.p99Ms, "in-process p99", g_inProcess.p99Ms,
-                              "ratio <= 5 at 200 desktops");
-            bench::printRatio((how + ", pass median").c_str(), f.medianMs, "in-process median",
-                              g_inProcess.medianMs);
-            std::printf("%s: %d passes, %d incomplete, centre CPU %.3f s per second (target < 1)\n",
-                        how.c_str(), f.passes, f.failed, f.serverCpuPerSecond);
-            if (const auto before = g_figures.find({n, false}); snapshots && before != g_figures.end())
-                bench::printRatio((how + ", p99 with pass snapshots").c_str(), f.p99Ms, "call by call",
-                                  before->second.p99Ms);
-        }
-    });
+    g_centre = std::make_unique<CentreProcess>();
+    QString error;
+    if (!g_centre->start(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    g_local = std::make_unique<LocalCentre>();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    g_idleCentreRssMb = g_centre->rssMb();
+    for (int n : clientCounts())
+        benchmark::RegisterBenchmark(("BM_MirrorDesktops/" + std::to_string(n)).c_str(),
+                                     [n](benchmark::State& state) { mirrors(state, n); })
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    const int code = bench::runAndReport(argc, argv, [](const bench::BenchRecorder&) { report(); });
+    g_local.reset();
     g_centre.reset();
     return code;
 }

@@ -42,7 +42,7 @@ inline QByteArray fuzzInputOf(const QByteArray& frame)
 {
     const auto kind = quint8(frame.at(4));
     return QByteArray(1, char(kind == quint8(host::centre::FrameKind::Change) ? 1 : 0)) +
-           qUncompress(frame.mid(21));
+           qUncompress(frame.mid(host::centre::kFrameHeaderBytes));
 }
 
 } // namespace fuzz

@@ -1,5 +1,6 @@
 #include "host/centre/CentrePicture.h"
 
+#include <QDateTime>
 #include <QtEndian>
 
 #include <algorithm>
@@ -11,7 +12,7 @@ namespace host::centre {
 namespace {
 
 constexpr char kMagic[3] = {'M', 'V', 'F'};
-constexpr qsizetype kHeaderSize = 3 + 1 + 1 + 8 + 8;
+constexpr qsizetype kHeaderSize = kFrameHeaderBytes;
 // A skill's queue buffer is mostly room for lists: carried without its trailing zeros.
 constexpr quint8 kSkillQueueChanged = 1;
 constexpr quint8 kSkillInfoChanged = 2;
@@ -133,6 +134,7 @@ QByteArray framed(FrameKind kind, quint64 seq, qint64 modelTimeMs, const QByteAr
     w.put(quint8(kind));
     w.put(seq);
     w.put(modelTimeMs);
+    w.put(QDateTime::currentMSecsSinceEpoch());
     w.bytes(qCompress(payload, 6));
     return std::move(w.out());
 }
@@ -437,6 +439,7 @@ std::optional<FrameHeader> readHeader(const QByteArray& frame, QString* error)
     r.get(kind);
     r.get(h.seq);
     r.get(h.modelTimeMs);
+    r.get(h.madeAtMs);
     h.version = version;
     if (version != kLinkProtocolVersion) {
         *error = QStringLiteral("a frame of link protocol %1; this desktop speaks %2")

@@ -74,7 +74,11 @@ struct FrameHeader
     FrameKind kind = FrameKind::Change;
     quint64 seq = 0;
     qint64 modelTimeMs = 0;
+    qint64 madeAtMs = 0; // the centre's wall clock when the frame was made
 };
+
+// Magic, version, kind, sequence number, model time and the time it was made, then the packed content.
+inline constexpr qsizetype kFrameHeaderBytes = 3 + 1 + 1 + 8 + 8 + 8;
 
 // No frame may unpack to more than this (a keyframe of 10,000 agents is about 2.3 MB).
 inline constexpr qsizetype kMaxFrameBytes = 64 * 1024 * 1024;

@@ -36,7 +36,7 @@ void CentreMirror::setKeyframeRequest(std::function<void()> request)
     m_jobs->run([this, r = std::move(request)]() mutable { m_requestKeyframe = std::move(r); });
 }
 
-void CentreMirror::setAppliedHook(std::function<void(const centre::FrameHeader&)> hook)
+void CentreMirror::setAppliedHook(std::function<void(const centre::FrameHeader&, qsizetype)> hook)
 {
     m_jobs->run([this, h = std::move(hook)]() mutable { m_applied = std::move(h); });
 }
@@ -105,7 +105,7 @@ void CentreMirror::apply(const QByteArray& frame)
     noteClock(header->modelTimeMs);
     m_appliedAt = m_clock.elapsed();
     if (m_applied)
-        m_applied(*header);
+        m_applied(*header, frame.size());
 }
 
 void CentreMirror::noteClock(qint64 modelTimeMs)

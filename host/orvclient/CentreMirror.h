@@ -37,8 +37,8 @@ public:
 
     // Called (on the mirror's thread) when a keyframe is needed.
     void setKeyframeRequest(std::function<void()> request);
-    // Called on the mirror's thread after each frame applied (benchmarks time them).
-    void setAppliedHook(std::function<void(const centre::FrameHeader&)> hook);
+    // Called on the mirror's thread after each frame applied, with its size (benchmarks time them).
+    void setAppliedHook(std::function<void(const centre::FrameHeader&, qsizetype bytes)> hook);
     // Any thread: the frame is applied later, on the mirror's thread, in the order given.
     void receive(const QByteArray& frame);
     // Any thread: from now on only a keyframe is taken (after a new sign-in). The picture is kept.
@@ -63,7 +63,7 @@ private:
     QThread m_thread;
     platform::JobQueue* m_jobs;
     std::function<void()> m_requestKeyframe;
-    std::function<void(const centre::FrameHeader&)> m_applied;
+    std::function<void(const centre::FrameHeader&, qsizetype)> m_applied;
     QElapsedTimer m_clock; // this desktop's, started once
 
     mutable std::mutex m_lock; // what readers see

@@ -97,9 +97,9 @@ TEST(CentrePicture, MalformedFramesChangeNothing)
     const CentrePicture base = smallPicture();
     const QByteArray good = *encodeChange(2, base, stepped(base));
     auto repacked = [](const QByteArray& frame, const std::function<void(QByteArray&)>& edit) -> QByteArray {
-        QByteArray payload = qUncompress(frame.mid(21));
+        QByteArray payload = qUncompress(frame.mid(kFrameHeaderBytes));
         edit(payload);
-        return frame.left(21) + qCompress(payload);
+        return frame.left(kFrameHeaderBytes) + qCompress(payload);
     };
     const struct
     {
@@ -110,9 +110,9 @@ TEST(CentrePicture, MalformedFramesChangeNothing)
         {"not a frame", QByteArray("GET / HTTP/1.1\r\n\r\n")},
         {"another version", QByteArray(good).replace(3, 1, QByteArray(1, char(kLinkProtocolVersion + 1)))},
         {"unknown kind", QByteArray(good).replace(4, 1, QByteArray(1, char(9)))},
-        {"header only", good.left(21)},
+        {"header only", good.left(kFrameHeaderBytes)},
         {"truncated content", good.left(good.size() - 5)},
-        {"unpacks to 2 GB", good.left(21) + QByteArray::fromHex("7fffffff") + good.mid(25)},
+        {"unpacks to 2 GB", good.left(kFrameHeaderBytes) + QByteArray::fromHex("7fffffff") + good.mid(kFrameHeaderBytes + 4)},
         {"agent index out of range",
          repacked(good, [](QByteArray& p) { qToLittleEndian<quint32>(3, p.data() + 4); })},
         {"a billion rows claimed",
