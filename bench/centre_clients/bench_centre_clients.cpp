@@ -7,7 +7,8 @@
 // changes at the step) to the moment a mirror has applied it; bytes are the frames' own.
 //
 // MONVISTA_BENCH_CLIENTS sets the list of N (default 1,10,100,200,1000), MONVISTA_BENCH_WINDOW_S
-// the measured time per N (default 20 s), MONVISTA_BENCH_AGENTS the centre's size.
+// the measured time per N (default 20 s), MONVISTA_BENCH_AGENTS the centre's size;
+// MONVISTA_BENCH_PLAIN=1 runs the link without TLS (to see what TLS costs the centre per desktop).
 
 #include "bench/common/BenchReport.h"
 #include "host/orvclient/RemoteOrvBackend.h"
@@ -104,6 +105,7 @@ sim::SimCentreServiceOptions centreOptions(const QTemporaryDir& dir)
     o.demoPassword = kBenchPassword;
     o.hashCost = sim::HashCost::Minimal; // a thousand sign-ins; the hash is not what is measured
     o.signIn = {100000, 100000, 0, 0};
+    o.plain = qEnvironmentVariableIsSet("MONVISTA_BENCH_PLAIN");
     return o;
 }
 
@@ -313,6 +315,7 @@ void mirrors(benchmark::State& state, int n)
             o.password = kBenchPassword;
             o.callTimeoutMs = 30000;
             o.pinFile = g_centre->pinFile();
+            o.plain = qEnvironmentVariableIsSet("MONVISTA_BENCH_PLAIN");
             desks.push_back(std::make_unique<host::RemoteOrvBackend>(o));
             DeskStats* s = stats.emplace_back(std::make_unique<DeskStats>()).get();
             desks.back()->mirror().setAppliedHook([s](const host::centre::FrameHeader& h, qsizetype bytes) {

@@ -29,6 +29,9 @@ enum MessageKind : quint16
 };
 
 // A value of the given type; a parameter of type QVariant takes any value within bounds.
+// What a connection's outgoing buffer keeps of its room between messages.
+constexpr qsizetype kKeptCapacity = 64 * 1024;
+
 // No signal of ours has more arguments than this.
 constexpr quint32 kMostLeftovers = 4;
 
@@ -174,6 +177,8 @@ qint64 MessageGate::readData(char* data, qint64 maxSize)
     const qint64 n = std::min<qint64>(maxSize, m_ready.size());
     std::memcpy(data, m_ready.constData(), size_t(n));
     m_ready.remove(0, qsizetype(n));
+    if (m_ready.isEmpty() && m_ready.capacity() > kKeptCapacity)
+        m_ready = QByteArray();
     return n;
 }
 
@@ -214,6 +219,9 @@ qint64 MessageGate::writeLimited(const char* data, qint64 size)
             return -1;
         m_outgoing.remove(0, whole);
     }
+    // A keyframe's worth of room is not kept for each connection once it has gone out.
+    if (m_outgoing.isEmpty() && m_outgoing.capacity() > kKeptCapacity)
+        m_outgoing = QByteArray();
     return size;
 }
 
@@ -247,6 +255,8 @@ void MessageGate::onArrival()
         m_pending.remove(0, whole);
         passed = true;
     }
+    if (m_pending.isEmpty() && m_pending.capacity() > kKeptCapacity)
+        m_pending = QByteArray();
     if (passed && !m_refused)
         Q_EMIT readyRead();
     if (m_refused) {
