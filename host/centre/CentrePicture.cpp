@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QtEndian>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -16,6 +18,7 @@ constexpr qsizetype kHeaderSize = kFrameHeaderBytes;
 // A skill's queue buffer is mostly room for lists: carried without its trailing zeros.
 constexpr quint8 kSkillQueueChanged = 1;
 constexpr quint8 kSkillInfoChanged = 2;
+constexpr quint8 kSkillQueueDictionary = 4; // packed against the queue the reader has
 constexpr quint8 kSysChanged = 1, kCallsChanged = 2, kHotline0Changed = 4, kHotline1Changed = 8;
 
 class Writer
@@ -105,6 +108,48 @@ void xorInto(char* target, QByteArrayView delta)
 {
     for (qsizetype i = 0; i < delta.size(); ++i)
         target[i] = char(target[i] ^ delta[i]);
+}
+
+// Raw deflate of bytes with a dictionary the reader also holds.
+QByteArray packAgainst(QByteArrayView bytes, QByteArrayView dictionary)
+{
+    z_stream z{};
+    if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    const QByteArrayView window = dictionary.last(std::min<qsizetype>(dictionary.size(), 32768));
+    deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(window.data()), uInt(window.size()));
+    QByteArray out(qsizetype(deflateBound(&z, uLong(bytes.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = uInt(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int status = deflate(&z, Z_FINISH);
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return status == Z_STREAM_END ? out : QByteArray();
+}
+
+// A whole queue buffer from bytes packed against the reader's queue; nullopt when they do not
+// unpack, unpack to more than a queue buffer or do not end where the stream does.
+std::optional<QByteArray> unpackAgainst(QByteArrayView packed, QByteArrayView dictionary)
+{
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK)
+        return std::nullopt;
+    const QByteArrayView window = dictionary.last(std::min<qsizetype>(dictionary.size(), 32768));
+    QByteArray out(kSkillQueueBufferBytes, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    z.avail_in = uInt(packed.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    int status = inflateSetDictionary(&z, reinterpret_cast<const Bytef*>(window.data()), uInt(window.size()));
+    if (status == Z_OK)
+        status = inflate(&z, Z_FINISH);
+    const bool whole = status == Z_STREAM_END && z.avail_in == 0;
+    inflateEnd(&z);
+    if (!whole)
+        return std::nullopt;
+    return out;
 }
 
 void putHotline(Writer& w, const HotlineDay& day)
@@ -219,6 +264,7 @@ struct Change
         quint32 index;
         quint8 what;
         QByteArrayView queueDelta, info;
+        QByteArray unpackedQueue; // a queue packed against the reader's, unpacked
     };
     std::vector<Row> statuses;
     std::vector<std::pair<quint32, quint32>> ips;
@@ -270,8 +316,16 @@ bool readChange(Reader& r, const CentrePicture& p, Change& c)
             return false;
         if ((s.what & kSkillQueueChanged) && !r.block(kSkillQueueBufferBytes, s.queueDelta))
             return false;
+        if ((s.what & kSkillQueueDictionary) && !(s.what & kSkillQueueChanged))
+            return false;
         if ((s.what & kSkillInfoChanged) && !r.block(kSkillInfoRecordSize, s.info))
             return false;
+        if (s.what & kSkillQueueDictionary) {
+            auto queue = unpackAgainst(s.queueDelta, withoutTrailingZeros(p.skillQueues[s.index]));
+            if (!queue)
+                return false;
+            s.unpackedQueue = std::move(*queue);
+        }
     }
     return r.atEnd();
 }
@@ -299,7 +353,9 @@ void apply(const Change& c, qint64 modelTimeMs, CentrePicture& p)
         if (c.flags & (kHotline0Changed << h))
             p.hotlines[h] = c.hotlines[h];
     for (const Change::Skill& s : c.skills) {
-        if (s.what & kSkillQueueChanged)
+        if (s.what & kSkillQueueDictionary)
+            p.skillQueues[s.index] = s.unpackedQueue;
+        else if (s.what & kSkillQueueChanged)
             xorInto(p.skillQueues[s.index].data(), s.queueDelta);
         if (s.what & kSkillInfoChanged)
             p.skillInfos[s.index] = s.info.toByteArray();
@@ -409,15 +465,23 @@ std::optional<QByteArray> encodeChange(quint64 seq, const CentrePicture& before,
     Writer skills;
     quint32 skillCount = 0;
     for (qsizetype k = 0; k < after.skillIds.size(); ++k) {
-        const quint8 what = (after.skillQueues[k] != before.skillQueues[k] ? kSkillQueueChanged : 0) |
-                            (after.skillInfos[k] != before.skillInfos[k] ? kSkillInfoChanged : 0);
+        quint8 what = (after.skillQueues[k] != before.skillQueues[k] ? kSkillQueueChanged : 0) |
+                      (after.skillInfos[k] != before.skillInfos[k] ? kSkillInfoChanged : 0);
         if (what == 0)
             continue;
         ++skillCount;
+        QByteArray queue;
+        if (what & kSkillQueueChanged) {
+            // A list that moved on differs almost everywhere from the one before, byte for byte, but
+            // is mostly made of it: packed with the reader's queue as the dictionary, it is small.
+            queue = packAgainst(withoutTrailingZeros(after.skillQueues[k]),
+                                withoutTrailingZeros(before.skillQueues[k]));
+            what |= kSkillQueueDictionary;
+        }
         skills.put(quint32(k));
         skills.put(what);
         if (what & kSkillQueueChanged)
-            skills.block(withoutTrailingZeros(xorOf(before.skillQueues[k], after.skillQueues[k])));
+            skills.block(queue);
         if (what & kSkillInfoChanged)
             skills.block(after.skillInfos[k]);
     }
