@@ -6,6 +6,7 @@
 
 #include "fuzz/common/CentreScript.h"
 #include "fuzz/common/SmallPicture.h"
+#include "host/centre/SharedFiles.h"
 #include "fuzz/seed/SeedRecorders.h"
 #include "host/centre/CentreWire.h"
 #include "host/orvclient/RemoteOrvBackend.h"
@@ -156,7 +157,7 @@ public:
     {
         QList<sim::SharedFile> files = *m_files;
         std::sort(files.begin(), files.end(), [](const sim::SharedFile& a, const sim::SharedFile& b) {
-            return a.bytes.size() < b.bytes.size();
+            return a.entry.size < b.entry.size;
         });
         return files.mid(0, 2);
     }
@@ -241,10 +242,10 @@ void clientSeeds(Centre& c, const WriteSeed& write)
         QVariantList listed;
         const QList<sim::SharedFile> files = c.smallFiles();
         for (const sim::SharedFile& f : files)
-            listed << QVariant(QVariantList{f.path, qlonglong(f.bytes.size()), f.sha1});
+            listed << host::wire::entryToWire(f.entry);
         answer(out, Slot::SharedFiles, listed);
         for (const sim::SharedFile& f : files)
-            answer(out, Slot::FetchFile, s.fetchFile(f.path));
+            answer(out, Slot::FetchFile, s.fetchFile(f.entry.path, 0)); // small files come in one chunk
         operate(out, SyncFiles);
         write(target, QStringLiteral("shared-files"), out.bytes());
     }
