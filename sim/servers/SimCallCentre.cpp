@@ -237,7 +237,8 @@ void SimCallCentre::onAdvanced()
 {
     QList<QByteArray> notices, aux;
     m_backend->withModel([&](CallCentreModel& m) {
-        const QDateTime now = QDateTime::fromMSecsSinceEpoch(m.nowMs());
+        // In UTC, so that dating each datagram needs no conversion through the zone.
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(m.nowMs(), Qt::UTC);
         if (m_notifySender)
             notices = m_notifier.scan(m, now);
         if (m_auxSender)
@@ -270,7 +271,7 @@ bool SimCallCentre::sendBreakRequest(quint16 workNo, qint16 applyType)
     if (!m_auxSender)
         return false;
     const auto d = m_backend->withModel([&](CallCentreModel& m) {
-        return m_auxDesk.requestFor(m, workNo, applyType, QDateTime::fromMSecsSinceEpoch(m.nowMs()));
+        return m_auxDesk.requestFor(m, workNo, applyType, QDateTime::fromMSecsSinceEpoch(m.nowMs(), Qt::UTC));
     });
     if (!d)
         return false;
