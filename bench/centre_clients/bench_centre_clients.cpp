@@ -2,7 +2,7 @@
 // data pass on a 12-second cycle (statuses in batches of 100, addresses every fifth pass, system
 // status and call statistics, the skills), against the same pass on the centre in-process. Prints
 // the pass latency (median, 99th percentile) per N beside the in-process pass, and the CPU the
-// centre's thread used per second of wall time (its model stepping in real time included).
+// centre's serving thread and its model-stepping thread each used per second of wall time.
 //
 // MONVISTA_BENCH_CYCLE_MS shortens the cycle, MONVISTA_BENCH_PASSES sets the passes per desktop
 // (default 5, so each desktop runs one address pass), MONVISTA_BENCH_CLIENTS the list of N.
@@ -132,6 +132,12 @@ public:
         onServer([&] { ms = threadCpuMs(); });
         return ms;
     }
+    double stepCpuMs()
+    {
+        double ms = 0;
+        m_service->centre().onStepThread([&] { ms = threadCpuMs(); });
+        return ms;
+    }
     bool ok() const { return m_ok; }
     quint16 port() const { return m_service->port(); }
     QString pinFile() const { return m_dir.filePath(QStringLiteral("desk-pins.txt")); }
@@ -173,7 +179,7 @@ QList<quint16> allWorkNos()
 
 struct Figures
 {
-    double medianMs = 0, p99Ms = 0, serverCpuPerSecond = 0;
+    double medianMs = 0, p99Ms = 0, serverCpuPerSecond = 0, stepCpuPerSecond = 0;
     int passes = 0, failed = 0;
 };
 std::map<std::pair<int, bool>, Figures> g_figures; // desktops, snapshots
@@ -246,6 +252,7 @@ void BM_SharedCentrePass(benchmark::State& state)
         std::vector<std::vector<double>> times{size_t(n)};
         std::atomic<int> failed{0};
         const double cpuBefore = centre().serverCpuMs();
+        const double stepBefore = centre().stepCpuMs();
         QElapsedTimer wall;
         wall.start();
         std::vector<std::thread> threads;
@@ -271,6 +278,7 @@ void BM_SharedCentrePass(benchmark::State& state)
             t.join();
         const double seconds = wall.elapsed() / 1e3;
         const double cpu = centre().serverCpuMs() - cpuBefore;
+        const double stepCpu = centre().stepCpuMs() - stepBefore;
         std::vector<double> all;
         for (const auto& v : times)
             all.insert(all.end(), v.begin(), v.end());
@@ -278,6 +286,7 @@ void BM_SharedCentrePass(benchmark::State& state)
         f.medianMs = percentile(all, 0.5);
         f.p99Ms = percentile(all, 0.99);
         f.serverCpuPerSecond = cpu / 1e3 / seconds;
+        f.stepCpuPerSecond = stepCpu / 1e3 / seconds;
         f.passes = int(all.size());
         f.failed = failed;
         state.counters["p50_ms"] = f.medianMs;
@@ -287,13 +296,15 @@ void BM_SharedCentrePass(benchmark::State& state)
 }
 
 // The centre with no desktop: what stepping its model costs by itself.
-double g_idleCpuPerSecond = 0;
+double g_idleCpuPerSecond = 0, g_idleStepCpuPerSecond = 0;
 void BM_IdleCentre(benchmark::State& state)
 {
     for (auto _ : state) {
         const double before = centre().serverCpuMs();
+        const double stepBefore = centre().stepCpuMs();
         std::this_thread::sleep_for(std::chrono::seconds(5));
         g_idleCpuPerSecond = (centre().serverCpuMs() - before) / 5e3;
+        g_idleStepCpuPerSecond = (centre().stepCpuMs() - stepBefore) / 5e3;
     }
     state.counters["server_cpu_per_s"] = g_idleCpuPerSecond;
 }
@@ -334,7 +345,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int code = bench::runAndReport(argc, argv, [](const bench::BenchRecorder&) {
-        std::printf("centre with no desktop: CPU %.3f s per second\n", g_idleCpuPerSecond);
+        std::printf("centre with no desktop: CPU %.3f s per second, stepping %.3f s per second\n",
+                    g_idleCpuPerSecond, g_idleStepCpuPerSecond);
         std::printf("in-process pass over %d passes: median %s, p99 %s\n", g_inProcess.passes,
                     bench::formatMs(g_inProcess.medianMs).c_str(),
                     bench::formatMs(g_inProcess.p99Ms).c_str());
@@ -345,8 +357,9 @@ int main(int argc, char** argv)
                               "ratio <= 5 at 200 desktops");
             bench::printRatio((how + ", pass median").c_str(), f.medianMs, "in-process median",
                               g_inProcess.medianMs);
-            std::printf("%s: %d passes, %d incomplete, centre CPU %.3f s per second (target < 1)\n",
-                        how.c_str(), f.passes, f.failed, f.serverCpuPerSecond);
+            std::printf("%s: %d passes, %d incomplete, centre CPU %.3f s per second (target < 1), "
+                        "stepping %.3f s per second\n",
+                        how.c_str(), f.passes, f.failed, f.serverCpuPerSecond, f.stepCpuPerSecond);
             if (const auto before = g_figures.find({n, false}); snapshots && before != g_figures.end())
                 bench::printRatio((how + ", p99 with pass snapshots").c_str(), f.p99Ms, "call by call",
                                   before->second.p99Ms);
