@@ -345,7 +345,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int code = bench::runAndReport(argc, argv, [](const bench::BenchRecorder&) {
-        std::printf("centre with no desktop: CPU %.3f s per second, stepping %.3f s per second\n",
+        std::printf("centre with no desktop: CPU %.3f s per second, stepping %.4f s per second\n",
                     g_idleCpuPerSecond, g_idleStepCpuPerSecond);
         std::printf("in-process pass over %d passes: median %s, p99 %s\n", g_inProcess.passes,
                     bench::formatMs(g_inProcess.medianMs).c_str(),
@@ -358,7 +358,7 @@ int main(int argc, char** argv)
             bench::printRatio((how + ", pass median").c_str(), f.medianMs, "in-process median",
                               g_inProcess.medianMs);
             std::printf("%s: %d passes, %d incomplete, centre CPU %.3f s per second (target < 1), "
-                        "stepping %.3f s per second\n",
+                        "stepping %.4f s per second\n",
                         how.c_str(), f.passes, f.failed, f.serverCpuPerSecond, f.stepCpuPerSecond);
             if (const auto before = g_figures.find({n, false}); snapshots && before != g_figures.end())
                 bench::printRatio((how + ", p99 with pass snapshots").c_str(), f.p99Ms, "call by call",

@@ -82,7 +82,7 @@ public:
 
     std::shared_ptr<SimOrvBackend> backend() const { return m_backend; }
     // Steps the model to the clock and sends what changed, on the stepping thread if there is one
-    // (and waits for it).
+    // (and waits for it: never call it from within withModel()).
     void advance();
 
     quint16 ctiPort() const { return m_ctiServer ? m_ctiServer->port() : 0; }
