@@ -27,11 +27,13 @@ SimCallCentre::SimCallCentre(const SimCallCentreOptions& options, QObject* paren
 
 SimCallCentre::~SimCallCentre()
 {
+    // The step under way ends and the thread is joined before the connection that runs on it goes;
+    // then the senders and the queue feed go.
+    if (m_stepper)
+        m_stepper->stop();
     if (m_backend)
         m_backend->disconnect(this);
-    if (m_stepper)
-        m_stepper->stop(); // the step under way ends, then the senders and the queue feed go
-    m_ctiServer.reset();   // its thread ends before the model goes
+    m_ctiServer.reset(); // its thread ends before the model goes
 }
 
 bool SimCallCentre::fail(const QString& text)
