@@ -8,7 +8,7 @@ packages=(
   googletest libgmock-dev libgtest-dev libbenchmark-dev
   qt6-remoteobjects-dev libqt6remoteobjects6 libqt6remoteobjects6-bin
   fonts-wqy-microhei qt6-translations-l10n xvfb xauth
-  postgresql
+  postgresql tzdata
   libssl-dev openssl libsodium-dev libsqlite3-dev zlib1g-dev
   dpkg-dev file lintian
   clang libclang-rt-14-dev llvm clang-tidy-14

@@ -62,6 +62,7 @@ SimCentreService::SimCentreService(SimCentreServiceOptions options, QObject* par
         c.backend.dbUrl = defaultDbUrl(c.backend.programDir);
     c.backend.dbUrl = absoluteDbUrl(c.backend.dbUrl);
     c.backend.raiseHostEvents = false; // each desktop hears its own events through its session
+    c.stepThread = true;               // stepping never holds up the desktops' sessions
     c.feedsFromParameters = m_options.feedsFromParameters;
     // Other centres on this machine share the groups: its datagrams carry a key of this run.
     if (c.feedsFromParameters && c.feedKey == 0)

@@ -1,5 +1,7 @@
 #include "sim/model/CallCentreModel.h"
 
+#include "sim/model/WallClock.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 
@@ -553,7 +555,9 @@ void CallCentreModel::deliverMessages()
 
 QString CallCentreModel::nextSerial()
 {
-    const QString stamp = QDateTime::fromMSecsSinceEpoch(m_nowMs).toString(QStringLiteral("yyyyMMddHHmmss"));
+    // The local time of day, from the offset cached for the hour rather than through the zone.
+    const QString stamp = QDateTime::fromMSecsSinceEpoch(WallClock::local().wallMs(m_nowMs), Qt::UTC)
+                              .toString(QStringLiteral("yyyyMMddHHmmss"));
     return stamp + QStringLiteral("%1").arg(m_serialSeq++ % 10000, 4, 10, QLatin1Char('0'));
 }
 

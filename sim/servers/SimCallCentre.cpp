@@ -3,6 +3,7 @@
 #include "platform/multicast/FeedKey.h"
 #include "platform/multicast/MulticastSender.h"
 #include "platform/multicast/NotifyObject.h"
+#include "sim/servers/ModelStepper.h"
 
 #include <QDateTime>
 
@@ -26,6 +27,10 @@ SimCallCentre::SimCallCentre(const SimCallCentreOptions& options, QObject* paren
 
 SimCallCentre::~SimCallCentre()
 {
+    // The step under way ends and the thread is joined before the connection that runs on it goes;
+    // then the senders and the queue feed go.
+    if (m_stepper)
+        m_stepper->stop();
     if (m_backend)
         m_backend->disconnect(this);
     m_ctiServer.reset(); // its thread ends before the model goes
@@ -40,15 +45,56 @@ bool SimCallCentre::fail(const QString& text)
 bool SimCallCentre::start()
 {
     if (!m_backend) {
-        m_backend = std::make_shared<SimOrvBackend>(m_options.backend);
-        connect(m_backend.get(), &SimOrvBackend::advanced, this, &SimCallCentre::onAdvanced);
+        SimBackendOptions backend = m_options.backend;
+        if (m_options.stepThread) {
+            backend.tickMs = 0; // the stepping thread keeps the time instead
+            m_stepper =
+                std::make_unique<ModelStepper>(m_options.backend.tickMs, [this] { m_backend->advance(); });
+        }
+        m_backend = std::make_shared<SimOrvBackend>(backend);
+        // A step taken on another thread (a tool's advance() on the backend) is sent from the
+        // stepping thread, the only one that uses the senders.
+        connect(
+            m_backend.get(), &SimOrvBackend::advanced, this,
+            [this] {
+                if (!m_stepper || m_stepper->onStepThread())
+                    onAdvanced();
+                else
+                    m_stepper->post([this] { onAdvanced(); });
+            },
+            Qt::DirectConnection);
     }
     if (!m_backend->isReady())
         return fail(QStringLiteral("call-centre database: ") + m_backend->lastError());
     if (m_options.feedsFromParameters)
         takeParameters();
-    return startCti() && startMulticast() && startQueueFeed() &&
-           (!m_options.feedsFromParameters || publishFeeds());
+    const bool started = startCti() && startMulticast() && startQueueFeed() &&
+                         (!m_options.feedsFromParameters || publishFeeds());
+    if (started && m_stepper)
+        m_stepper->startTicking();
+    return started;
+}
+
+void SimCallCentre::advance()
+{
+    onStepThread([this] { m_backend->advance(); });
+}
+
+void SimCallCentre::onStepThread(const std::function<void()>& f)
+{
+    if (m_stepper)
+        m_stepper->run(f);
+    else
+        f();
+}
+
+// What the step uses lives on the stepping thread, or with this centre when there is none.
+void SimCallCentre::adopt(QObject* o)
+{
+    if (m_stepper)
+        m_stepper->adopt(o);
+    else
+        o->setParent(this);
 }
 
 // Rewritten at every start: one row per parameter, whatever was there.
@@ -137,7 +183,7 @@ bool SimCallCentre::startCti()
 bool SimCallCentre::startMulticast()
 {
     auto sender = [this](const QString& group, int port) -> platform::MulticastSender* {
-        auto* s = new platform::MulticastSender(this);
+        auto* s = new platform::MulticastSender;
         s->setInterfaceAddress(m_options.interfaceAddress);
         s->setTimeToLive(m_options.ttl);
         s->setFeedKey(m_options.feedKey);
@@ -146,6 +192,7 @@ bool SimCallCentre::startMulticast()
             delete s;
             return nullptr;
         }
+        adopt(s);
         return s;
     };
     if (!m_options.notifyGroup.isEmpty() && !m_notifySender) {
@@ -175,10 +222,13 @@ bool SimCallCentre::startQueueFeed()
 {
     if (m_options.queuePort < 0 || m_queueFeed)
         return true;
-    m_queueFeed = new SimQueueFeed(this);
-    connect(m_queueFeed, &SimQueueFeed::subscribed, this,
+    m_queueFeed = new SimQueueFeed;
+    // Answered on the feed's own thread, where its sockets are.
+    connect(m_queueFeed, &SimQueueFeed::subscribed, m_queueFeed,
             [this] { m_backend->withModel([this](CallCentreModel& m) { m_queueFeed->publish(m); }); });
-    if (!m_queueFeed->listen(m_options.interfaceAddress, quint16(m_options.queuePort)))
+    const bool listening = m_queueFeed->listen(m_options.interfaceAddress, quint16(m_options.queuePort));
+    adopt(m_queueFeed); // after listen(): its socket is made on this thread and moves with it
+    if (!listening)
         return fail(QStringLiteral("queue feed on port %1: %2")
                         .arg(m_options.queuePort)
                         .arg(m_queueFeed->errorText()));
@@ -189,7 +239,8 @@ void SimCallCentre::onAdvanced()
 {
     QList<QByteArray> notices, aux;
     m_backend->withModel([&](CallCentreModel& m) {
-        const QDateTime now = QDateTime::fromMSecsSinceEpoch(m.nowMs());
+        // In UTC, so that dating each datagram needs no conversion through the zone.
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(m.nowMs(), Qt::UTC);
         if (m_notifySender)
             notices = m_notifier.scan(m, now);
         if (m_auxSender)
@@ -202,7 +253,7 @@ void SimCallCentre::onAdvanced()
 }
 
 void SimCallCentre::sendAll(platform::MulticastSender* sender, const QList<QByteArray>& datagrams,
-                            qint64& counter)
+                            std::atomic<qint64>& counter)
 {
     for (const QByteArray& d : datagrams) {
         if (sender->send(d))
@@ -222,9 +273,13 @@ bool SimCallCentre::sendBreakRequest(quint16 workNo, qint16 applyType)
     if (!m_auxSender)
         return false;
     const auto d = m_backend->withModel([&](CallCentreModel& m) {
-        return m_auxDesk.requestFor(m, workNo, applyType, QDateTime::fromMSecsSinceEpoch(m.nowMs()));
+        return m_auxDesk.requestFor(m, workNo, applyType, QDateTime::fromMSecsSinceEpoch(m.nowMs(), Qt::UTC));
     });
-    if (!d || !m_auxSender->send(*d))
+    if (!d)
+        return false;
+    bool sent = false;
+    onStepThread([&] { sent = m_auxSender->send(*d); }); // the sender's thread
+    if (!sent)
         return false;
     ++m_auxSent;
     return true;

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -19,6 +21,8 @@ class NotifyObject;
 } // namespace platform
 
 namespace sim {
+
+class ModelStepper;
 
 struct SimCallCentreOptions
 {
@@ -46,6 +50,10 @@ struct SimCallCentreOptions
     // break desk drops answers tagged with another, and with feedsFromParameters the key is
     // written to parameter FEEDKY for the desktops. 0: untagged.
     quint64 feedKey = 0;
+    // Set: the model steps (every backend.tickMs, or by advance()) and the notifications, break
+    // requests and queue figures go out on a thread of this centre's own, so that stepping never
+    // holds up the thread that serves desktops. Unset: on the thread that made the centre.
+    bool stepThread = false;
 };
 
 // The parameter that tells desktops the key of the centre's datagrams.
@@ -53,7 +61,11 @@ inline constexpr char kFeedKeyParameter[] = "FEEDKY";
 
 // The whole simulated call centre for a host program: model, database and OrvBackend, the CTI
 // server, the agent notifications, the agents' break requests and the queue data feed. Lives on
-// the user-interface thread; the model moves on with the backend's timer (or advance()).
+// the thread that made it. The model moves on with the backend's timer (or advance()) there, or,
+// with stepThread, on a stepping thread this centre owns (ModelStepper): the backend's signals are
+// then emitted on that thread after each step, with no lock held, and reach receivers elsewhere
+// queued to their own threads. The notifier, the break desk and the queue feed are used only there;
+// break answers are heard on the centre's own thread, under the backend's lock.
 class SimCallCentre final : public QObject
 {
     Q_OBJECT
@@ -69,8 +81,9 @@ public:
     QStringList warnings() const { return m_warnings; }
 
     std::shared_ptr<SimOrvBackend> backend() const { return m_backend; }
-    // Steps the model to the clock and sends what changed.
-    void advance() { m_backend->advance(); }
+    // Steps the model to the clock and sends what changed, on the stepping thread if there is one
+    // (and waits for it: never call it from within withModel()).
+    void advance();
 
     quint16 ctiPort() const { return m_ctiServer ? m_ctiServer->port() : 0; }
     quint16 queuePort() const { return m_queueFeed ? m_queueFeed->port() : 0; }
@@ -80,7 +93,9 @@ public:
     // Sends a break request of this agent now; false when the agent cannot ask.
     bool sendBreakRequest(quint16 workNo, qint16 applyType = datagram::kApplyRest);
     const SimAuxDesk& auxDesk() const { return m_auxDesk; }
-    qint64 notificationsSent() const { return m_notificationsSent; }
+    qint64 notificationsSent() const { return m_notificationsSent.load(); }
+    // Runs f on the thread that steps the model and waits for it (tools, benchmarks).
+    void onStepThread(const std::function<void()>& f);
 
 Q_SIGNALS:
     // An answer heard on the break group changed an agent.
@@ -90,6 +105,7 @@ private:
     bool startCti();
     bool startMulticast();
     bool startQueueFeed();
+    void adopt(QObject* o);
     void takeParameters();
     bool publishFeeds();
     bool setParameter(const QString& id, const QString& value);
@@ -97,21 +113,23 @@ private:
     QString parameter(const QString& id) const;
     void onAdvanced();
     void onAuxDatagram(const QByteArray& data);
-    void sendAll(platform::MulticastSender* sender, const QList<QByteArray>& datagrams, qint64& counter);
+    void sendAll(platform::MulticastSender* sender, const QList<QByteArray>& datagrams,
+                 std::atomic<qint64>& counter);
     bool fail(const QString& text);
 
     SimCallCentreOptions m_options;
     std::shared_ptr<SimOrvBackend> m_backend;
     std::shared_ptr<SimCtiSwitch> m_cti;
     std::unique_ptr<SimCtiServer> m_ctiServer;
+    std::unique_ptr<ModelStepper> m_stepper; // holds the senders and the queue feed when set
     SimNotifier m_notifier;
     SimAuxDesk m_auxDesk;
     platform::MulticastSender* m_notifySender = nullptr;
     platform::MulticastSender* m_auxSender = nullptr;
     platform::NotifyObject* m_auxReceiver = nullptr;
     SimQueueFeed* m_queueFeed = nullptr;
-    qint64 m_notificationsSent = 0;
-    qint64 m_auxSent = 0;
+    std::atomic<qint64> m_notificationsSent{0};
+    std::atomic<qint64> m_auxSent{0};
     QString m_error;
     QStringList m_warnings;
 };

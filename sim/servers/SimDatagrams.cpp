@@ -78,10 +78,13 @@ bool isKind(QByteArrayView data, quint16 kind, int size)
 
 double oleDate(const QDateTime& time)
 {
-    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
-    const QDateTime local = time.toLocalTime();
-    const QDateTime wall(local.date(), local.time()); // local wall-clock time, as the receivers keep it
-    return double(epoch.msecsTo(wall)) / 86400000.0;
+    return oleDate(time.toMSecsSinceEpoch(), WallClock::local());
+}
+
+double oleDate(qint64 utcMs, WallClock& clock)
+{
+    constexpr qint64 kEpochMs = -25569 * qint64(86400000); // 30 December 1899, 00:00
+    return double(clock.wallMs(utcMs) - kEpochMs) / 86400000.0;
 }
 
 QByteArray encode(const ChangeAgent& d, const QDateTime& sent)

@@ -5,6 +5,8 @@
 // total length at 2 (32-bit), kind at 6 (16-bit), sending time at 8 (OLE date, double); numbers
 // little-endian, texts code page 936 in fixed-width fields padded with NUL.
 
+#include "sim/model/WallClock.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
@@ -32,8 +34,10 @@ constexpr int kBreakTimeoutSize = 76;
 // Apply type of a request for a break that the supervisor must approve.
 constexpr qint16 kApplyRest = 3;
 
-// Days since 30 December 1899, as the receivers' clocks count.
+// Days since 30 December 1899 of the local wall-clock time, as the receivers' clocks count. A time
+// in UTC (Qt::UTC) is dated without any conversion through the zone: the senders pass those.
 double oleDate(const QDateTime& time);
+double oleDate(qint64 utcMs, WallClock& clock);
 
 struct ChangeAgent
 {

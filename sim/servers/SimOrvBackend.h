@@ -39,7 +39,10 @@ struct DllCall
 };
 
 // The host's call-centre services over the simulated centre and its database. Thread-safe: every
-// call takes one lock; events are raised after it is released, on the thread that runs advance().
+// call takes one lock; events are raised after it is released, on the thread that runs advance():
+// with tickMs, the thread that made the backend (the in-process hosts' main thread); in a centre
+// serving desktops, SimCallCentre's stepping thread. Receivers on another thread connect with a
+// context object of theirs, so that the signals reach them queued.
 class SimOrvBackend final : public QObject, public host::OrvBackend
 {
     Q_OBJECT
@@ -146,7 +149,9 @@ public:
     void writeLog(const QString& text, const QString& file) override;
 
 Q_SIGNALS:
-    // After each advance(), once its host events are raised.
+    // After each advance(), once its host events are raised: on the thread that ran it, with no
+    // lock held. A receiver connected with Qt::DirectConnection runs there, after each step and
+    // before the next (what changed in a step can be read under withModel()); it must be quick.
     void advanced();
     // Every host event, with the supervisor it is for and the message record (empty for a release).
     void deskEvent(quint16 supervisor, int messageId, const QByteArray& record, bool release);

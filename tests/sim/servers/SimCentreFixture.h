@@ -29,6 +29,7 @@ protected:
         o.backend.dbUrl = QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("centre.db"));
         o.backend.clock = m_clock;
         o.backend.tickMs = 0;
+        o.stepThread = m_stepThread;
         return o;
     }
 
@@ -80,6 +81,7 @@ protected:
             [&](sim::CallCentreModel& m) { return m.topology().agents[m.agentIndexOf(workNo)].staffId; });
     }
 
+    bool m_stepThread = false; // the centre steps and sends on a thread of its own
     QTemporaryDir m_dir;
     std::shared_ptr<sim::ManualClock> m_clock = std::make_shared<sim::ManualClock>(morning());
     std::unique_ptr<sim::SimCallCentre> m_centre;

@@ -78,7 +78,17 @@ protected:
     QList<RecordSeen> m_records;
 };
 
-TEST_F(NotificationTest, AnAgentsChangeArrivesAsKind12)
+// On the thread that made the centre (in-process hosts) and on a stepping thread of its own (a
+// centre serving desktops).
+class NotificationThreadsTest : public NotificationTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    NotificationThreadsTest() { m_stepThread = GetParam(); }
+};
+INSTANTIATE_TEST_SUITE_P(Stepping, NotificationThreadsTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "OwnThread" : "MakersThread"; });
+
+TEST_P(NotificationThreadsTest, AnAgentsChangeArrivesAsKind12)
 {
     const quint16 idle = findAgent([](const AgentState& a) { return a.status == StatusIdle; });
     ASSERT_NE(idle, 0);
@@ -337,7 +347,15 @@ protected:
     QList<QByteArray> m_heard;
 };
 
-TEST_F(BreakRequestTest, RequestCarriesTheAgentAndAnAllowedAnswerSendsItResting)
+class BreakRequestThreadsTest : public BreakRequestTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    BreakRequestThreadsTest() { m_stepThread = GetParam(); }
+};
+INSTANTIATE_TEST_SUITE_P(Stepping, BreakRequestThreadsTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "OwnThread" : "MakersThread"; });
+
+TEST_P(BreakRequestThreadsTest, RequestCarriesTheAgentAndAnAllowedAnswerSendsItResting)
 {
     startWith(false);
     const quint16 agent = idleAgent();
@@ -376,7 +394,7 @@ TEST_F(BreakRequestTest, ARefusedAgentStaysAndOtherApplyTypesWaitForNothing)
     EXPECT_EQ(statusOf(agent), StatusIdle);
 }
 
-TEST_F(BreakRequestTest, TheSecondSupervisorAnswersForEveryone)
+TEST_P(BreakRequestThreadsTest, TheSecondSupervisorAnswersForEveryone)
 {
     startWith(true);
     const quint16 agent = idleAgent();
