@@ -353,6 +353,7 @@ void mirrors(benchmark::State& state, int n)
         std::vector<std::vector<double>> times(size_t(passing) + 1);
         std::atomic<int> incomplete{0};
         std::vector<std::thread> threads;
+        threads.reserve(size_t(passing) + 1);
         for (int k = 0; k < passing; ++k)
             threads.emplace_back([&, k] {
                 passLoop(*desks[size_t(k)], workNos, window, untilMs, times[size_t(k)], incomplete);
