@@ -31,6 +31,8 @@ enum MessageKind : quint16
 // A value of the given type; a parameter of type QVariant takes any value within bounds.
 // What a connection's outgoing buffer keeps of its room between messages.
 constexpr qsizetype kKeptCapacity = 64 * 1024;
+// What a paced connection lets wait in its socket.
+constexpr qsizetype kPaceBytes = 32 * 1024;
 
 // No signal of ours has more arguments than this.
 constexpr quint32 kMostLeftovers = 4;
@@ -165,11 +167,31 @@ MessageGate::MessageGate(QIODevice* socket, qint64 maxMessageBytes, std::shared_
 {
     connect(m_socket, &QIODevice::readyRead, this, &MessageGate::onArrival);
     connect(m_socket, &QIODevice::bytesWritten, this, &MessageGate::bytesWritten);
+    connect(m_socket, &QIODevice::bytesWritten, this, &MessageGate::feedSocket);
 }
 
 qint64 MessageGate::bytesToWrite() const
 {
-    return m_socket->bytesToWrite();
+    return m_socket->bytesToWrite() + m_paced.size() - m_pacedAt + m_outgoing.size();
+}
+
+// At most kPaceBytes wait in the socket: a keyframe held here, rather than there and in the TLS
+// layer's buffer, leaves no keyframe's worth of room behind it in each connection.
+void MessageGate::feedSocket()
+{
+    while (m_pacedAt < m_paced.size() && m_socket->bytesToWrite() < kPaceBytes) {
+        const qsizetype n = std::min(kPaceBytes, m_paced.size() - m_pacedAt);
+        if (m_socket->write(m_paced.constData() + m_pacedAt, n) != n)
+            return;
+        m_pacedAt += n;
+    }
+    if (m_pacedAt == m_paced.size()) {
+        m_pacedAt = 0;
+        if (m_paced.capacity() > kKeptCapacity)
+            m_paced = QByteArray();
+        else
+            m_paced.clear();
+    }
 }
 
 qint64 MessageGate::readData(char* data, qint64 maxSize)
@@ -214,14 +236,16 @@ qint64 MessageGate::writeLimited(const char* data, qint64 size)
                 Q_EMIT answerTooLarge(length);
             }
         }
-        const QByteArray& out = replaced.isEmpty() ? message.toByteArray() : replaced;
-        if (m_socket->write(out) != out.size())
-            return -1;
+        if (replaced.isEmpty())
+            m_paced.append(message);
+        else
+            m_paced.append(replaced);
         m_outgoing.remove(0, whole);
     }
     // A keyframe's worth of room is not kept for each connection once it has gone out.
     if (m_outgoing.isEmpty() && m_outgoing.capacity() > kKeptCapacity)
         m_outgoing = QByteArray();
+    feedSocket();
     return size;
 }
 

@@ -72,6 +72,8 @@ public:
     void takeArrived() { onArrival(); }
     // Answers to calls larger than this go out as a failed answer instead (0: no limit), so no
     // reply can grow past what a peer takes; each one replaced is told by answerTooLarge.
+    // With a limit the gate also paces what it writes: the socket is given a little at a time as it
+    // drains, the rest waits here (bytesToWrite counts both).
     void setAnswerLimit(qint64 maxBytes) { m_maxAnswer = maxBytes; }
     // Bytes come but not read by the layer yet, whole messages or not.
     qint64 heldBytes() const { return m_pending.size() + m_ready.size(); }
@@ -97,6 +99,7 @@ private:
     void onArrival();
     bool admissible(QByteArrayView message) const;
     qint64 writeLimited(const char* data, qint64 size);
+    void feedSocket();
 
     QIODevice* m_socket;
     qint64 m_maxMessage;
@@ -105,6 +108,8 @@ private:
     QByteArray m_ready;   // checked, for the layer to read
     qint64 m_maxAnswer = 0;
     QByteArray m_outgoing; // the layer's bytes not yet a whole message (with a limit only)
+    QByteArray m_paced;    // whole messages the socket has not been given yet, from m_pacedAt
+    qsizetype m_pacedAt = 0;
     bool m_refused = false;
 };
 

@@ -231,8 +231,9 @@ void CentreServer::onNewConnection()
         }
         auto* session = new CentreSession(m_backend, m_options.addresses, m_options.trust, socket->peerAddress(),
                                           m_signedIn, m_files, m_push);
-        session->setPendingBytes([socket] { return socket->bytesToWrite(); });
+
         auto* connection = new CentreConnection(socket, session, m_options.maxUnreadBytes, m_policy, this);
+        session->setPendingBytes([gate = connection->gate()] { return gate->bytesToWrite(); });
         connection->peer = peer;
         ++m_perAddress[peer];
         watch(connection, socket);
