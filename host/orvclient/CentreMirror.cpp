@@ -5,8 +5,40 @@
 namespace host {
 
 namespace {
+
 // The clock offset is the largest of the latest frames': the one that travelled fastest.
 constexpr size_t kOffsetSamples = 8;
+
+template <typename List>
+List copied(const List& list)
+{
+    return List(list.begin(), list.end());
+}
+
+QByteArray copied(const QByteArray& bytes)
+{
+    return QByteArray(bytes.constData(), bytes.size());
+}
+
+void unshare(centre::CentrePicture& p)
+{
+    p.workNos = copied(p.workNos);
+    p.statuses = copied(p.statuses);
+    p.statusSinceMs = copied(p.statusSinceMs);
+    p.ips = copied(p.ips);
+    p.abstracts = copied(p.abstracts);
+    p.sys = copied(p.sys);
+    p.calls = copied(p.calls);
+    p.skillIds = copied(p.skillIds);
+    QList<QByteArray> queues, infos;
+    for (const QByteArray& q : std::as_const(p.skillQueues))
+        queues.append(copied(q));
+    for (const QByteArray& i : std::as_const(p.skillInfos))
+        infos.append(copied(i));
+    p.skillQueues = std::move(queues);
+    p.skillInfos = std::move(infos);
+}
+
 } // namespace
 
 CentreMirror::CentreMirror() : m_jobs(new platform::JobQueue)
@@ -27,6 +59,9 @@ void CentreMirror::stop()
 {
     if (!m_thread.isRunning())
         return;
+    // Waited for through the queue's own lock: what the thread did is ordered before what follows,
+    // for the race checker too (Qt's own joining it cannot see).
+    m_jobs->run([] {});
     m_thread.quit();
     m_thread.wait();
 }
@@ -81,7 +116,11 @@ void CentreMirror::apply(const QByteArray& frame)
     }
     {
         std::lock_guard guard(m_lock);
-        m_view.reset(); // before the picture changes: no reader's view shares what is written
+        m_view.reset();
+        // Readers' views share the picture's lists: while one is held the frame goes into copies
+        // made here, rather than into copies the lists would make unseen on their first write.
+        if (!m_published.expired())
+            unshare(m_picture);
         const bool applied = centre::applyFrame(frame, m_picture, &error);
         if (applied && key) {
             auto index = std::make_shared<QHash<quint16, int>>();
@@ -124,7 +163,9 @@ std::shared_ptr<const MirrorView> CentreMirror::view()
     if (!m_view) {
         // The picture's lists share their data with this copy until the next frame writes them.
         auto v = std::make_shared<MirrorView>();
-        v->picture = std::make_shared<const centre::CentrePicture>(m_picture);
+        auto picture = std::make_shared<const centre::CentrePicture>(m_picture);
+        m_published = picture;
+        v->picture = std::move(picture);
         v->agentIndex = m_index;
         v->seq = m_seq;
         m_view = std::move(v);

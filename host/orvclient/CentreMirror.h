@@ -20,6 +20,8 @@
 
 namespace host {
 
+// Readers copy out of a view while they hold it and keep no list of it beyond (the lists share
+// their data with the mirror's picture until it is written).
 struct MirrorView
 {
     std::shared_ptr<const centre::CentrePicture> picture;
@@ -70,6 +72,8 @@ private:
     centre::CentrePicture m_picture;
     std::shared_ptr<const QHash<quint16, int>> m_index;
     std::shared_ptr<const MirrorView> m_view; // made on the first read after a frame
+    // The picture of the latest view: while a reader holds it, the next frame writes into copies.
+    std::weak_ptr<const centre::CentrePicture> m_published;
     bool m_havePicture = false;
     QString m_error;
     std::deque<qint64> m_offsets; // centre time less local time, of the latest frames

@@ -353,7 +353,7 @@ bool RemoteOrvBackend::queryCallStatisticsInfo(TDBCCC_CALL_STATIC_INFO& out)
 bool RemoteOrvBackend::queryAcdIds(QList<int>& skillIds)
 {
     if (const auto v = view()) {
-        skillIds = v->picture->skillIds;
+        skillIds = QList<int>(v->picture->skillIds.begin(), v->picture->skillIds.end());
         return true;
     }
     const auto v = m_link->call([](Replica& r) { return r.queryAcdIds(); });
@@ -371,7 +371,8 @@ bool RemoteOrvBackend::querySkillQueueStat(int skillId, QByteArray& buffer)
         const int k = skillIndex(*v->picture, skillId);
         if (k < 0)
             return false;
-        buffer = v->picture->skillQueues[k];
+        const QByteArray& queue = v->picture->skillQueues[k];
+        buffer = QByteArray(queue.constData(), queue.size());
         return true;
     }
     const auto v = m_link->call([=](Replica& r) { return r.querySkillQueueStat(skillId); });
@@ -393,11 +394,13 @@ bool RemoteOrvBackend::querySkillInfo(int skillId, TSkillInfoEx& out)
 
 bool RemoteOrvBackend::queryTotalAgentAbstract(std::vector<TDBCCC_AGENT_ABSTRACT>& out)
 {
-    const QByteArray bytes = [this] {
-        if (const auto v = view())
-            return v->picture->abstracts;
-        const auto v = m_link->call([](Replica& r) { return r.queryTotalAgentAbstract(); });
-        return v && v->metaType() == QMetaType::fromType<QByteArray>() ? v->toByteArray() : QByteArray();
+    const auto v = view();
+    const QByteArray bytes = [&] {
+        if (v)
+            return v->picture->abstracts; // read below while the view is held
+        const auto answer = m_link->call([](Replica& r) { return r.queryTotalAgentAbstract(); });
+        return answer && answer->metaType() == QMetaType::fromType<QByteArray>() ? answer->toByteArray()
+                                                                                  : QByteArray();
     }();
     auto records = wire::recordsFromBytes<TDBCCC_AGENT_ABSTRACT>(bytes);
     if (bytes.isEmpty() || !records)

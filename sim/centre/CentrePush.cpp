@@ -8,15 +8,14 @@ namespace sim {
 CentrePush::CentrePush(std::shared_ptr<SimOrvBackend> backend, CentrePushOptions options, QObject* parent)
     : QObject(parent), m_backend(std::move(backend)), m_options(options)
 {
-    // Directly: the frame is made on the stepping thread, right after the step.
-    m_stepConnection =
-        connect(m_backend.get(), &SimOrvBackend::advanced, this, &CentrePush::onStep, Qt::DirectConnection);
+    // The frame is made on the stepping thread, right after the step.
+    m_backend->setStepObserver([this] { onStep(); });
 }
 
 CentrePush::~CentrePush()
 {
     // A step running now finishes its frame; none starts after this.
-    disconnect(m_stepConnection);
+    m_backend->setStepObserver(nullptr);
 }
 
 void CentrePush::setAlwaysOn(bool on)

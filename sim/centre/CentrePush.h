@@ -35,7 +35,7 @@ class CentrePush final : public QObject
     Q_OBJECT
 
 public:
-    // Lives on the serving thread; encodes on the thread the backend's advanced() comes from.
+    // Lives on the serving thread; encodes on the thread that steps the backend (its step observer).
     CentrePush(std::shared_ptr<SimOrvBackend> backend, CentrePushOptions options, QObject* parent = nullptr);
     ~CentrePush() override;
 
@@ -71,7 +71,6 @@ private:
 
     std::shared_ptr<SimOrvBackend> m_backend;
     CentrePushOptions m_options;
-    QMetaObject::Connection m_stepConnection;
     // The stepping thread's own.
     host::centre::CentrePicture m_last;
     bool m_haveLast = false;

@@ -157,6 +157,15 @@ void SimOrvBackend::advance()
     }
     raise(events);
     Q_EMIT advanced();
+    std::lock_guard observing(m_observerLock);
+    if (m_stepObserver)
+        m_stepObserver();
+}
+
+void SimOrvBackend::setStepObserver(std::function<void()> observer)
+{
+    std::lock_guard observing(m_observerLock);
+    m_stepObserver = std::move(observer);
 }
 
 void SimOrvBackend::raise(const QVector<ModelEvent>& events)

@@ -56,6 +56,9 @@ public:
 
     // Steps the model to the clock's time and raises the host events it produced.
     void advance();
+    // Called on the stepping thread after each step, once advanced() is out, with no lock of the
+    // model held; setting another (or none) waits for a call under way. One observer at a time.
+    void setStepObserver(std::function<void()> observer);
 
     // Runs f on the model under the lock (tests, tools).
     template <typename F>
@@ -198,6 +201,8 @@ private:
     SkillSnapshot m_skillCache;
     quint64 m_skillCacheVersion = ~0ull;
     QTimer m_timer;
+    std::mutex m_observerLock; // held while the observer runs
+    std::function<void()> m_stepObserver;
 };
 
 } // namespace sim
