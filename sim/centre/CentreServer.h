@@ -130,6 +130,8 @@ public:
     int connectionCount() const { return m_connections; }
     int signedInCount() const { return int(m_signedIn->size()); }
     CentrePush& push() { return *m_push; }
+    // The session a worker is signed in with; null when none.
+    CentreSession* sessionOf(quint16 worker) const { return m_signedIn->value(worker); }
 
     // The files desktops copy, read from the program folder (Image/ and SHOULI/).
     static QList<SharedFile> collectSharedFiles(const QString& programDir);

@@ -146,6 +146,32 @@ TEST_F(CentreMirrorTest, AStateForcedByOneDesktopReachesAnothersMirrorWithinASec
     EXPECT_LE(seenAt - forcedAt, 1000);
 }
 
+// A desktop whose connection does not drain misses frames rather than piling them up on the
+// centre, and is whole again from a keyframe once it has caught up.
+TEST_F(CentreMirrorTest, ASlowDesktopSkipsFramesAndComesBackWithAKeyframe)
+{
+    auto& slow = this->desk(1000);
+    auto& other = this->desk(supervisor(1));
+    step(slow, 0); // caught up with every frame so far
+    onServer([&] {
+        sim::CentreSession* session = m_service->server().sessionOf(1000);
+        ASSERT_NE(session, nullptr);
+        m_service->server().push().subscribe(session, [] { return qint64(64) * 1024 * 1024; });
+    });
+    const quint64 before = slow.mirror().seq();
+    for (int k = 0; k < 4; ++k)
+        step(other, 1000);
+    EXPECT_EQ(slow.mirror().seq(), before) << "no frame while its connection is full";
+    onServer([&] {
+        EXPECT_GE(m_service->server().push().counters().skipped, 4u);
+        sim::CentreSession* session = m_service->server().sessionOf(1000);
+        m_service->server().push().subscribe(session, [] { return qint64(0); }); // drained
+    });
+    step(other, 1000);
+    step(slow, 1000);
+    expectSameAnswers(slow, allWorkNos());
+}
+
 TEST_F(CentreMirrorTest, ADesktopOfAnotherLinkVersionIsToldBothVersions)
 {
     host::RemoteCentreOptions old = deskOptions(1000, password());
