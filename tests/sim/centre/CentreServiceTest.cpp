@@ -51,6 +51,7 @@ TEST_F(CentreTest, DesktopsSeeTheSameAgentsAndStatistics)
     auto& a = desk(1000);
     auto& b = desk(supervisor(1));
     seconds(30);
+    nextPass(); // both mirrors at the same frame
     const QList<quint16> batch = firstWorkNos(a, 100);
     ASSERT_EQ(batch.size(), 100);
     EXPECT_EQ(firstWorkNos(b, 100), batch);
@@ -60,8 +61,13 @@ TEST_F(CentreTest, DesktopsSeeTheSameAgentsAndStatistics)
     ASSERT_TRUE(b.queryAgentStatusEx2(batch, rb));
     ASSERT_EQ(ra.size(), 100u);
     ASSERT_EQ(rb.size(), 100u);
-    for (size_t k = 0; k < ra.size(); ++k)
+    for (size_t k = 0; k < ra.size(); ++k) {
+        // Each desktop counts seconds in status by its own clock: they may round a second apart.
+        EXPECT_LE(std::abs(qint64(ra[k].statusSeconds()) - qint64(rb[k].statusSeconds())), 1) << ra[k].workNo();
+        ra[k].setStatusSeconds(0);
+        rb[k].setStatusSeconds(0);
         EXPECT_EQ(ra[k].toByteArray(), rb[k].toByteArray()) << "agent " << ra[k].workNo();
+    }
 
     TDBCCC_SYSTEM_INFO sa, sb;
     TDBCCC_CALL_STATIC_INFO ca, cb;
