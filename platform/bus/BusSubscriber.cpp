@@ -1,0 +1,356 @@
+#include "platform/bus/BusSubscriber.h"
+
+#include "platform/bus/BusConnection.h"
+#include "platform/bus/BusStream.h"
+
+#include <condition_variable>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+constexpr int pollMs = 200; // how soon the thread notices stop() while the stream is quiet
+constexpr auto retryPause = std::chrono::milliseconds(200);
+constexpr auto refusedPause = std::chrono::seconds(1);
+constexpr int64_t nsPerMs = 1000 * 1000;
+
+struct Header
+{
+    bool ok = false;
+    quint64 seq = 0;
+    QByteArray epoch;
+};
+
+Header readHeader(natsMsg* message)
+{
+    Header out;
+    const char* seq = nullptr;
+    const char* epoch = nullptr;
+    if (natsMsgHeader_Get(message, "Monvista-Seq", &seq) != NATS_OK ||
+        natsMsgHeader_Get(message, "Monvista-Epoch", &epoch) != NATS_OK || !seq || !epoch)
+        return out;
+    out.seq = QByteArray(seq).toULongLong(&out.ok);
+    out.epoch = QByteArray(epoch);
+    out.ok = out.ok && !out.epoch.isEmpty();
+    return out;
+}
+
+} // namespace
+
+struct BusSubscriber::Impl
+{
+    Options options;
+    Deliver deliver;
+    BusStream stream;
+    BusConnection connection;
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool stopping = false;
+    mutable std::mutex statusLock;
+    Status current;
+
+    // The thread's own state.
+    bool haveMirror = false;
+    bool waiting = false; // the frames after lastSeq are gone: only a keyframe helps
+    QByteArray epoch;
+    quint64 lastSeq = 0;
+    quint64 nextStreamSeq = 0; // the stream message to read next (0: from the start)
+    natsSubscription* subscription = nullptr;
+
+    enum class Outcome
+    {
+        Resubscribe,
+        Gap,
+        Stop,
+    };
+
+    Impl(Options o, Deliver d)
+        : options(std::move(o)), deliver(std::move(d)), stream(options.centreId),
+          connection(options.endpoint, options.credentials, options.name)
+    {
+    }
+
+    bool stopRequested()
+    {
+        std::lock_guard guard(lock);
+        return stopping;
+    }
+    bool pause(std::chrono::milliseconds time)
+    {
+        std::unique_lock guard(lock);
+        return !changed.wait_for(guard, time, [this] { return stopping; });
+    }
+    template <typename F>
+    void updateStatus(F&& change)
+    {
+        std::lock_guard guard(statusLock);
+        change(current);
+    }
+
+    void run();
+    bool ensureConnected();
+    bool fetchKeyframe();
+    bool subscribe();
+    void dropSubscription();
+    Outcome consume();
+    bool handle(natsMsg* message); // false: a gap
+    void hand(BusFrameKind kind, const Header& header, natsMsg* message);
+};
+
+BusSubscriber::BusSubscriber(Options options, Deliver deliver)
+    : m_impl(std::make_unique<Impl>(std::move(options), std::move(deliver)))
+{
+}
+
+BusSubscriber::~BusSubscriber()
+{
+    stop();
+}
+
+void BusSubscriber::start()
+{
+    if (!m_impl->thread.joinable())
+        m_impl->thread = std::thread([impl = m_impl.get()] { impl->run(); });
+}
+
+void BusSubscriber::stop()
+{
+    {
+        std::lock_guard guard(m_impl->lock);
+        m_impl->stopping = true;
+    }
+    m_impl->changed.notify_all();
+    if (m_impl->thread.joinable())
+        m_impl->thread.join();
+    m_impl->connection.close();
+}
+
+void BusSubscriber::setCredentials(BusCredentials credentials)
+{
+    m_impl->connection.setCredentials(std::move(credentials));
+}
+
+BusSubscriber::Status BusSubscriber::status() const
+{
+    std::lock_guard guard(m_impl->statusLock);
+    Status out = m_impl->current;
+    out.lastError = m_impl->connection.lastError();
+    out.reconnections = m_impl->connection.reconnections();
+    return out;
+}
+
+bool BusSubscriber::Impl::ensureConnected()
+{
+    if (connection.nats())
+        return true;
+    if (connection.connect()) {
+        updateStatus([&](Status& s) {
+            s.connected = true;
+            s.refused = false;
+            s.url = connection.connectedUrl();
+        });
+        return true;
+    }
+    const bool refused = connection.refused();
+    updateStatus([&](Status& s) {
+        s.connected = false;
+        s.refused = refused;
+    });
+    return false;
+}
+
+void BusSubscriber::Impl::hand(BusFrameKind kind, const Header& header, natsMsg* message)
+{
+    const QByteArray bytes(natsMsg_GetData(message), natsMsg_GetDataLength(message));
+    haveMirror = true;
+    epoch = header.epoch;
+    lastSeq = header.seq;
+    if (kind == BusFrameKind::Keyframe)
+        waiting = false;
+    updateStatus([&](Status& s) {
+        s.lastSeq = header.seq;
+        ++(kind == BusFrameKind::Keyframe ? s.keyframes : s.frames);
+    });
+    deliver(kind, header.seq, bytes);
+}
+
+bool BusSubscriber::Impl::fetchKeyframe()
+{
+    const QByteArray name = stream.streamName().toUtf8();
+    const QByteArray subject = stream.keyframeSubject().toUtf8();
+    natsMsg* message = nullptr;
+    jsErrCode code = jsErrCode(0);
+    const natsStatus s = js_GetLastMsg(&message, connection.jetStream(), name.constData(),
+                                       subject.constData(), nullptr, &code);
+    if (s == NATS_NOT_FOUND)
+        return true; // no keyframe yet: the first one comes with the stream
+    if (s != NATS_OK) {
+        connection.setError(QStringLiteral("bus keyframe: %1").arg(natsErrorText(s)));
+        return false;
+    }
+    const Header header = readHeader(message);
+    const quint64 streamSeq = natsMsg_GetSequence(message);
+    if (header.ok) {
+        const bool sameEpoch = haveMirror && header.epoch == epoch;
+        if (!sameEpoch || header.seq > lastSeq) {
+            hand(BusFrameKind::Keyframe, header, message);
+            nextStreamSeq = streamSeq + 1;
+        } else if (header.seq == lastSeq) {
+            // The mirror stands where this keyframe does: the frames after it follow.
+            waiting = false;
+            nextStreamSeq = streamSeq + 1;
+        }
+        // An older keyframe: the next one in the stream will do (waiting stays).
+    }
+    natsMsg_Destroy(message);
+    return true;
+}
+
+bool BusSubscriber::Impl::subscribe()
+{
+    const QByteArray name = stream.streamName().toUtf8();
+    const QByteArray subject = (stream.subjectPrefix() + QStringLiteral(".>")).toUtf8();
+    jsSubOptions sub;
+    jsSubOptions_Init(&sub);
+    sub.Stream = name.constData();
+    sub.ManualAck = true;
+    sub.Config.DeliverPolicy = nextStreamSeq > 0 ? js_DeliverByStartSequence : js_DeliverAll;
+    sub.Config.OptStartSeq = nextStreamSeq;
+    sub.Config.AckPolicy = js_AckNone;
+    sub.Config.FlowControl = true;
+    sub.Config.Heartbeat = 1000 * nsPerMs;
+    // A consumer left behind by a lost connection goes by itself.
+    sub.Config.InactiveThreshold = 5000 * nsPerMs;
+    sub.Config.MemoryStorage = true;
+    sub.Config.Replicas = 1;
+    jsErrCode code = jsErrCode(0);
+    const natsStatus s =
+        js_SubscribeSync(&subscription, connection.jetStream(), subject.constData(), nullptr, &sub, &code);
+    if (s != NATS_OK) {
+        subscription = nullptr;
+        connection.setError(QStringLiteral("bus consumer: %1 (%2)").arg(natsErrorText(s)).arg(int(code)));
+        return false;
+    }
+    return true;
+}
+
+void BusSubscriber::Impl::dropSubscription()
+{
+    if (!subscription)
+        return;
+    // Unsubscribing deletes the consumer when the bus answers; else its inactivity ends it.
+    natsSubscription_Unsubscribe(subscription);
+    natsSubscription_Destroy(subscription);
+    subscription = nullptr;
+}
+
+bool BusSubscriber::Impl::handle(natsMsg* message)
+{
+    jsMsgMetaData* meta = nullptr;
+    if (natsMsg_GetMetaData(&meta, message) != NATS_OK)
+        return true;
+    const quint64 streamSeq = meta->Sequence.Stream;
+    jsMsgMetaData_Destroy(meta);
+    nextStreamSeq = streamSeq + 1;
+    const Header header = readHeader(message);
+    const bool keyframe = QByteArray(natsMsg_GetSubject(message)) == stream.keyframeSubject().toUtf8();
+    const bool sameEpoch = haveMirror && header.epoch == epoch;
+    auto skip = [this] { updateStatus([](Status& s) { ++s.skipped; }); };
+    if (!header.ok) {
+        skip();
+        return true;
+    }
+    if (keyframe) {
+        if (!sameEpoch || waiting || header.seq > lastSeq)
+            hand(BusFrameKind::Keyframe, header, message);
+        else
+            skip();
+        return true;
+    }
+    if (!sameEpoch || waiting) {
+        // Frames of a newer centre before its keyframe, or after a gap: the keyframe comes.
+        waiting = waiting || (haveMirror && !sameEpoch);
+        skip();
+        return true;
+    }
+    if (header.seq <= lastSeq) {
+        skip();
+        return true;
+    }
+    if (header.seq != lastSeq + 1) {
+        waiting = true;
+        skip();
+        return false;
+    }
+    hand(BusFrameKind::Frame, header, message);
+    return true;
+}
+
+BusSubscriber::Impl::Outcome BusSubscriber::Impl::consume()
+{
+    auto lastActivity = std::chrono::steady_clock::now();
+    while (!stopRequested()) {
+        if (connection.takeReconnected())
+            return Outcome::Resubscribe; // what the old node pushed meanwhile is lost: read it again
+        natsMsg* message = nullptr;
+        const natsStatus s = natsSubscription_NextMsg(&message, subscription, pollMs);
+        if (s == NATS_OK) {
+            const bool inOrder = handle(message);
+            natsMsg_Destroy(message);
+            lastActivity = std::chrono::steady_clock::now();
+            if (!inOrder)
+                return Outcome::Gap;
+            continue;
+        }
+        if (s != NATS_TIMEOUT) {
+            connection.setError(QStringLiteral("bus read: %1").arg(natsErrorText(s)));
+            return Outcome::Resubscribe;
+        }
+        if (std::chrono::steady_clock::now() - lastActivity >= options.stallCheck) {
+            // Quiet: a frame is due every step, so ask whether the consumer still exists.
+            jsConsumerInfo* info = nullptr;
+            jsErrCode code = jsErrCode(0);
+            const natsStatus check = natsSubscription_GetConsumerInfo(&info, subscription, nullptr, &code);
+            jsConsumerInfo_Destroy(info);
+            if (check != NATS_OK)
+                return Outcome::Resubscribe;
+            lastActivity = std::chrono::steady_clock::now();
+        }
+    }
+    return Outcome::Stop;
+}
+
+void BusSubscriber::Impl::run()
+{
+    while (!stopRequested()) {
+        if (!ensureConnected()) {
+            if (!pause(current.refused ? std::chrono::milliseconds(refusedPause) : retryPause))
+                break;
+            continue;
+        }
+        updateStatus([&](Status& s) {
+            s.connected = connection.isConnected();
+            s.url = connection.connectedUrl();
+        });
+        if ((!haveMirror || waiting) && !fetchKeyframe()) {
+            if (!pause(retryPause))
+                break;
+            continue;
+        }
+        if (!subscribe()) {
+            if (!pause(retryPause))
+                break;
+            continue;
+        }
+        const Outcome outcome = consume();
+        dropSubscription();
+        if (outcome == Outcome::Stop)
+            break;
+        updateStatus([](Status& s) { ++s.resubscribed; });
+    }
+    dropSubscription();
+}
+
+} // namespace platform
