@@ -122,6 +122,18 @@ void BusConnection::reconnected(natsConnection* /*connection*/, void* closure)
     self->m_reconnected.store(true);
 }
 
+void BusConnection::asyncError(natsConnection* connection, natsSubscription* /*subscription*/,
+                               natsStatus status, void* closure)
+{
+    // What the server said of a refused request (a permission violation) or a slow reader.
+    const char* text = nullptr;
+    natsConnection_GetLastError(connection, &text);
+    QString error = QStringLiteral("bus: ") + QString::fromUtf8(natsStatus_GetText(status));
+    if (text && *text)
+        error += QStringLiteral(": ") + QString::fromUtf8(text);
+    static_cast<BusConnection*>(closure)->setError(error);
+}
+
 bool BusConnection::connect()
 {
     if (m_connection)
@@ -186,6 +198,8 @@ bool BusConnection::connect()
         s = natsOptions_SetFailRequestsOnDisconnect(options, true);
     if (s == NATS_OK)
         s = natsOptions_SetReconnectedCB(options, &BusConnection::reconnected, this);
+    if (s == NATS_OK)
+        s = natsOptions_SetErrorHandler(options, &BusConnection::asyncError, this);
     if (s == NATS_OK)
         s = natsConnection_Connect(&m_connection, options);
     if (s == NATS_OK) {

@@ -57,6 +57,8 @@ private:
     static natsStatus signNonce(char** error, unsigned char** signature, int* length, const char* nonce,
                                 void* closure);
     static void reconnected(natsConnection* connection, void* closure);
+    static void asyncError(natsConnection* connection, natsSubscription* subscription, natsStatus status,
+                           void* closure);
 
     BusEndpoint m_endpoint;
     QString m_name;

@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QTcpSocket>
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 
 namespace bustest {
@@ -87,6 +89,32 @@ QByteArray BusCluster::monitor(int nodeIndex, const QByteArray& path) const
 void BusCluster::kill(int nodeIndex) const
 {
     ::kill(pid_t(m_nodes.at(nodeIndex).pid), SIGKILL);
+}
+
+namespace {
+
+BusCluster* s_shared = nullptr;
+
+class SharedClusterEnvironment final : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        delete s_shared;
+        s_shared = nullptr;
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const s_environment =
+    ::testing::AddGlobalTestEnvironment(new SharedClusterEnvironment);
+
+} // namespace
+
+BusCluster& sharedCluster()
+{
+    if (!s_shared)
+        s_shared = new BusCluster;
+    return *s_shared;
 }
 
 void Recorder::add(platform::BusFrameKind kind, quint64 seq, const QByteArray& bytes)

@@ -57,6 +57,10 @@ private:
     std::optional<sim::BusAccountSigner> m_signer;
 };
 
+// One cluster for the tests that leave it as they found it: started at first use, stopped when
+// the test program ends.
+BusCluster& sharedCluster();
+
 struct Delivery
 {
     platform::BusFrameKind kind;

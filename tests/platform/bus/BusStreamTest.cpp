@@ -79,16 +79,13 @@ QByteArray frameBytes(quint64 seq)
 class BusStreamTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { s_cluster = new BusCluster; }
-    static void TearDownTestSuite()
+    void SetUp() override
     {
-        delete s_cluster;
-        s_cluster = nullptr;
+        s_cluster = &bustest::sharedCluster();
+        ASSERT_TRUE(s_cluster->isRunning()) << s_cluster->error().toStdString();
     }
-    void SetUp() override { ASSERT_TRUE(s_cluster->isRunning()) << s_cluster->error().toStdString(); }
-    static BusCluster* s_cluster;
+    BusCluster* s_cluster = nullptr;
 };
-BusCluster* BusStreamTest::s_cluster = nullptr;
 
 TEST_F(BusStreamTest, ALateReaderGetsTheLastKeyframeThenTheFramesAfterIt)
 {
