@@ -205,7 +205,7 @@ bool BusConnection::connect()
     if (s == NATS_OK) {
         jsOptions js;
         jsOptions_Init(&js);
-        js.Wait = 2000;
+        js.Wait = m_requestWait;
         s = natsConnection_JetStream(&m_jetStream, m_connection, &js);
     }
     if (s != NATS_OK) {

@@ -43,6 +43,8 @@ public:
     // The last connect failed on the credentials (none, unreadable, or turned down by the bus).
     bool refused() const { return m_refused; }
 
+    // How long a JetStream request waits for its answer (before connect()).
+    void setRequestWait(int milliseconds) { m_requestWait = milliseconds; }
     // Fresh credentials from the centre, used from the next (re)connection on.
     void setCredentials(BusCredentials credentials);
 
@@ -69,6 +71,7 @@ private:
     std::atomic<bool> m_reconnected{false};
     std::atomic<int> m_reconnections{0};
     bool m_refused = false;
+    int m_requestWait = 2000;
     natsConnection* m_connection = nullptr;
     jsCtx* m_jetStream = nullptr;
 };

@@ -70,6 +70,9 @@ struct BusSubscriber::Impl
         : options(std::move(o)), deliver(std::move(d)), stream(options.centreId),
           connection(options.endpoint, options.credentials, options.name)
     {
+        // Soon after a lost node the cluster may still place a new consumer there, which then never
+        // answers: ask again early rather than wait long.
+        connection.setRequestWait(1000);
     }
 
     bool stopRequested()
@@ -93,7 +96,7 @@ struct BusSubscriber::Impl
     bool ensureConnected();
     bool fetchKeyframe();
     bool subscribe();
-    void dropSubscription();
+    void dropSubscription(bool deleteConsumer);
     Outcome consume();
     bool handle(natsMsg* message); // false: a gap
     void hand(BusFrameKind kind, const Header& header, natsMsg* message);
@@ -236,12 +239,14 @@ bool BusSubscriber::Impl::subscribe()
     return true;
 }
 
-void BusSubscriber::Impl::dropSubscription()
+void BusSubscriber::Impl::dropSubscription(bool deleteConsumer)
 {
     if (!subscription)
         return;
-    // Unsubscribing deletes the consumer when the bus answers; else its inactivity ends it.
-    natsSubscription_Unsubscribe(subscription);
+    // Unsubscribing deletes the consumer, a request that waits for its answer: after a lost node
+    // (which may have held the consumer) it is only let go, and its inactivity ends it.
+    if (deleteConsumer)
+        natsSubscription_Unsubscribe(subscription);
     natsSubscription_Destroy(subscription);
     subscription = nullptr;
 }
@@ -345,12 +350,12 @@ void BusSubscriber::Impl::run()
             continue;
         }
         const Outcome outcome = consume();
-        dropSubscription();
+        dropSubscription(outcome != Outcome::Resubscribe);
         if (outcome == Outcome::Stop)
             break;
         updateStatus([](Status& s) { ++s.resubscribed; });
     }
-    dropSubscription();
+    dropSubscription(true);
 }
 
 } // namespace platform

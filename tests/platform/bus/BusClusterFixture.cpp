@@ -121,7 +121,7 @@ void Recorder::add(platform::BusFrameKind kind, quint64 seq, const QByteArray& b
 {
     {
         std::lock_guard guard(m_lock);
-        m_deliveries.push_back({kind, seq, bytes});
+        m_deliveries.push_back({kind, seq, bytes, std::chrono::steady_clock::now()});
     }
     m_changed.notify_all();
 }

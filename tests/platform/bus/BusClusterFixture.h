@@ -66,6 +66,7 @@ struct Delivery
     platform::BusFrameKind kind;
     quint64 seq;
     QByteArray bytes;
+    std::chrono::steady_clock::time_point at;
 };
 
 // What a subscriber handed over, in order; waits without sleeping.
