@@ -43,13 +43,10 @@ BusPermissions BusStream::publisherPermissions(const QString& userPublicKey) con
 {
     const QString stream = streamName();
     BusPermissions p;
-    p.publishAllow = {subjectPrefix() + QStringLiteral(".>"),
-                      QStringLiteral("$JS.API.INFO"),
-                      QStringLiteral("$JS.API.STREAM.CREATE.") + stream,
-                      QStringLiteral("$JS.API.STREAM.UPDATE.") + stream,
-                      QStringLiteral("$JS.API.STREAM.INFO.") + stream,
-                      QStringLiteral("$JS.API.STREAM.PURGE.") + stream,
-                      QStringLiteral("$JS.API.STREAM.MSG.GET.") + stream};
+    p.publishAllow = {
+        subjectPrefix() + QStringLiteral(".>"), QStringLiteral("$JS.API.STREAM.CREATE.") + stream,
+        QStringLiteral("$JS.API.STREAM.UPDATE.") + stream, QStringLiteral("$JS.API.STREAM.INFO.") + stream,
+        QStringLiteral("$JS.API.STREAM.PURGE.") + stream};
     p.subscribeAllow = {inboxPrefix(userPublicKey) + QStringLiteral(".>")};
     return p;
 }
@@ -59,11 +56,12 @@ BusPermissions BusStream::readerPermissions(const QString& userPublicKey) const
     const QString stream = streamName();
     BusPermissions p;
     // An ephemeral consumer only (CREATE.<stream> with no name: a durable one would outlive the
-    // session), its flow-control replies, and the last keyframe by subject.
+    // session), its flow-control replies, and the last keyframe by subject from any copy.
     p.publishAllow = {QStringLiteral("$JS.API.CONSUMER.CREATE.") + stream,
                       QStringLiteral("$JS.API.CONSUMER.DELETE.") + stream + QStringLiteral(".*"),
                       QStringLiteral("$JS.API.CONSUMER.INFO.") + stream + QStringLiteral(".*"),
-                      QStringLiteral("$JS.API.STREAM.MSG.GET.") + stream,
+                      QStringLiteral("$JS.API.DIRECT.GET.") + stream,
+                      QStringLiteral("$JS.API.DIRECT.GET.") + stream + QStringLiteral(".>"),
                       QStringLiteral("$JS.FC.") + stream + QStringLiteral(".>")};
     p.publishDeny = {QStringLiteral("monvista.>")};
     p.subscribeAllow = {inboxPrefix(userPublicKey) + QStringLiteral(".>")};

@@ -183,10 +183,12 @@ bool BusSubscriber::Impl::fetchKeyframe()
 {
     const QByteArray name = stream.streamName().toUtf8();
     const QByteArray subject = stream.keyframeSubject().toUtf8();
+    // Direct: any node with a copy answers, with the message as stored (no JSON around it).
     natsMsg* message = nullptr;
-    jsErrCode code = jsErrCode(0);
-    const natsStatus s = js_GetLastMsg(&message, connection.jetStream(), name.constData(),
-                                       subject.constData(), nullptr, &code);
+    jsDirectGetMsgOptions last;
+    jsDirectGetMsgOptions_Init(&last);
+    last.LastBySubject = subject.constData();
+    const natsStatus s = js_DirectGetMsg(&message, connection.jetStream(), name.constData(), nullptr, &last);
     if (s == NATS_NOT_FOUND)
         return true; // no keyframe yet: the first one comes with the stream
     if (s != NATS_OK) {
@@ -194,7 +196,10 @@ bool BusSubscriber::Impl::fetchKeyframe()
         return false;
     }
     const Header header = readHeader(message);
-    const quint64 streamSeq = natsMsg_GetSequence(message);
+    const char* storedAt = nullptr;
+    const quint64 streamSeq = natsMsgHeader_Get(message, "Nats-Sequence", &storedAt) == NATS_OK && storedAt
+                                  ? QByteArray(storedAt).toULongLong()
+                                  : natsMsg_GetSequence(message);
     if (header.ok) {
         const bool sameEpoch = haveMirror && header.epoch == epoch;
         if (!sameEpoch || header.seq > lastSeq) {

@@ -152,9 +152,11 @@ TEST_F(BusSecurityTest, AReaderCannotChangeTheStreamNorReadBeyondIt)
          R"({"stream_name":"MONVISTA_guarded","config":{"durable_name":"stay","ack_policy":"none"}})"},
         {"a named consumer", "$JS.API.CONSUMER.CREATE.MONVISTA_guarded.stay.monvista.guarded.key",
          R"({"stream_name":"MONVISTA_guarded","config":{"name":"stay","ack_policy":"none"}})"},
-        {"another centre's keyframe", "$JS.API.STREAM.MSG.GET.MONVISTA_other",
+        {"another centre's keyframe", "$JS.API.DIRECT.GET.MONVISTA_other",
          R"({"last_by_subj":"monvista.other.key"})"},
         {"the list of streams", "$JS.API.STREAM.NAMES", "{}"},
+        {"a message by number, through the leader", "$JS.API.STREAM.MSG.GET.MONVISTA_guarded",
+         R"({"seq":1})"},
     };
     for (const auto& r : requests) {
         natsMsg* reply = nullptr;
