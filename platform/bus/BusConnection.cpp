@@ -2,6 +2,7 @@
 
 #include "platform/bus/BusStream.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -12,7 +13,13 @@ namespace {
 
 void openLibraryOnce()
 {
-    static const natsStatus opened = nats_Open(-1);
+    static const natsStatus opened = [] {
+        // libnats writes TLS through OpenSSL, which does not ask the socket to hold back SIGPIPE: a
+        // node that goes away mid-write would end the whole program. A closed socket is an error
+        // the connection handles (it moves to the next node).
+        std::signal(SIGPIPE, SIG_IGN);
+        return nats_Open(-1);
+    }();
     (void)opened;
 }
 
@@ -84,10 +91,15 @@ void BusConnection::setError(const QString& error)
     m_lastError = error;
 }
 
-void BusConnection::setCredentials(BusCredentials credentials)
+bool BusConnection::setCredentials(BusCredentials credentials)
 {
     std::lock_guard guard(m_credentialsLock);
+    if (credentials.userPublicKey() != m_credentials.userPublicKey()) {
+        setError(QStringLiteral("renewed bus credentials are for another user"));
+        return false;
+    }
     m_credentials = std::move(credentials);
+    return true;
 }
 
 natsStatus BusConnection::userJwt(char** jwt, char** error, void* closure)
@@ -152,6 +164,7 @@ bool BusConnection::connect()
             return false;
         }
         inbox = BusStream::inboxPrefix(user);
+        m_inboxPrefix = inbox;
         m_refused = false;
     }
     natsOptions* options = nullptr;

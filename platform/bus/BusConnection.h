@@ -9,7 +9,8 @@
 // and a few for the whole process (timers, garbage collection); they are libnats' and end with the
 // connection or the process. The callbacks below run on them and only set atomics or take
 // m_credentialsLock. The library is opened once per process (nats_Open) and left open: closing it
-// while another connection of the process lives would pull that connection's threads away.
+// while another connection of the process lives would pull that connection's threads away. Opening
+// it sets SIGPIPE to be ignored, process-wide (libnats' TLS writes would raise it).
 
 #include "platform/bus/BusEndpoint.h"
 
@@ -45,8 +46,10 @@ public:
 
     // How long a JetStream request waits for its answer (before connect()).
     void setRequestWait(int milliseconds) { m_requestWait = milliseconds; }
-    // Fresh credentials from the centre, used from the next (re)connection on.
-    void setCredentials(BusCredentials credentials);
+    // Fresh credentials from the centre, used from the next (re)connection on. They must be for
+    // the same user (a renewal): the inbox is named after it. Others are refused (false).
+    bool setCredentials(BusCredentials credentials);
+    QString inboxPrefix() const { return m_inboxPrefix; }
 
     // Set by libnats' thread after each reconnection; the owner takes it and resumes.
     bool takeReconnected() { return m_reconnected.exchange(false); }
@@ -72,6 +75,7 @@ private:
     std::atomic<int> m_reconnections{0};
     bool m_refused = false;
     int m_requestWait = 2000;
+    QString m_inboxPrefix;
     natsConnection* m_connection = nullptr;
     jsCtx* m_jetStream = nullptr;
 };

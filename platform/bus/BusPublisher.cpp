@@ -119,9 +119,9 @@ void BusPublisher::publishFrame(quint64 seq, QByteArray bytes)
     m_impl->changed.notify_all();
 }
 
-void BusPublisher::setCredentials(BusCredentials credentials)
+bool BusPublisher::setCredentials(BusCredentials credentials)
 {
-    m_impl->connection.setCredentials(std::move(credentials));
+    return m_impl->connection.setCredentials(std::move(credentials));
 }
 
 BusPublisher::Stats BusPublisher::stats() const

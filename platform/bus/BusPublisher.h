@@ -59,8 +59,8 @@ public:
 
     void publishKeyframe(quint64 seq, QByteArray bytes);
     void publishFrame(quint64 seq, QByteArray bytes);
-    // Fresh credentials before the current ones expire.
-    void setCredentials(BusCredentials credentials);
+    // A renewal of the credentials (same user, later expiry); false for another user's.
+    bool setCredentials(BusCredentials credentials);
 
     Stats stats() const;
     // Until everything queued so far has been stored or dropped (tests, benches, shutdown).

@@ -3,6 +3,8 @@
 #include "platform/bus/BusConnection.h"
 #include "platform/bus/BusStream.h"
 
+#include <QRandomGenerator>
+
 #include <condition_variable>
 #include <thread>
 
@@ -14,6 +16,7 @@ constexpr int pollMs = 200; // how soon the thread notices stop() while the stre
 constexpr auto retryPause = std::chrono::milliseconds(200);
 constexpr auto refusedPause = std::chrono::seconds(1);
 constexpr int64_t nsPerMs = 1000 * 1000;
+constexpr int heartbeatMs = 1000;
 
 struct Header
 {
@@ -56,8 +59,9 @@ struct BusSubscriber::Impl
     bool waiting = false; // the frames after lastSeq are gone: only a keyframe helps
     QByteArray epoch;
     quint64 lastSeq = 0;
-    quint64 nextStreamSeq = 0; // the stream message to read next (0: from the start)
-    natsSubscription* subscription = nullptr;
+    quint64 nextStreamSeq = 0;                // the stream message to read next (0: from the start)
+    natsSubscription* subscription = nullptr; // on our own inbox
+    QByteArray consumerName;
 
     enum class Outcome
     {
@@ -130,9 +134,9 @@ void BusSubscriber::stop()
     m_impl->connection.close();
 }
 
-void BusSubscriber::setCredentials(BusCredentials credentials)
+bool BusSubscriber::setCredentials(BusCredentials credentials)
 {
-    m_impl->connection.setCredentials(std::move(credentials));
+    return m_impl->connection.setCredentials(std::move(credentials));
 }
 
 BusSubscriber::Status BusSubscriber::status() const
@@ -218,27 +222,35 @@ bool BusSubscriber::Impl::fetchKeyframe()
 
 bool BusSubscriber::Impl::subscribe()
 {
+    // Our own inbox first, then the consumer that pushes into it: nothing it sends is missed. The
+    // consumer is ours to make and to let go, so that leaving it never waits on a lost node.
     const QByteArray name = stream.streamName().toUtf8();
-    const QByteArray subject = (stream.subjectPrefix() + QStringLiteral(".>")).toUtf8();
-    jsSubOptions sub;
-    jsSubOptions_Init(&sub);
-    sub.Stream = name.constData();
-    sub.ManualAck = true;
-    sub.Config.DeliverPolicy = nextStreamSeq > 0 ? js_DeliverByStartSequence : js_DeliverAll;
-    sub.Config.OptStartSeq = nextStreamSeq;
-    sub.Config.AckPolicy = js_AckNone;
-    sub.Config.FlowControl = true;
-    sub.Config.Heartbeat = 1000 * nsPerMs;
+    const QByteArray inbox = (connection.inboxPrefix() + QStringLiteral(".c") +
+                              QString::number(QRandomGenerator::global()->generate64(), 16))
+                                 .toUtf8();
+    natsStatus s = natsConnection_SubscribeSync(&subscription, connection.nats(), inbox.constData());
+    jsConsumerConfig config;
+    jsConsumerConfig_Init(&config);
+    config.DeliverSubject = inbox.constData();
+    config.DeliverPolicy = nextStreamSeq > 0 ? js_DeliverByStartSequence : js_DeliverAll;
+    config.OptStartSeq = nextStreamSeq;
+    config.AckPolicy = js_AckNone;
+    config.FlowControl = true;
+    config.Heartbeat = heartbeatMs * nsPerMs;
     // A consumer left behind by a lost connection goes by itself.
-    sub.Config.InactiveThreshold = 5000 * nsPerMs;
-    sub.Config.MemoryStorage = true;
-    sub.Config.Replicas = 1;
+    config.InactiveThreshold = 5000 * nsPerMs;
+    config.MemoryStorage = true;
+    config.Replicas = 1;
+    jsConsumerInfo* info = nullptr;
     jsErrCode code = jsErrCode(0);
-    const natsStatus s =
-        js_SubscribeSync(&subscription, connection.jetStream(), subject.constData(), nullptr, &sub, &code);
+    if (s == NATS_OK)
+        s = js_AddConsumer(&info, connection.jetStream(), name.constData(), &config, nullptr, &code);
+    if (s == NATS_OK && info && info->Name)
+        consumerName = QByteArray(info->Name);
+    jsConsumerInfo_Destroy(info);
     if (s != NATS_OK) {
-        subscription = nullptr;
         connection.setError(QStringLiteral("bus consumer: %1 (%2)").arg(natsErrorText(s)).arg(int(code)));
+        dropSubscription(false);
         return false;
     }
     return true;
@@ -246,14 +258,21 @@ bool BusSubscriber::Impl::subscribe()
 
 void BusSubscriber::Impl::dropSubscription(bool deleteConsumer)
 {
-    if (!subscription)
-        return;
-    // Unsubscribing deletes the consumer, a request that waits for its answer: after a lost node
-    // (which may have held the consumer) it is only let go, and its inactivity ends it.
-    if (deleteConsumer)
+    if (subscription) {
         natsSubscription_Unsubscribe(subscription);
-    natsSubscription_Destroy(subscription);
-    subscription = nullptr;
+        natsSubscription_Destroy(subscription);
+        subscription = nullptr;
+    }
+    // Deleting waits for the answer: after a lost node (which may have held the consumer) it is
+    // only let go, and its inactivity ends it.
+    if (deleteConsumer && !consumerName.isEmpty() && connection.isConnected()) {
+        jsOptions wait;
+        jsOptions_Init(&wait);
+        wait.Wait = 500;
+        const QByteArray name = stream.streamName().toUtf8();
+        js_DeleteConsumer(connection.jetStream(), name.constData(), consumerName.constData(), &wait, nullptr);
+    }
+    consumerName.clear();
 }
 
 bool BusSubscriber::Impl::handle(natsMsg* message)
@@ -300,34 +319,37 @@ bool BusSubscriber::Impl::handle(natsMsg* message)
 
 BusSubscriber::Impl::Outcome BusSubscriber::Impl::consume()
 {
-    auto lastActivity = std::chrono::steady_clock::now();
+    auto lastHeard = std::chrono::steady_clock::now();
     while (!stopRequested()) {
         if (connection.takeReconnected())
             return Outcome::Resubscribe; // what the old node pushed meanwhile is lost: read it again
         natsMsg* message = nullptr;
         const natsStatus s = natsSubscription_NextMsg(&message, subscription, pollMs);
-        if (s == NATS_OK) {
-            const bool inOrder = handle(message);
-            natsMsg_Destroy(message);
-            lastActivity = std::chrono::steady_clock::now();
-            if (!inOrder)
-                return Outcome::Gap;
+        if (s == NATS_TIMEOUT) {
+            // The consumer sends a heartbeat every second when there is nothing else: silence
+            // means it is gone (its node lost, or the cluster let it go).
+            if (std::chrono::steady_clock::now() - lastHeard > std::chrono::milliseconds(3 * heartbeatMs))
+                return Outcome::Resubscribe;
             continue;
         }
-        if (s != NATS_TIMEOUT) {
+        if (s != NATS_OK) {
             connection.setError(QStringLiteral("bus read: %1").arg(natsErrorText(s)));
             return Outcome::Resubscribe;
         }
-        if (std::chrono::steady_clock::now() - lastActivity >= options.stallCheck) {
-            // Quiet: a frame is due every step, so ask whether the consumer still exists.
-            jsConsumerInfo* info = nullptr;
-            jsErrCode code = jsErrCode(0);
-            const natsStatus check = natsSubscription_GetConsumerInfo(&info, subscription, nullptr, &code);
-            jsConsumerInfo_Destroy(info);
-            if (check != NATS_OK)
-                return Outcome::Resubscribe;
-            lastActivity = std::chrono::steady_clock::now();
+        lastHeard = std::chrono::steady_clock::now();
+        const char* status = nullptr;
+        if (natsMsg_GetDataLength(message) == 0 && natsMsgHeader_Get(message, "Status", &status) == NATS_OK) {
+            // A heartbeat, or a flow-control request the consumer waits for an answer to.
+            const char* reply = natsMsg_GetReply(message);
+            if (reply && *reply)
+                natsConnection_Publish(connection.nats(), reply, nullptr, 0);
+            natsMsg_Destroy(message);
+            continue;
         }
+        const bool inOrder = handle(message);
+        natsMsg_Destroy(message);
+        if (!inOrder)
+            return Outcome::Gap;
     }
     return Outcome::Stop;
 }

@@ -7,6 +7,9 @@
 // needs are gone (purged behind a newer keyframe), it hands over that keyframe and goes on from
 // it. A keyframe of another epoch (a restarted centre) is handed over as a fresh start.
 //
+// The consumer is an ephemeral push consumer the subscriber makes itself, into its own inbox, with
+// flow control and a heartbeat each second; three seconds without a word make it ask for a new one.
+//
 // Threads: the subscriber owns one thread; it connects, asks for the keyframe, runs the consumer
 // and calls deliver on that thread, in stream order. stop() (and the destructor) ask it to end and
 // join it; it notices within a fifth of a second, or when a bus request in flight has its answer
@@ -32,8 +35,6 @@ public:
         BusCredentials credentials; // from the centre at sign-in
         QString centreId;
         QString name = QStringLiteral("monvista-desktop");
-        // Nothing for this long: is the consumer still there? (A lost node may have held it.)
-        std::chrono::milliseconds stallCheck{1500};
     };
     // kind, the frame's own sequence number, its bytes.
     using Deliver = std::function<void(BusFrameKind kind, quint64 seq, const QByteArray& bytes)>;
@@ -58,7 +59,8 @@ public:
 
     void start();
     void stop();
-    void setCredentials(BusCredentials credentials);
+    // A renewal of the credentials (same user, later expiry); false for another user's.
+    bool setCredentials(BusCredentials credentials);
     Status status() const;
 
 private:

@@ -244,9 +244,11 @@ QByteArray BusAccountSigner::signUserJwt(const QByteArray& userPublicKey, const 
 
 std::optional<BusUserCredentials> BusAccountSigner::mint(const QString& name,
                                                          const platform::BusStream& stream, bool publisher,
-                                                         std::chrono::seconds validFor) const
+                                                         std::chrono::seconds validFor,
+                                                         const QByteArray& userSeed) const
 {
-    std::optional<NKey> user = NKey::generate(NKeyKind::User);
+    std::optional<NKey> user =
+        userSeed.isEmpty() ? NKey::generate(NKeyKind::User) : NKey::fromSeed(userSeed, NKeyKind::User);
     if (!user || validFor.count() <= 0)
         return std::nullopt;
     const QString userKey = QString::fromLatin1(user->publicKey());
@@ -271,16 +273,18 @@ std::optional<BusUserCredentials> BusAccountSigner::mint(const QString& name,
 
 std::optional<BusUserCredentials> BusAccountSigner::mintReader(const platform::BusStream& stream,
                                                                const QString& name,
-                                                               std::chrono::seconds validFor) const
+                                                               std::chrono::seconds validFor,
+                                                               const QByteArray& userSeed) const
 {
-    return mint(name, stream, false, validFor);
+    return mint(name, stream, false, validFor, userSeed);
 }
 
 std::optional<BusUserCredentials> BusAccountSigner::mintPublisher(const platform::BusStream& stream,
                                                                   const QString& name,
-                                                                  std::chrono::seconds validFor) const
+                                                                  std::chrono::seconds validFor,
+                                                                  const QByteArray& userSeed) const
 {
-    return mint(name, stream, true, validFor);
+    return mint(name, stream, true, validFor, userSeed);
 }
 
 } // namespace sim

@@ -74,12 +74,15 @@ public:
     const QByteArray& accountPublicKey() const { return m_account; }
     QByteArray signingPublicKey() const { return m_signer.publicKey(); }
 
-    // A desktop's user: reads its centre's stream, nothing else, until validFor has passed.
+    // A desktop's user: reads its centre's stream, nothing else, until validFor has passed. With
+    // the seed of a user minted before, a renewal for that same user (its inbox stays its own).
     std::optional<BusUserCredentials> mintReader(const platform::BusStream& stream, const QString& name,
-                                                 std::chrono::seconds validFor) const;
+                                                 std::chrono::seconds validFor,
+                                                 const QByteArray& userSeed = {}) const;
     // The centre's own publisher: publishes its subjects and keeps its stream.
     std::optional<BusUserCredentials> mintPublisher(const platform::BusStream& stream, const QString& name,
-                                                    std::chrono::seconds validFor) const;
+                                                    std::chrono::seconds validFor,
+                                                    const QByteArray& userSeed = {}) const;
 
     // The JWT of any user's claims, signed by this account's signing key (tests mint odd ones).
     QByteArray signUserJwt(const QByteArray& userPublicKey, const QString& name,
@@ -89,7 +92,8 @@ public:
 private:
     BusAccountSigner(QByteArray account, NKey signer);
     std::optional<BusUserCredentials> mint(const QString& name, const platform::BusStream& stream,
-                                           bool publisher, std::chrono::seconds validFor) const;
+                                           bool publisher, std::chrono::seconds validFor,
+                                           const QByteArray& userSeed) const;
 
     QByteArray m_account;
     NKey m_signer;

@@ -115,6 +115,9 @@ TEST_F(BusStreamTest, ALateReaderGetsTheLastKeyframeThenTheFramesAfterIt)
     EXPECT_EQ(got.front().bytes, "picture at 5");
     EXPECT_EQ(subscriber->status().url, s_cluster->nodes().at(2).url);
 
+    // Renewed credentials must be for the same user; another user's are refused.
+    EXPECT_FALSE(subscriber->setCredentials(s_cluster->reader(centre)));
+
     // The stream keeps the last keyframe and what follows it, nothing older.
     platform::BusConnection look(s_cluster->endpoint({1}), s_cluster->publisher(centre),
                                  QStringLiteral("look"));

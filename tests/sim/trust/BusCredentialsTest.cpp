@@ -197,6 +197,22 @@ TEST(BusCredentialsTest, AReaderJwtIsSignedByTheAccountAndOnlyReads)
     EXPECT_TRUE(signatureHolds(reader->publicKey, "nonce", natsSignature(reader->seed, "nonce")));
 }
 
+TEST(BusCredentialsTest, ARenewalIsForTheSameUserWithALaterExpiry)
+{
+    const BusAccountSigner signer = makeSigner();
+    const platform::BusStream stream(QStringLiteral("north"));
+    const auto first = signer.mintReader(stream, "desk", std::chrono::seconds(60));
+    const auto renewed = signer.mintReader(stream, "desk", std::chrono::seconds(3600), first->seed);
+    ASSERT_TRUE(renewed);
+    EXPECT_EQ(renewed->publicKey, first->publicKey);
+    EXPECT_GT(renewed->expires, first->expires);
+    EXPECT_NE(renewed->jwt, first->jwt);
+    EXPECT_FALSE(signer.mintReader(stream, "desk", std::chrono::seconds(60),
+                                   NKey::generate(NKeyKind::Account)->seed()))
+        << "an account's seed as a user's";
+    EXPECT_FALSE(signer.mintReader(stream, "desk", std::chrono::seconds(0))) << "no time at all";
+}
+
 TEST(BusCredentialsTest, CentreIdsThatWouldChangeASubjectAreRefused)
 {
     for (const char* id : {"north", "C_1", "a-b"})
