@@ -133,6 +133,7 @@ struct Figures
     std::vector<double> nodeCpu; // cores
     double ownCpu = 0;
     int resubscribed = 0;
+    double joinSeconds = 0, joinCpu = 0;
 };
 std::map<int, Figures> g_figures;
 
@@ -170,6 +171,8 @@ void BM_Fanout(benchmark::State& state)
         publisher.waitIdle(30s);
 
         Samples samples;
+        const auto joinStart = Clock::now();
+        const double joinCpuStart = ownCpuSeconds();
         std::vector<std::unique_ptr<platform::BusSubscriber>> subscribers;
         for (int i = 0; i < n; ++i) {
             platform::BusSubscriber::Options so;
@@ -201,6 +204,8 @@ void BM_Fanout(benchmark::State& state)
         const auto joinBy = Clock::now() + 120s;
         while (samples.withKeyframe < n && Clock::now() < joinBy)
             std::this_thread::sleep_for(100ms);
+        const double joinSeconds = std::chrono::duration<double>(Clock::now() - joinStart).count();
+        const double joinCpu = ownCpuSeconds() - joinCpuStart;
         {
             std::lock_guard guard(samples.lock);
             samples.frames.clear();
@@ -242,10 +247,19 @@ void BM_Fanout(benchmark::State& state)
         for (size_t i = 0; i < g_cluster->nodes.size(); ++i)
             f.nodeCpu.push_back((cpuSecondsOf(g_cluster->nodes[i].pid) - nodeBefore[i]) / wall);
         f.ownCpu = (ownCpuSeconds() - ownBefore) / wall;
-        for (auto& s : subscribers) {
+        f.joinSeconds = joinSeconds;
+        f.joinCpu = joinCpu;
+        for (auto& s : subscribers)
             f.resubscribed += int(s->status().resubscribed);
-            s->stop();
-        }
+        // Each stop waits for its thread and its consumer's deletion: many at once.
+        std::vector<std::thread> stoppers;
+        for (size_t t = 0; t < 32; ++t)
+            stoppers.emplace_back([&subscribers, t] {
+                for (size_t i = t; i < subscribers.size(); i += 32)
+                    subscribers[i].reset();
+            });
+        for (auto& t : stoppers)
+            t.join();
         subscribers.clear();
         std::lock_guard guard(samples.lock);
         f.frames = samples.frames.size();
