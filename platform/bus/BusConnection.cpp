@@ -173,6 +173,7 @@ bool BusConnection::connect()
     for (const QString& url : m_endpoint.urls)
         urls.push_back(url.toUtf8());
     std::vector<const char*> urlPointers;
+    urlPointers.reserve(urls.size());
     for (const QByteArray& url : urls)
         urlPointers.push_back(url.constData());
     const QByteArray ca = m_endpoint.caFile.toLocal8Bit();

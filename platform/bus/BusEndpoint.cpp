@@ -46,7 +46,7 @@ QString BusCredentials::userPublicKey() const
         parts.at(1), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!payload)
         return {};
-    const QString subject =
+    QString subject =
         QJsonDocument::fromJson(payload.decoded).object().value(QLatin1String("sub")).toString();
     // A public key is base32 text: anything else would not make a subject of its own.
     for (const QChar c : subject)

@@ -80,7 +80,8 @@ TEST_F(BusSecurityTest, OnlyAUserTheCentreSignedAndThatHasNotExpiredGetsIn)
     const platform::BusStream stream(centre);
     const auto permissions = stream.readerPermissions(QString::fromLatin1(user->publicKey()));
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    auto signedBy = [&](const sim::BusAccountSigner& signer, QDateTime issued, QDateTime expires) {
+    auto signedBy = [&](const sim::BusAccountSigner& signer, const QDateTime& issued,
+                        const QDateTime& expires) {
         return BusCredentials{signer.signUserJwt(user->publicKey(), "odd", permissions, {}, issued, expires),
                               user->seed()};
     };

@@ -38,7 +38,7 @@ std::unique_ptr<BusPublisher> makePublisher(const BusCluster& cluster, const QSt
 }
 
 std::unique_ptr<BusSubscriber> makeSubscriber(const BusCluster& cluster, const QString& centre,
-                                              QList<int> nodes, Recorder& recorder)
+                                              const QList<int>& nodes, Recorder& recorder)
 {
     BusSubscriber::Options options;
     options.endpoint = cluster.endpoint(nodes);
@@ -81,16 +81,16 @@ class BusStreamTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        s_cluster = &bustest::sharedCluster();
-        ASSERT_TRUE(s_cluster->isRunning()) << s_cluster->error().toStdString();
+        m_cluster = &bustest::sharedCluster();
+        ASSERT_TRUE(m_cluster->isRunning()) << m_cluster->error().toStdString();
     }
-    BusCluster* s_cluster = nullptr;
+    BusCluster* m_cluster = nullptr;
 };
 
 TEST_F(BusStreamTest, ALateReaderGetsTheLastKeyframeThenTheFramesAfterIt)
 {
     const QString centre = QStringLiteral("late");
-    auto publisher = makePublisher(*s_cluster, centre, 0);
+    auto publisher = makePublisher(*m_cluster, centre, 0);
     publisher->publishKeyframe(0, "picture at 0");
     for (quint64 seq = 1; seq <= 5; ++seq)
         publisher->publishFrame(seq, frameBytes(seq));
@@ -105,7 +105,7 @@ TEST_F(BusStreamTest, ALateReaderGetsTheLastKeyframeThenTheFramesAfterIt)
 
     // Published through node 1, read through node 3.
     Recorder recorder;
-    auto subscriber = makeSubscriber(*s_cluster, centre, {2}, recorder);
+    auto subscriber = makeSubscriber(*m_cluster, centre, {2}, recorder);
     ASSERT_TRUE(recorder.waitFor([](const QList<Delivery>& d) { return d.size() >= 4; }, 10s))
         << subscriber->status().lastError.toStdString();
     publisher->publishFrame(9, frameBytes(9));
@@ -113,13 +113,13 @@ TEST_F(BusStreamTest, ALateReaderGetsTheLastKeyframeThenTheFramesAfterIt)
     const QList<Delivery> got = recorder.all();
     EXPECT_TRUE(keyframeThenFrames(got, 5, 9));
     EXPECT_EQ(got.front().bytes, "picture at 5");
-    EXPECT_EQ(subscriber->status().url, s_cluster->nodes().at(2).url);
+    EXPECT_EQ(subscriber->status().url, m_cluster->nodes().at(2).url);
 
     // Renewed credentials must be for the same user; another user's are refused.
-    EXPECT_FALSE(subscriber->setCredentials(s_cluster->reader(centre)));
+    EXPECT_FALSE(subscriber->setCredentials(m_cluster->reader(centre)));
 
     // The stream keeps the last keyframe and what follows it, nothing older.
-    platform::BusConnection look(s_cluster->endpoint({1}), s_cluster->publisher(centre),
+    platform::BusConnection look(m_cluster->endpoint({1}), m_cluster->publisher(centre),
                                  QStringLiteral("look"));
     ASSERT_TRUE(look.connect()) << look.lastError().toStdString();
     jsStreamInfo* info = nullptr;
@@ -132,19 +132,19 @@ TEST_F(BusStreamTest, ARestartedCentresKeyframeResyncsARunningReader)
 {
     const QString centre = QStringLiteral("restart");
     Recorder recorder;
-    auto first = makePublisher(*s_cluster, centre, 0);
+    auto first = makePublisher(*m_cluster, centre, 0);
     first->publishKeyframe(100, "old centre");
     for (quint64 seq = 101; seq <= 103; ++seq)
         first->publishFrame(seq, frameBytes(seq));
     ASSERT_TRUE(first->waitIdle(10s));
-    auto subscriber = makeSubscriber(*s_cluster, centre, {1, 2}, recorder);
+    auto subscriber = makeSubscriber(*m_cluster, centre, {1, 2}, recorder);
     ASSERT_TRUE(recorder.waitFor([](const QList<Delivery>& d) { return d.size() == 4; }, 10s))
         << subscriber->status().lastError.toStdString();
     EXPECT_TRUE(keyframeThenFrames(recorder.all(), 100, 103));
     first.reset();
 
     // The new centre counts from 0 again; its first frames may even come before its keyframe.
-    auto second = makePublisher(*s_cluster, centre, 1);
+    auto second = makePublisher(*m_cluster, centre, 1);
     second->publishKeyframe(0, "new centre");
     for (quint64 seq = 1; seq <= 3; ++seq)
         second->publishFrame(seq, frameBytes(seq));

@@ -37,7 +37,7 @@ QByteArray decodeNKeyText(const QByteArray& text)
     if (raw.size() < 3)
         return {};
     quint16 crc = 0;
-    const QByteArray body = raw.chopped(2);
+    QByteArray body = raw.chopped(2);
     for (char c : body) {
         crc ^= quint16(quint8(c) << 8);
         for (int i = 0; i < 8; ++i)
