@@ -13,7 +13,6 @@ namespace platform {
 namespace {
 
 constexpr int pollMs = 200; // how soon the thread notices stop() while the stream is quiet
-constexpr auto retryPause = std::chrono::milliseconds(200);
 constexpr auto refusedPause = std::chrono::seconds(1);
 constexpr int64_t nsPerMs = 1000 * 1000;
 constexpr int heartbeatMs = 1000;
@@ -74,8 +73,7 @@ struct BusSubscriber::Impl
         : options(std::move(o)), deliver(std::move(d)), stream(options.centreId),
           connection(options.endpoint, options.credentials, options.name)
     {
-        // Soon after a lost node the cluster may still place a new consumer there, which then never
-        // answers: ask again early rather than wait long.
+        // The requests that matter pass their own wait (requestOptions); this is for the rest.
         connection.setRequestWait(1000);
     }
 
@@ -84,6 +82,25 @@ struct BusSubscriber::Impl
         std::lock_guard guard(lock);
         return stopping;
     }
+    // A request's wait: short at first, so that a consumer placed on a node just lost is asked
+    // for again soon; doubled after each time-out up to 8 s, so that many readers joining a busy
+    // cluster at once do not keep asking faster than it answers.
+    int requestWait = 1000;
+    jsOptions requestOptions() const
+    {
+        jsOptions o;
+        jsOptions_Init(&o);
+        o.Wait = requestWait;
+        return o;
+    }
+    void settle(bool answered) { requestWait = answered ? 1000 : std::min(requestWait * 2, 8000); }
+    // The pause before asking again, spread so that readers that failed together do not return
+    // together.
+    std::chrono::milliseconds retryPause() const
+    {
+        return std::chrono::milliseconds(100 + QRandomGenerator::global()->bounded(requestWait / 2));
+    }
+
     bool pause(std::chrono::milliseconds time)
     {
         std::unique_lock guard(lock);
@@ -192,7 +209,9 @@ bool BusSubscriber::Impl::fetchKeyframe()
     jsDirectGetMsgOptions last;
     jsDirectGetMsgOptions_Init(&last);
     last.LastBySubject = subject.constData();
-    const natsStatus s = js_DirectGetMsg(&message, connection.jetStream(), name.constData(), nullptr, &last);
+    jsOptions wait = requestOptions();
+    const natsStatus s = js_DirectGetMsg(&message, connection.jetStream(), name.constData(), &wait, &last);
+    settle(s == NATS_OK || s == NATS_NOT_FOUND);
     if (s == NATS_NOT_FOUND)
         return true; // no keyframe yet: the first one comes with the stream
     if (s != NATS_OK) {
@@ -243,8 +262,11 @@ bool BusSubscriber::Impl::subscribe()
     config.Replicas = 1;
     jsConsumerInfo* info = nullptr;
     jsErrCode code = jsErrCode(0);
-    if (s == NATS_OK)
-        s = js_AddConsumer(&info, connection.jetStream(), name.constData(), &config, nullptr, &code);
+    if (s == NATS_OK) {
+        jsOptions wait = requestOptions();
+        s = js_AddConsumer(&info, connection.jetStream(), name.constData(), &config, &wait, &code);
+        settle(s == NATS_OK);
+    }
     if (s == NATS_OK && info && info->Name)
         consumerName = QByteArray(info->Name);
     jsConsumerInfo_Destroy(info);
@@ -358,7 +380,7 @@ void BusSubscriber::Impl::run()
 {
     while (!stopRequested()) {
         if (!ensureConnected()) {
-            if (!pause(current.refused ? std::chrono::milliseconds(refusedPause) : retryPause))
+            if (!pause(current.refused ? std::chrono::milliseconds(refusedPause) : retryPause()))
                 break;
             continue;
         }
@@ -367,12 +389,12 @@ void BusSubscriber::Impl::run()
             s.url = connection.connectedUrl();
         });
         if ((!haveMirror || waiting) && !fetchKeyframe()) {
-            if (!pause(retryPause))
+            if (!pause(retryPause()))
                 break;
             continue;
         }
         if (!subscribe()) {
-            if (!pause(retryPause))
+            if (!pause(retryPause()))
                 break;
             continue;
         }
