@@ -60,6 +60,7 @@ struct BusSubscriber::Impl
     quint64 lastSeq = 0;
     quint64 nextStreamSeq = 0;                // the stream message to read next (0: from the start)
     natsSubscription* subscription = nullptr; // on our own inbox
+    bool resuming = false;                    // after a lost node or consumer
     QByteArray consumerName;
 
     enum class Outcome
@@ -83,8 +84,9 @@ struct BusSubscriber::Impl
         return stopping;
     }
     // A request's wait: short at first, so that a consumer placed on a node just lost is asked
-    // for again soon; doubled after each time-out up to 8 s, so that many readers joining a busy
-    // cluster at once do not keep asking faster than it answers.
+    // for again soon (the cluster goes on placing some there for a few seconds); longer after a
+    // time-out, up to 2 s, so that many readers joining a busy cluster at once do not keep asking
+    // faster than it answers.
     int requestWait = 1000;
     jsOptions requestOptions() const
     {
@@ -93,7 +95,7 @@ struct BusSubscriber::Impl
         o.Wait = requestWait;
         return o;
     }
-    void settle(bool answered) { requestWait = answered ? 1000 : std::min(requestWait * 2, 8000); }
+    void settle(bool answered) { requestWait = answered ? 1000 : std::min(requestWait * 3 / 2, 2000); }
     // The pause before asking again, spread so that readers that failed together do not return
     // together.
     std::chrono::milliseconds retryPause() const
@@ -120,6 +122,8 @@ struct BusSubscriber::Impl
     void dropSubscription(bool deleteConsumer);
     Outcome consume();
     bool handle(natsMsg* message); // false: a gap
+    bool handleStored(natsMsg* message, quint64 streamSeq, const QByteArray& subject);
+    bool catchUp();
     void hand(BusFrameKind kind, const Header& header, natsMsg* message);
 };
 
@@ -304,9 +308,43 @@ bool BusSubscriber::Impl::handle(natsMsg* message)
         return true;
     const quint64 streamSeq = meta->Sequence.Stream;
     jsMsgMetaData_Destroy(meta);
+    return handleStored(message, streamSeq, QByteArray(natsMsg_GetSubject(message)));
+}
+
+bool BusSubscriber::Impl::catchUp()
+{
+    // Straight from any copy of the stream, message by message, while no consumer can be had
+    // (for a few seconds after a lost node the cluster may place new ones there).
+    const QByteArray name = stream.streamName().toUtf8();
+    while (!stopRequested() && !waiting) {
+        jsDirectGetMsgOptions next;
+        jsDirectGetMsgOptions_Init(&next);
+        next.Sequence = std::max<quint64>(nextStreamSeq, 1);
+        jsOptions wait = requestOptions();
+        natsMsg* message = nullptr;
+        const natsStatus s =
+            js_DirectGetMsg(&message, connection.jetStream(), name.constData(), &wait, &next);
+        if (s != NATS_OK)
+            return s == NATS_NOT_FOUND; // caught up (or purged: the consumer starts at what is left)
+        const char* seq = nullptr;
+        const char* subject = nullptr;
+        natsMsgHeader_Get(message, "Nats-Sequence", &seq);
+        natsMsgHeader_Get(message, "Nats-Subject", &subject);
+        const quint64 streamSeq = seq ? QByteArray(seq).toULongLong() : 0;
+        const bool inOrder =
+            streamSeq >= next.Sequence && subject && handleStored(message, streamSeq, QByteArray(subject));
+        natsMsg_Destroy(message);
+        if (streamSeq < next.Sequence || !inOrder)
+            return false;
+    }
+    return true;
+}
+
+bool BusSubscriber::Impl::handleStored(natsMsg* message, quint64 streamSeq, const QByteArray& subject)
+{
     nextStreamSeq = streamSeq + 1;
     const Header header = readHeader(message);
-    const bool keyframe = QByteArray(natsMsg_GetSubject(message)) == stream.keyframeSubject().toUtf8();
+    const bool keyframe = subject == stream.keyframeSubject().toUtf8();
     const bool sameEpoch = haveMirror && header.epoch == epoch;
     auto skip = [this] { updateStatus([](Status& s) { ++s.skipped; }); };
     if (!header.ok) {
@@ -393,15 +431,22 @@ void BusSubscriber::Impl::run()
                 break;
             continue;
         }
+        if (resuming)
+            catchUp();
         if (!subscribe()) {
+            // Meanwhile the frames come by direct reads.
+            if (resuming)
+                catchUp();
             if (!pause(retryPause()))
                 break;
             continue;
         }
+        resuming = false;
         const Outcome outcome = consume();
         dropSubscription(outcome != Outcome::Resubscribe);
         if (outcome == Outcome::Stop)
             break;
+        resuming = outcome == Outcome::Resubscribe;
         updateStatus([](Status& s) { ++s.resubscribed; });
     }
     dropSubscription(true);
