@@ -13,6 +13,7 @@ packages=(
   dpkg-dev file lintian
   clang libclang-rt-14-dev llvm clang-tidy-14
   qt6-httpserver-dev qt6-websockets-dev openssl chromium chromium-driver python3-selenium
+  nats-server libnats-dev
 )
 
 missing=()
