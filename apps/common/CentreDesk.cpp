@@ -27,12 +27,21 @@ CentreDeskOptionParser::CentreDeskOptionParser(HostOptionParser& parser)
                           "instead of pinning it on the first connection"),
            QStringLiteral("FILE")),
       m_plain(QStringLiteral("insecure-plain"),
-              QStringLiteral("Talk to the centre over plain TCP (only to a centre started so)"))
+              QStringLiteral("Talk to the centre over plain TCP (only to a centre started so)")),
+      m_bus(QStringLiteral("bus"),
+            QStringLiteral(
+                "Read the centre's picture from these NATS nodes (nats://HOST:PORT, comma-separated, "
+                "nearest first) when the centre publishes there"),
+            QStringLiteral("URLS")),
+      m_busCa(QStringLiteral("bus-ca"), QStringLiteral("The CA certificate (PEM) of the bus nodes"),
+              QStringLiteral("FILE"))
 {
     parser.addOption(m_centre);
     parser.addOption(m_worker);
     parser.addOption(m_ca);
     parser.addOption(m_plain);
+    parser.addOption(m_bus);
+    parser.addOption(m_busCa);
 }
 
 bool CentreDeskOptionParser::read(const QCommandLineParser& parser, CentreDeskOptions& out,
@@ -47,6 +56,12 @@ bool CentreDeskOptionParser::read(const QCommandLineParser& parser, CentreDeskOp
     }
     out.plain = parser.isSet(m_plain);
     out.caFile = parser.value(m_ca);
+    out.busUrls = parser.value(m_bus);
+    out.busCaFile = parser.value(m_busCa);
+    if (!out.busUrls.isEmpty() && out.busCaFile.isEmpty()) {
+        *error = QStringLiteral("--bus needs --bus-ca");
+        return false;
+    }
     if (out.plain && !out.caFile.isEmpty()) {
         *error = QStringLiteral("--centre-ca and --insecure-plain exclude each other");
         return false;
@@ -79,6 +94,8 @@ std::shared_ptr<RemoteOrvBackend> connectToCentre(const CentreDeskOptions& optio
     remote.password = options.password;
     remote.plain = options.plain;
     remote.caFile = options.caFile;
+    remote.busUrls = options.busUrls;
+    remote.busCaFile = options.busCaFile;
     remote.pinFile = platform::programDir() + QStringLiteral("centre-pins.txt");
     if (remote.password.isEmpty()) {
         const QString platform = QGuiApplication::platformName();

@@ -25,6 +25,8 @@ struct CentreDeskOptions
     QString password;   // from MONVISTA_PASSWORD; empty: asked in a dialog when there is a display
     bool plain = false; // --insecure-plain
     QString caFile;     // --centre-ca; empty: the certificate pinned in the program folder
+    QString busUrls;    // --bus: read the picture from these nodes when the centre grants a bus user
+    QString busCaFile;  // --bus-ca
     bool mayAsk = true; // false in a scripted run (--quit-after, --snapshot): nobody answers a dialog
 };
 
@@ -41,6 +43,8 @@ private:
     QCommandLineOption m_worker;
     QCommandLineOption m_ca;
     QCommandLineOption m_plain;
+    QCommandLineOption m_bus;
+    QCommandLineOption m_busCa;
 };
 
 // The sign-in dialog's title and question, in the window's language (the default locale).

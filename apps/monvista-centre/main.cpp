@@ -39,6 +39,7 @@ struct Options
     bool plain = false;
     QString viewerDb;
     QString setPasswordFor; // --set-password WORKNO: store a password and exit
+    QString busUrls, busCa, busKey, centreId;
 };
 
 int usageError(const QString& text)
@@ -91,6 +92,26 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
         QStringLiteral("Read a new password for this supervisor as one line from standard input, store its "
                        "hash and exit"),
         QStringLiteral("WORKNO"));
+    const QCommandLineOption bus(QStringLiteral("bus"),
+                                 QStringLiteral("Publish the centre's picture on these NATS JetStream nodes "
+                                                "(nats://HOST:PORT, comma-separated, nearest first)"),
+                                 QStringLiteral("URLS"));
+    const QCommandLineOption busCa(QStringLiteral("bus-ca"),
+                                   QStringLiteral("The CA certificate (PEM) the bus nodes' certificates are "
+                                                  "checked against"),
+                                   QStringLiteral("FILE"));
+    const QCommandLineOption busKey(
+        QStringLiteral("bus-key"),
+        QStringLiteral("The centre's bus account key file (scripts/bus-cluster.sh "
+                       "writes centre-account.key)"),
+        QStringLiteral("FILE"));
+    const QCommandLineOption centreId(QStringLiteral("centre-id"),
+                                      QStringLiteral("The centre's name on the bus (default centre)"),
+                                      QStringLiteral("ID"), QStringLiteral("centre"));
+    parser.addOption(bus);
+    parser.addOption(busCa);
+    parser.addOption(busKey);
+    parser.addOption(centreId);
     parser.addOption(viewerDb);
     parser.addOption(setPassword);
     parser.addOption(feeds);
@@ -103,6 +124,12 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o)
         return status;
     o.viewerDb = parser.parser().value(viewerDb);
     o.setPasswordFor = parser.parser().value(setPassword);
+    o.busUrls = parser.parser().value(bus);
+    o.busCa = parser.parser().value(busCa);
+    o.busKey = parser.parser().value(busKey);
+    o.centreId = parser.parser().value(centreId);
+    if (!o.busUrls.isEmpty() && (o.busCa.isEmpty() || o.busKey.isEmpty()))
+        return usageError(QStringLiteral("--bus needs --bus-ca and --bus-key"));
     QString error;
     if (!host::parseHostPort(parser.parser().value(listen), true, o.listen, &error))
         return usageError(QStringLiteral("--listen: ") + error);
@@ -145,6 +172,10 @@ sim::SimCentreServiceOptions serviceOptions(const Options& o)
     s.listenPort = o.listen.port;
     s.plain = o.plain;
     s.viewerDbUrl = o.viewerDb;
+    s.busUrls = o.busUrls;
+    s.busCaFile = o.busCa;
+    s.busKeyFile = o.busKey;
+    s.centreId = o.centreId;
     s.demoPassword = qEnvironmentVariable("MONVISTA_CENTRE_DEMO_PASSWORD");
     s.logFile = platform::logDir() + QStringLiteral("monvista-centre.log");
     return s;

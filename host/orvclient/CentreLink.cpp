@@ -3,8 +3,8 @@
 #include "host/centre/CentreTls.h"
 #include "host/centre/CentreWire.h"
 #include "host/centre/LinkHello.h"
-#include "host/orvclient/CentreMirror.h"
 #include "host/centre/MessageGate.h"
+#include "host/orvclient/CentreMirror.h"
 #include "host/orvclient/OrvBackend.h"
 #include "rep_CentreSession_replica.h"
 
@@ -195,7 +195,8 @@ void CentreLink::connectSocket()
                    : QStringLiteral("connection closed");
     };
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this, closedText] {
-        lost(m_socket->error() == QAbstractSocket::RemoteHostClosedError ? closedText() : m_socket->errorString());
+        lost(m_socket->error() == QAbstractSocket::RemoteHostClosedError ? closedText()
+                                                                         : m_socket->errorString());
     });
     connect(m_socket, &QTcpSocket::disconnected, this, [this, closedText] { lost(closedText()); });
     if (auto* socket = qobject_cast<QSslSocket*>(m_socket))
@@ -360,6 +361,11 @@ void CentreLink::startSession()
             Qt::QueuedConnection);
     connect(m_replica, &CentreSessionReplica::pictureFrame, this,
             [this](const QByteArray& frame) { m_mirror->receive(frame); });
+    connect(m_replica, &CentreSessionReplica::busCredentialsRenewed, this,
+            [this](const QByteArray& jwt, const QByteArray& seed) {
+                if (m_busRenewed)
+                    m_busRenewed(jwt, seed);
+            });
     connect(m_replica, &CentreSessionReplica::changeAfterCcsMenuClick, this, [this] {
         raiseOrvChangeAfterCcsMenuClick();
         observe({OrvEvent::Kind::ChangeAfterCcsMenuClick, 0, {}});
@@ -415,6 +421,9 @@ void CentreLink::onSignedIn(const QVariantMap& answer)
     g.ctiPort = answer.value(QStringLiteral("ctiPort")).toInt();
     g.ctiUser = answer.value(QStringLiteral("ctiUser")).toString();
     g.ctiPassword = answer.value(QStringLiteral("ctiPassword")).toString();
+    g.busCentre = answer.value(QStringLiteral("busCentre")).toString();
+    g.busJwt = answer.value(QStringLiteral("busJwt")).toByteArray();
+    g.busSeed = answer.value(QStringLiteral("busSeed")).toByteArray();
     {
         std::lock_guard guard(m_stateLock);
         m_grant = g;
@@ -424,7 +433,21 @@ void CentreLink::onSignedIn(const QVariantMap& answer)
     m_upText = QStringLiteral("%1: connected (%2), signed in as %3").arg(where(), m_linkNote).arg(g.workNo);
     m_stale = false;
     setState(true, m_upText);
-    resubscribe();
+    // With a bus user and a bus of its own to read, the picture comes from there; the link's push
+    // stays for when the bus brings nothing (a stale picture subscribes here again).
+    if (!m_options.busUrls.isEmpty() && !g.busJwt.isEmpty() && m_busGranted) {
+        m_mirror->expectKeyframe();
+        m_busGranted(g);
+    } else {
+        resubscribe();
+    }
+}
+
+void CentreLink::setBusHooks(std::function<void(const CentreGrant&)> granted,
+                             std::function<void(const QByteArray&, const QByteArray&)> renewed)
+{
+    m_busGranted = std::move(granted);
+    m_busRenewed = std::move(renewed);
 }
 
 // Drops the connection, fails what waits on it and tries again after a pause that doubles each time.

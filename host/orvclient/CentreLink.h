@@ -76,6 +76,10 @@ public:
     void close();
     // The mirror missed a frame: the centre sends a keyframe at its next step.
     void requestKeyframe() { resubscribe(); }
+    // Called on the link's thread at each sign-in whose grant carries a bus user (the picture then
+    // comes from the bus, not the link), and with each renewal of that user.
+    void setBusHooks(std::function<void(const CentreGrant&)> granted,
+                     std::function<void(const QByteArray&, const QByteArray&)> renewed);
     // Runs work on the link's thread; it moves there with the link.
     platform::JobQueue& jobs() { return *m_jobs; }
 
@@ -116,6 +120,8 @@ private:
     CentreMirror* m_mirror;
     QMetaObject::Connection m_helloReading;
     QString m_upText;       // the status line while the picture is fresh
+    std::function<void(const CentreGrant&)> m_busGranted;
+    std::function<void(const QByteArray&, const QByteArray&)> m_busRenewed;
     bool m_stale = false;   // the status line says the picture is stale
     platform::JobQueue* m_jobs = new platform::JobQueue(this);
     QTcpSocket* m_socket = nullptr;

@@ -1,9 +1,10 @@
 #include "host/orvclient/RemoteOrvBackend.h"
 
+#include "host/centre/CentreWire.h"
 #include "host/orvclient/CentreLink.h"
 #include "host/orvclient/HotlineAnswer.h"
 #include "host/orvclient/SharedFileCopy.h"
-#include "host/centre/CentreWire.h"
+#include "platform/bus/BusSubscriber.h"
 #include "platform/core/LogFile.h"
 #include "platform/core/ProgramDir.h"
 #include "rep_CentreSession_replica.h"
@@ -26,6 +27,8 @@ RemoteOrvBackend::RemoteOrvBackend(RemoteCentreOptions options)
 {
     m_thread.setObjectName(QStringLiteral("centre-link"));
     m_link = new CentreLink(m_options, m_mirror.get());
+    m_link->setBusHooks([this](const CentreGrant& g) { startBus(g); },
+                        [this](const QByteArray& jwt, const QByteArray& seed) { renewBus(jwt, seed); });
     m_link->moveToThread(&m_thread);
     QObject::connect(&m_thread, &QThread::finished, m_link, &QObject::deleteLater);
     m_thread.start();
@@ -38,6 +41,10 @@ RemoteOrvBackend::RemoteOrvBackend(RemoteCentreOptions options)
 RemoteOrvBackend::~RemoteOrvBackend()
 {
     m_link->jobs().run([link = m_link] { link->close(); });
+    {
+        std::lock_guard guard(m_busLock);
+        m_bus.reset(); // its thread feeds the mirror: it goes first
+    }
     m_mirror->stop();
     m_thread.quit();
     m_thread.wait();
@@ -48,6 +55,47 @@ bool RemoteOrvBackend::start(int timeoutMs, QString* error)
     m_link->expectSignIn();
     m_link->jobs().post([link = m_link] { link->open(); });
     return m_link->waitUp(timeoutMs, error);
+}
+
+// On the link's thread, at each sign-in with a bus user: a reader of its own, from the bus's last
+// keyframe on. A bus that cannot be read leaves the link's push to bring the picture.
+void RemoteOrvBackend::startBus(const CentreGrant& grant)
+{
+    QString error;
+    const auto endpoint = platform::BusEndpoint::parse(m_options.busUrls, m_options.busCaFile, &error);
+    std::lock_guard guard(m_busLock);
+    m_bus.reset();
+    if (!endpoint) {
+        writeLog(QStringLiteral("the bus: %1; the picture comes over the centre link").arg(error), {});
+        m_link->requestKeyframe();
+        return;
+    }
+    platform::BusSubscriber::Options o;
+    o.endpoint = *endpoint;
+    o.credentials = {grant.busJwt, grant.busSeed};
+    o.centreId = grant.busCentre;
+    o.name = QStringLiteral("monvista-desk %1").arg(grant.workNo);
+    m_bus = std::make_unique<platform::BusSubscriber>(
+        o, [mirror = m_mirror.get()](platform::BusFrameKind, quint64, const QByteArray& bytes) {
+            mirror->receive(bytes); // the frame's own header says what it is
+        });
+    m_bus->start();
+}
+
+void RemoteOrvBackend::renewBus(const QByteArray& jwt, const QByteArray& seed)
+{
+    std::lock_guard guard(m_busLock);
+    if (m_bus)
+        m_bus->setCredentials({jwt, seed});
+}
+
+QString RemoteOrvBackend::pictureSource() const
+{
+    std::lock_guard guard(m_busLock);
+    if (!m_bus)
+        return QStringLiteral("link");
+    const platform::BusSubscriber::Status s = m_bus->status();
+    return s.connected ? QStringLiteral("bus ") + s.url : QStringLiteral("bus (not connected)");
 }
 
 bool RemoteOrvBackend::isUp() const
@@ -140,7 +188,8 @@ std::shared_ptr<const MirrorView> RemoteOrvBackend::view()
     };
     thread_local Pinned pinned;
     const auto now = std::chrono::steady_clock::now();
-    if (pinned.owner == this && pinned.view && now - pinned.at < std::chrono::milliseconds(m_options.passViewMs))
+    if (pinned.owner == this && pinned.view &&
+        now - pinned.at < std::chrono::milliseconds(m_options.passViewMs))
         return pinned.view;
     pinned = {this, m_mirror->view(), now};
     return pinned.view;
@@ -400,7 +449,7 @@ bool RemoteOrvBackend::queryTotalAgentAbstract(std::vector<TDBCCC_AGENT_ABSTRACT
             return v->picture->abstracts; // read below while the view is held
         const auto answer = m_link->call([](Replica& r) { return r.queryTotalAgentAbstract(); });
         return answer && answer->metaType() == QMetaType::fromType<QByteArray>() ? answer->toByteArray()
-                                                                                  : QByteArray();
+                                                                                 : QByteArray();
     }();
     auto records = wire::recordsFromBytes<TDBCCC_AGENT_ABSTRACT>(bytes);
     if (bytes.isEmpty() || !records)

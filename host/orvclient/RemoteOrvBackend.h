@@ -19,6 +19,10 @@
 #include <memory>
 #include <mutex>
 
+namespace platform {
+class BusSubscriber;
+}
+
 namespace host {
 
 class CentreLink;
@@ -49,6 +53,10 @@ struct RemoteCentreOptions
     int protocolVersion = centre::kLinkProtocolVersion;
     // A data pass reads one view of the mirror for this long before it takes a newer one.
     int passViewMs = 250;
+    // The bus to read the picture from (nodes nearest first, their CA); empty: the link's own
+    // push. Used only when the centre grants a bus user at sign-in.
+    QString busUrls;
+    QString busCaFile;
 };
 
 // What the centre tells a signed-in desktop.
@@ -60,6 +68,9 @@ struct CentreGrant
     int ctiPort = 0;
     QString ctiUser;     // the worker number
     QString ctiPassword; // this session's CTI token, never the CTI master password
+    // This session's bus user when the centre publishes on a bus (the seed is a secret).
+    QString busCentre;
+    QByteArray busJwt, busSeed;
 };
 
 // One host event as the centre pushed it to this desktop.
@@ -163,7 +174,12 @@ public:
     // The mirror of the centre's picture this desktop reads its passes from.
     CentreMirror& mirror() { return *m_mirror; }
 
+    // How the picture reaches this desktop (for the status line and tests): "link" or "bus URL".
+    QString pictureSource() const;
+
 private:
+    void startBus(const CentreGrant& grant);
+    void renewBus(const QByteArray& jwt, const QByteArray& seed);
     bool fetchSharedFile(const wire::SharedFileEntry& entry, QByteArray& packed);
     bool saveRoleImages(const QList<RoleImageEntry>& entries);
     // The mirror's view this thread reads; the same one for passViewMs, so one pass reads one
@@ -173,6 +189,8 @@ private:
 
     RemoteCentreOptions m_options;
     std::unique_ptr<CentreMirror> m_mirror;
+    mutable std::mutex m_busLock;
+    std::unique_ptr<platform::BusSubscriber> m_bus; // feeds the mirror when the centre grants a bus user
     QThread m_thread;
     CentreLink* m_link = nullptr; // lives on m_thread
     std::mutex m_cacheLock;       // the address texts

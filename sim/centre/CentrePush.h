@@ -45,6 +45,8 @@ public:
     int subscriberCount() const { return int(m_subscribers.size()); }
     // Encodes every step even with no subscriber (a bus carries them on).
     void setAlwaysOn(bool on);
+    // Any thread: a keyframe at the next step (a bus lost one).
+    void requestKeyframe() { m_keyframeWanted = true; }
 
     struct Counters
     {

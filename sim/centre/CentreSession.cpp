@@ -4,6 +4,7 @@
 
 #include "host/centre/CentreWire.h"
 #include "host/centre/RoleImageBatch.h"
+#include "platform/bus/BusStream.h"
 #include "platform/core/VariantArray.h"
 #include "sim/trust/CentreRights.h"
 
@@ -106,13 +107,49 @@ QVariantMap CentreSession::signIn(const QString& workNo, const QString& password
     m_ctiToken = m_trust->tokens->issue(ctiDeskFor(w));
     m_backend->addSupervisor(w);
     m_trust->log(QStringLiteral("signed in: worker %1 from %2").arg(w).arg(m_peer.toString()));
-    return {{QStringLiteral("ok"), true},
-            {QStringLiteral("workNo"), int(w)},
-            {QStringLiteral("dn"), extensionOf(w)},
-            {QStringLiteral("ctiHost"), m_addresses.ctiHost},
-            {QStringLiteral("ctiPort"), m_addresses.ctiPort},
-            {QStringLiteral("ctiUser"), QString::number(w)},
-            {QStringLiteral("ctiPassword"), m_ctiToken}};
+    QVariantMap answer{{QStringLiteral("ok"), true},
+                       {QStringLiteral("workNo"), int(w)},
+                       {QStringLiteral("dn"), extensionOf(w)},
+                       {QStringLiteral("ctiHost"), m_addresses.ctiHost},
+                       {QStringLiteral("ctiPort"), m_addresses.ctiPort},
+                       {QStringLiteral("ctiUser"), QString::number(w)},
+                       {QStringLiteral("ctiPassword"), m_ctiToken}};
+    grantBus(answer);
+    return answer;
+}
+
+// A signed-in desktop's own bus user: it reads this centre's stream and nothing else, for a while;
+// renewed at half its lifetime while the session lasts.
+void CentreSession::grantBus(QVariantMap& answer)
+{
+    if (!m_trust->bus || !m_trust->bus->signer)
+        return;
+    const CentreBus& bus = *m_trust->bus;
+    const auto user = bus.signer->mintReader(platform::BusStream(bus.centreId),
+                                             QStringLiteral("desk %1").arg(m_workNo), bus.readerLifetime);
+    if (!user)
+        return;
+    m_busSeed = user->seed;
+    answer.insert(QStringLiteral("busUrls"), bus.urls);
+    answer.insert(QStringLiteral("busCentre"), bus.centreId);
+    answer.insert(QStringLiteral("busJwt"), user->jwt);
+    answer.insert(QStringLiteral("busSeed"), user->seed);
+    if (!m_busRenewal) {
+        m_busRenewal = new QTimer(this);
+        connect(m_busRenewal, &QTimer::timeout, this, &CentreSession::renewBus);
+    }
+    m_busRenewal->start(int(std::chrono::milliseconds(bus.readerLifetime).count() / 2));
+}
+
+void CentreSession::renewBus()
+{
+    if (!signedIn() || !m_trust->bus || m_busSeed.isEmpty())
+        return;
+    const CentreBus& bus = *m_trust->bus;
+    if (const auto user =
+            bus.signer->mintReader(platform::BusStream(bus.centreId), QStringLiteral("desk %1").arg(m_workNo),
+                                   bus.readerLifetime, m_busSeed))
+        Q_EMIT busCredentialsRenewed(user->jwt, user->seed);
 }
 
 // What the worker's CTI token allows, read from the rights table now.
@@ -173,6 +210,9 @@ bool CentreSession::signOut()
     const quint16 w = std::exchange(m_workNo, 0);
     if (m_push)
         m_push->unsubscribe(this);
+    if (m_busRenewal)
+        m_busRenewal->stop();
+    m_busSeed.clear();
     if (m_signedIn->value(w) == this)
         m_signedIn->remove(w);
     m_trust->tokens->revoke(std::exchange(m_ctiToken, QString()));

@@ -10,6 +10,7 @@
 #include "sim/trust/CentreTrust.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <QHash>
 #include <QHostAddress>
@@ -121,6 +122,8 @@ private:
     bool ownWorkNo(const QString& text) const;
     std::shared_ptr<const CtiDesk> ctiDeskFor(quint16 workNo) const;
     bool mayCheck(quint16 agentWorkNo);
+    void grantBus(QVariantMap& answer);
+    void renewBus();
     void onDeskEvent(quint16 supervisor, int messageId, const QByteArray& record, bool release);
 
     std::shared_ptr<SimOrvBackend> m_backend;
@@ -130,6 +133,8 @@ private:
     SignedInSet m_signedIn;
     std::shared_ptr<const QList<SharedFile>> m_files;
     QPointer<CentrePush> m_push;
+    QByteArray m_busSeed; // this session's bus user, for its renewals; never logged
+    QTimer* m_busRenewal = nullptr;
     std::function<qint64()> m_pendingBytes;
     quint16 m_workNo = 0;
     QString m_ctiToken;

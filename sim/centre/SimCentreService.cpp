@@ -71,8 +71,10 @@ SimCentreService::SimCentreService(SimCentreServiceOptions options, QObject* par
 
 SimCentreService::~SimCentreService()
 {
-    m_server.reset(); // the sessions sign out while the centre is there
-    m_trust.reset();  // the SQL workers stop here
+    m_busRenewal.stop();
+    m_server.reset(); // the sessions sign out while the centre is there; no frame is made after it
+    m_bus.reset();
+    m_trust.reset(); // the SQL workers stop here
     m_centre.reset();
 }
 
@@ -91,13 +93,15 @@ bool grantViewerRole(const QString& accountsConnection, const QString& ownerUrl,
     const QString role = quotedIdentifier(viewer.user);
     for (const QString& table : schemaTables()) {
         if (!q.exec(QStringLiteral("GRANT SELECT ON %1 TO %2").arg(table, role))) {
-            *error = QStringLiteral("could not let the viewer role read %1: %2").arg(table, q.lastError().text());
+            *error =
+                QStringLiteral("could not let the viewer role read %1: %2").arg(table, q.lastError().text());
             return false;
         }
     }
     for (const char* table : {"CENTRE_ACCOUNT", "CENTRE_ROLERIGHT"}) {
         if (!q.exec(QStringLiteral("REVOKE ALL ON %1 FROM PUBLIC, %2").arg(QLatin1String(table), role))) {
-            *error = QStringLiteral("could not keep the viewer role from the accounts: ") + q.lastError().text();
+            *error =
+                QStringLiteral("could not keep the viewer role from the accounts: ") + q.lastError().text();
             return false;
         }
     }
@@ -116,13 +120,15 @@ std::shared_ptr<CentreTrust> SimCentreService::makeTrust(const TrustSettings& se
         return nullptr;
     }
     trust->accountsConnection = connection;
-    trust->accounts = std::make_shared<CentreAccounts>(connection, settings.configuredSupervisor, settings.hashCost);
+    trust->accounts =
+        std::make_shared<CentreAccounts>(connection, settings.configuredSupervisor, settings.hashCost);
     trust->throttle = std::make_shared<SignInThrottle>(settings.signIn);
     trust->tokens = std::make_shared<CtiTokens>();
     trust->logFile = settings.logFile;
     QString why;
     if (!trust->accounts->prepare(&why) ||
-        (!settings.demoPassword.isEmpty() && trust->accounts->seedPasswords(settings.demoPassword, &why) < 0)) {
+        (!settings.demoPassword.isEmpty() &&
+         trust->accounts->seedPasswords(settings.demoPassword, &why) < 0)) {
         *error = QStringLiteral("centre accounts: ") + why;
         return nullptr;
     }
@@ -170,6 +176,23 @@ bool SimCentreService::start()
     m_trust = makeTrust(trust, &m_error);
     if (!m_trust)
         return false;
+    if (!m_options.busUrls.isEmpty()) {
+        QString why;
+        const auto endpoint = platform::BusEndpoint::parse(m_options.busUrls, m_options.busCaFile, &why);
+        auto signer = endpoint ? BusAccountSigner::fromFile(m_options.busKeyFile, &why) : std::nullopt;
+        if (!endpoint || !signer || !platform::BusStream::validCentreId(m_options.centreId)) {
+            m_error = QStringLiteral("the bus: ") +
+                      (why.isEmpty() ? QStringLiteral("a centre id is 1 to 32 of A-Z a-z 0-9 _ -") : why);
+            return false;
+        }
+        auto access = std::make_shared<CentreBus>();
+        access->urls = endpoint->urls;
+        access->centreId = m_options.centreId;
+        access->signer = std::make_shared<const BusAccountSigner>(std::move(*signer));
+        access->readerLifetime = m_options.busReaderLifetime;
+        m_busAccess = access;
+        m_trust->bus = m_busAccess;
+    }
     if (SimCtiSwitch* cti = m_centre->cti())
         cti->setDeskTokens(m_trust->tokens);
     CentreServerOptions server;
@@ -204,7 +227,48 @@ bool SimCentreService::start()
                       .arg(m_server->errorText());
         return false;
     }
+    return !m_busAccess || startBus();
+}
+
+// Every frame the centre makes goes to the bus once, whoever is subscribed over a link.
+bool SimCentreService::startBus()
+{
+    const platform::BusStream stream(m_busAccess->centreId);
+    const auto user =
+        m_busAccess->signer->mintPublisher(stream, QStringLiteral("monvista-centre"), std::chrono::hours(12));
+    if (!user) {
+        m_error = QStringLiteral("the bus: could not mint the centre's publishing user");
+        return false;
+    }
+    m_busSeed = user->seed;
+    platform::BusPublisher::Options o;
+    QString why;
+    o.endpoint = *platform::BusEndpoint::parse(m_options.busUrls, m_options.busCaFile, &why);
+    o.credentials = {user->jwt, user->seed};
+    o.centreId = m_busAccess->centreId;
+    CentrePush* push = &m_server->push();
+    // Asked for on the publisher's thread; the push takes it at its next step.
+    m_bus = std::make_unique<platform::BusPublisher>(o, [push] { push->requestKeyframe(); });
+    connect(push, &CentrePush::published, this,
+            [bus = m_bus.get()](quint64 seq, qint64, const QByteArray& frame, bool keyframe) {
+                if (keyframe)
+                    bus->publishKeyframe(seq, frame);
+                else
+                    bus->publishFrame(seq, frame);
+            });
+    push->setAlwaysOn(true);
+    m_bus->start();
+    connect(&m_busRenewal, &QTimer::timeout, this, &SimCentreService::renewBusPublisher);
+    m_busRenewal.start(int(std::chrono::milliseconds(std::chrono::hours(6)).count()));
     return true;
+}
+
+void SimCentreService::renewBusPublisher()
+{
+    if (const auto user = m_busAccess->signer->mintPublisher(platform::BusStream(m_busAccess->centreId),
+                                                             QStringLiteral("monvista-centre"),
+                                                             std::chrono::hours(12), m_busSeed))
+        m_bus->setCredentials({user->jwt, user->seed});
 }
 
 } // namespace sim

@@ -6,8 +6,13 @@
 #include "sim/centre/CentreServer.h"
 #include "sim/servers/SimCallCentre.h"
 
+#include "platform/bus/BusPublisher.h"
+
 #include <QHostAddress>
 #include <QObject>
+#include <QTimer>
+
+#include <chrono>
 
 #include <memory>
 
@@ -43,6 +48,13 @@ struct SimCentreServiceOptions
     int signInTimeoutMs = 5000;
     int stallTimeoutMs = 3000;
     qint64 maxUnreadBytes = 8 * 1024 * 1024;
+    // The bus the picture is published on (empty: none, each desktop gets it over its link): its
+    // nodes (nearest first), their CA, the centre's account key file and the centre's id there.
+    QString busUrls;
+    QString busCaFile;
+    QString busKeyFile;
+    QString centreId = QStringLiteral("centre");
+    std::chrono::seconds busReaderLifetime{3600};
 };
 
 class SimCentreService final : public QObject
@@ -56,6 +68,8 @@ public:
     // false with errorText() on the first failure.
     bool start();
     QString errorText() const { return m_error; }
+    // Null without a bus.
+    platform::BusPublisher* busPublisher() const { return m_bus.get(); }
 
     SimCallCentre& centre() { return *m_centre; }
     CentreServer& server() { return *m_server; }
@@ -90,12 +104,19 @@ public:
     static std::shared_ptr<CentreTrust> makeTrust(const TrustSettings& settings, QString* error);
 
 private:
+    bool startBus();
+    void renewBusPublisher();
+
     SimCentreServiceOptions m_options;
     std::shared_ptr<CentreTrust> m_trust;
     std::unique_ptr<SimCallCentre> m_centre;
     std::unique_ptr<CentreServer> m_server;
     QString m_error;
     QString m_fingerprint;
+    std::shared_ptr<const CentreBus> m_busAccess;
+    std::unique_ptr<platform::BusPublisher> m_bus; // before the server: its sessions' frames stop first
+    QByteArray m_busSeed;                          // the publisher's user, for its renewals
+    QTimer m_busRenewal;
 };
 
 } // namespace sim

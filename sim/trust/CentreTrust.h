@@ -3,16 +3,28 @@
 // What every session of a centre checks against: the accounts and rights, the sign-in throttle,
 // the CTI tokens and the SQL workers. Owned by the centre's server; the sessions share it.
 
+#include "sim/trust/BusCredentials.h"
 #include "sim/trust/CentreAccounts.h"
 #include "sim/trust/CtiTokens.h"
 #include "sim/trust/SignInThrottle.h"
 #include "sim/trust/SqlWorkers.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <chrono>
 #include <memory>
 
 namespace sim {
+
+// The bus a centre publishes its picture on, and what it mints desktops' readers with.
+struct CentreBus
+{
+    QStringList urls;
+    QString centreId;
+    std::shared_ptr<const BusAccountSigner> signer;
+    std::chrono::seconds readerLifetime{3600}; // renewed at half of it
+};
 
 struct CentreTrust
 {
@@ -26,6 +38,7 @@ struct CentreTrust
     std::shared_ptr<SignInThrottle> throttle;
     std::shared_ptr<CtiTokens> tokens;
     std::shared_ptr<SqlWorkers> sql; // null: the pass-through answers nothing
+    std::shared_ptr<const CentreBus> bus; // null: no bus, the picture goes over each link
     QString logFile;                 // refusals and sign-ins are written here; empty: not written
     QString accountsConnection;      // the accounts' own connection, removed with the trust
 
