@@ -9,6 +9,9 @@
 // MONVISTA_BENCH_CLIENTS sets the list of N (default 1,10,100,200,1000), MONVISTA_BENCH_WINDOW_S
 // the measured time per N (default 20 s), MONVISTA_BENCH_AGENTS the centre's size;
 // MONVISTA_BENCH_PLAIN=1 runs the link without TLS (to see what TLS costs the centre per desktop).
+// MONVISTA_BENCH_BUS=1 also starts a three-node bus cluster (scripts/bus-cluster.sh), has the
+// centre publish on it and runs each N a second time with the desktops reading the bus (each from
+// a node of its own, round the three), printing each node's CPU beside the centre's.
 
 #include "bench/common/BenchReport.h"
 #include "host/orvclient/RemoteOrvBackend.h"
@@ -106,6 +109,10 @@ sim::SimCentreServiceOptions centreOptions(const QTemporaryDir& dir)
     o.hashCost = sim::HashCost::Minimal; // a thousand sign-ins; the hash is not what is measured
     o.signIn = {100000, 100000, 0, 0};
     o.plain = qEnvironmentVariableIsSet("MONVISTA_BENCH_PLAIN");
+    o.busUrls = qEnvironmentVariable("MONVISTA_BENCH_BUS_URLS");
+    o.busCaFile = qEnvironmentVariable("MONVISTA_BENCH_BUS_CA");
+    o.busKeyFile = qEnvironmentVariable("MONVISTA_BENCH_BUS_KEY");
+    o.centreId = QStringLiteral("bench");
     return o;
 }
 
@@ -133,6 +140,74 @@ int runCentreChild(int argc, char** argv)
     return app.exec();
 }
 
+double processCpuSeconds(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = f.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 13 ? (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK))
+                              : 0;
+}
+
+// The three bus nodes of scripts/bus-cluster.sh, in a folder of this run.
+class BusNodes final
+{
+public:
+    bool start(QString* error)
+    {
+        const QStringList lines = script(QStringLiteral("start"), error);
+        for (const QString& line : lines) {
+            const QStringList w = line.split(u' ');
+            if (w.size() == 5 && w[0] == QLatin1String("node")) {
+                m_pids.append(w[3].toLongLong());
+                m_urls.append(w[4]);
+            } else if (w.size() == 2 && w[0] == QLatin1String("bus-ca")) {
+                m_ca = w[1];
+            }
+        }
+        if (m_urls.size() != 3 && error->isEmpty())
+            *error = QStringLiteral("the bus cluster did not start");
+        return m_urls.size() == 3;
+    }
+    ~BusNodes()
+    {
+        if (!m_urls.isEmpty()) {
+            QString ignored;
+            script(QStringLiteral("stop"), &ignored);
+        }
+    }
+    const QStringList& urls() const { return m_urls; }
+    QString caFile() const { return m_ca; }
+    QString keyFile() const { return m_dir.filePath(QStringLiteral("cluster/centre-account.key")); }
+    QList<double> cpuSeconds() const
+    {
+        QList<double> out;
+        for (qint64 pid : m_pids)
+            out.append(processCpuSeconds(pid));
+        return out;
+    }
+
+private:
+    QStringList script(const QString& verb, QString* error)
+    {
+        QProcess p;
+        p.start(QStringLiteral("bash"), {QStringLiteral(MONVISTA_SOURCE_DIR "/scripts/bus-cluster.sh"), verb,
+                                         m_dir.filePath(QStringLiteral("cluster"))});
+        if (!p.waitForFinished(120000) || p.exitCode() != 0)
+            *error = QString::fromUtf8(p.readAllStandardError()).trimmed();
+        return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir m_dir;
+    QStringList m_urls;
+    QList<qint64> m_pids;
+    QString m_ca;
+};
+
+std::unique_ptr<BusNodes> g_bus;
+
 class CentreProcess final
 {
 public:
@@ -140,6 +215,11 @@ public:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("MONVISTA_BENCH_CENTRE_CHILD"), QStringLiteral("1"));
+        if (g_bus) {
+            env.insert(QStringLiteral("MONVISTA_BENCH_BUS_URLS"), g_bus->urls().join(u','));
+            env.insert(QStringLiteral("MONVISTA_BENCH_BUS_CA"), g_bus->caFile());
+            env.insert(QStringLiteral("MONVISTA_BENCH_BUS_KEY"), g_bus->keyFile());
+        }
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QCoreApplication::applicationFilePath(), {});
@@ -174,17 +254,7 @@ public:
     quint16 port() const { return m_port; }
     const QList<quint16>& supervisors() const { return m_supervisors; }
     // User and system CPU of the centre so far, in seconds.
-    double cpuSeconds() const
-    {
-        QFile f(QStringLiteral("/proc/%1/stat").arg(m_process.processId()));
-        if (!f.open(QIODevice::ReadOnly))
-            return 0;
-        const QByteArray stat = f.readAll();
-        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        return fields.size() > 13
-                   ? (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK))
-                   : 0;
-    }
+    double cpuSeconds() const { return processCpuSeconds(m_process.processId()); }
     double rssMb() const
     {
         QFile f(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
@@ -266,8 +336,9 @@ struct Figures
     double freshP50 = 0, freshP99 = 0;
     double bytesPerDeskMinute = 0, cores = 0, rssMb = 0, rssPerDeskKb = 0;
     int passes = 0, incomplete = 0;
+    QList<double> nodeCores; // each bus node's, when the desktops read the bus
 };
-std::map<int, Figures> g_figures;
+std::map<std::pair<int, bool>, Figures> g_figures; // desktops, over the bus
 
 // What one desktop's mirror saw while counting.
 struct DeskStats
@@ -295,7 +366,7 @@ void passLoop(host::OrvBackend& b, const QList<quint16>& workNos, const QElapsed
     }
 }
 
-void mirrors(benchmark::State& state, int n)
+void mirrors(benchmark::State& state, int n, bool overBus)
 {
     if (n > g_centre->supervisors().size()) {
         state.SkipWithError(qPrintable(QStringLiteral("the centre has %1 supervisors, fewer than %2 desktops")
@@ -316,6 +387,12 @@ void mirrors(benchmark::State& state, int n)
             o.callTimeoutMs = 30000;
             o.pinFile = g_centre->pinFile();
             o.plain = qEnvironmentVariableIsSet("MONVISTA_BENCH_PLAIN");
+            if (overBus) { // nearest first: round the three nodes
+                QStringList urls = g_bus->urls();
+                std::rotate(urls.begin(), urls.begin() + k % urls.size(), urls.end());
+                o.busUrls = urls.join(u',');
+                o.busCaFile = g_bus->caFile();
+            }
             desks.push_back(std::make_unique<host::RemoteOrvBackend>(o));
             DeskStats* s = stats.emplace_back(std::make_unique<DeskStats>()).get();
             desks.back()->mirror().setAppliedHook([s](const host::centre::FrameHeader& h, qsizetype bytes) {
@@ -346,6 +423,7 @@ void mirrors(benchmark::State& state, int n)
             s->counting = true;
         }
         const double cpuBefore = g_centre->cpuSeconds();
+        const QList<double> nodesBefore = g_bus ? g_bus->cpuSeconds() : QList<double>();
         QElapsedTimer window;
         window.start();
         const qint64 untilMs = qint64(windowS) * 1000;
@@ -367,7 +445,12 @@ void mirrors(benchmark::State& state, int n)
             std::chrono::milliseconds(std::max<qint64>(0, untilMs - window.elapsed())));
         const double seconds = window.elapsed() / 1e3;
         const double cpu = g_centre->cpuSeconds() - cpuBefore;
-        Figures& f = g_figures[n];
+        Figures& f = g_figures[{n, overBus}];
+        if (g_bus) {
+            const QList<double> nodesAfter = g_bus->cpuSeconds();
+            for (qsizetype i = 0; i < nodesAfter.size() && i < nodesBefore.size(); ++i)
+                f.nodeCores.append((nodesAfter[i] - nodesBefore[i]) / seconds);
+        }
         f.rssMb = g_centre->rssMb();
         std::vector<double> fresh, remote;
         qint64 bytes = 0;
@@ -400,8 +483,10 @@ void mirrors(benchmark::State& state, int n)
 
 void report()
 {
-    for (const auto& [n, f] : g_figures) {
-        const std::string who = std::to_string(n) + (n == 1 ? " desktop" : " desktops");
+    for (const auto& [key, f] : g_figures) {
+        const auto [n, overBus] = key;
+        const std::string who =
+            std::to_string(n) + (n == 1 ? " desktop" : " desktops") + (overBus ? " over the bus" : "");
         bench::printRatio((who + ", pass p99").c_str(), f.passP99, "in-process p99", f.localP99,
                           "<= 2 at 200 desktops");
         bench::printRatio((who + ", pass median").c_str(), f.passP50, "in-process median", f.localP50);
@@ -413,14 +498,26 @@ void report()
                     "the %.1f MB idle centre (target <= 50)\n",
                     who.c_str(), f.cores, f.rssMb, f.rssPerDeskKb, g_idleCentreRssMb);
         std::printf("%s: %d passes on the mirrors, %d incomplete\n", who.c_str(), f.passes, f.incomplete);
+        if (!f.nodeCores.isEmpty())
+            std::printf("%s: bus nodes' CPU %.3f / %.3f / %.3f cores\n", who.c_str(), f.nodeCores.value(0),
+                        f.nodeCores.value(1), f.nodeCores.value(2));
     }
-    // How the centre's work grows with the desktops.
-    const auto first = g_figures.begin();
-    for (auto it = g_figures.begin(); it != g_figures.end(); ++it) {
-        if (it == first || first->second.cores <= 0)
-            continue;
-        std::printf("centre CPU at %d desktops / at %d: %.2fx for %dx the desktops\n", it->first,
-                    first->first, it->second.cores / first->second.cores, it->first / first->first);
+    // How the centre's work grows with the desktops, on each path.
+    for (const bool overBus : {false, true}) {
+        const Figures* first = nullptr;
+        int firstN = 0;
+        for (const auto& [key, f] : g_figures) {
+            if (key.second != overBus)
+                continue;
+            if (!first) {
+                first = &f;
+                firstN = key.first;
+            } else if (first->cores > 0) {
+                std::printf("centre CPU%s at %d desktops / at %d: %.2fx for %dx the desktops\n",
+                            overBus ? " (bus)" : "", key.first, firstN, f.cores / first->cores,
+                            key.first / firstN);
+            }
+        }
     }
 }
 
@@ -443,8 +540,15 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsSet("MONVISTA_BENCH_CENTRE_CHILD"))
         return runCentreChild(argc, argv);
     QCoreApplication app(argc, argv);
-    g_centre = std::make_unique<CentreProcess>();
     QString error;
+    if (qEnvironmentVariableIsSet("MONVISTA_BENCH_BUS")) {
+        g_bus = std::make_unique<BusNodes>();
+        if (!g_bus->start(&error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+    }
+    g_centre = std::make_unique<CentreProcess>();
     if (!g_centre->start(&error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
@@ -452,14 +556,21 @@ int main(int argc, char** argv)
     g_local = std::make_unique<LocalCentre>();
     std::this_thread::sleep_for(std::chrono::seconds(3));
     g_idleCentreRssMb = g_centre->rssMb();
-    for (int n : clientCounts())
-        benchmark::RegisterBenchmark(("BM_MirrorDesktops/" + std::to_string(n)).c_str(),
-                                     [n](benchmark::State& state) { mirrors(state, n); })
-            ->Iterations(1)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
+    for (int n : clientCounts()) {
+        for (const bool overBus : {false, true}) {
+            if (overBus && !g_bus)
+                continue;
+            benchmark::RegisterBenchmark(
+                ((overBus ? "BM_BusDesktops/" : "BM_MirrorDesktops/") + std::to_string(n)).c_str(),
+                [n, overBus](benchmark::State& state) { mirrors(state, n, overBus); })
+                ->Iterations(1)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
     const int code = bench::runAndReport(argc, argv, [](const bench::BenchRecorder&) { report(); });
     g_local.reset();
     g_centre.reset();
+    g_bus.reset();
     return code;
 }
