@@ -58,7 +58,8 @@ void CentrePush::onStep()
         if (auto change = host::centre::encodeChange(m_seq, m_last, now))
             frame = std::move(*change);
     }
-    if (frame.isEmpty() || wanted || ++m_stepsSinceKeyframe >= m_options.keyframeEverySteps) {
+    const bool due = m_options.keyframeEverySteps > 0 && ++m_stepsSinceKeyframe >= m_options.keyframeEverySteps;
+    if (frame.isEmpty() || wanted || due) {
         keyframe = host::centre::encodeKeyframe(m_seq, now);
         m_stepsSinceKeyframe = 0;
     }

@@ -25,8 +25,9 @@ class SimOrvBackend;
 
 struct CentrePushOptions
 {
-    // A keyframe at least this often even when nobody asks (for readers that join late elsewhere).
-    int keyframeEverySteps = 120;
+    // A keyframe at least this often even when nobody asks (for readers that join late on a bus,
+    // who read the last keyframe and the frames after it); 0: only when one is asked for.
+    int keyframeEverySteps = 0;
     qint64 maxPendingBytes = 4 * 1024 * 1024;
 };
 

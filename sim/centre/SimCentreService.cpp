@@ -219,6 +219,9 @@ bool SimCentreService::start()
     server.signInTimeoutMs = m_options.signInTimeoutMs;
     server.stallTimeoutMs = m_options.stallTimeoutMs;
     server.maxUnreadBytes = m_options.maxUnreadBytes;
+    // On a bus the stream keeps the last keyframe and the frames after it: one every two minutes
+    // bounds what a late reader catches up on.
+    server.push.keyframeEverySteps = m_options.busUrls.isEmpty() ? 0 : 480;
     m_server = std::make_unique<CentreServer>(m_centre->backend(), server);
     if (!m_server->listen(m_options.listenAddress, m_options.listenPort)) {
         m_error = QStringLiteral("centre service on %1:%2: %3")
