@@ -1,5 +1,5 @@
 // The centre's session as both fuzz targets read it. The session of a simulated centre answers a
-// signed-in desktop's requests; those answers (pass snapshot, addresses, records, packets, files,
+// signed-in desktop's requests; those answers (records, packets, files, subscriptions,
 // the sign-in) become the scripted centre's answers of the client target, and the requests, in
 // the form the remote backend sends them, become the server target's slot calls. The raw seed is
 // what a real desktop sends first on a new connection.
@@ -110,7 +110,7 @@ public:
         o.programDir = dir;
         o.tickMs = 0;
         o.raiseHostEvents = false;
-        o.config.agents = 20; // the pass snapshot stays a few kilobytes
+        o.config.agents = 20; // the answers stay a few kilobytes
         m_backend = std::make_shared<sim::SimOrvBackend>(o);
         if (!m_backend->isReady())
             fuzz::fail("the simulated centre did not start", m_backend->lastError());
