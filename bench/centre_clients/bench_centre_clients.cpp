@@ -322,13 +322,7 @@ std::unique_ptr<CentreProcess> g_centre;
 std::unique_ptr<LocalCentre> g_local;
 double g_idleCentreRssMb = 0;
 
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
+using bench::percentile;
 
 struct Figures
 {

@@ -149,13 +149,7 @@ struct PassFigures
 };
 PassFigures g_quiet, g_beside;
 
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
+using bench::percentile;
 
 // Passes of one desktop for the given time, with or without another's slow statement beside them.
 PassFigures passes(Centre& centre, bool slowBeside)

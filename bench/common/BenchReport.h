@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -62,6 +63,15 @@ private:
     std::map<std::string, double> m_last;
     std::map<std::string, double> m_median;
 };
+
+// The value below which the fraction p of the values lie (0 for none).
+inline double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
 
 // A time in the unit that keeps it readable: ns, us, ms or s.
 inline std::string formatMs(double ms)

@@ -173,13 +173,7 @@ struct Figures
 };
 std::map<int, Figures> g_figures;
 
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
+using bench::percentile;
 
 void BM_WallboardPages(benchmark::State& state)
 {
