@@ -74,8 +74,10 @@ TEST(CentreHeartbeat, ADesktopNoticesAStoppedCentreAndCarriesOnWhenItGoesOn)
     });
     desk.start(0, nullptr);
     ASSERT_TRUE(eventually([&] { return desk.isUp(); }, 30000)) << desk.statusText().toStdString();
-    TDBCCC_SYSTEM_INFO info;
-    ASSERT_TRUE(desk.querySysStatus(info));
+    // A call that goes to the centre (a pass's queries read the desktop's mirror of it).
+    bool enabled = false;
+    const auto call = [&] { return desk.queryComponentEnable(QStringLiteral("actPhoneMonitor"), enabled); };
+    ASSERT_TRUE(call());
 
     ASSERT_TRUE(centre.signal(SIGSTOP));
     QElapsedTimer stopped;
@@ -88,14 +90,14 @@ TEST(CentreHeartbeat, ADesktopNoticesAStoppedCentreAndCarriesOnWhenItGoesOn)
         << desk.statusText().toStdString();
     ::testing::Test::RecordProperty("silentCentreShownAfterMs", int(stopped.elapsed()));
     EXPECT_FALSE(desk.isUp());
-    QElapsedTimer call;
-    call.start();
-    EXPECT_FALSE(desk.querySysStatus(info));
-    EXPECT_LT(call.elapsed(), 1000) << "calls fail at once while the centre is silent";
+    QElapsedTimer failing;
+    failing.start();
+    EXPECT_FALSE(call());
+    EXPECT_LT(failing.elapsed(), 1000) << "calls fail at once while the centre is silent";
 
     ASSERT_TRUE(centre.signal(SIGCONT));
     EXPECT_TRUE(eventually([&] { return desk.isUp(); }, 30000)) << desk.statusText().toStdString();
-    EXPECT_TRUE(desk.querySysStatus(info)) << "served again";
+    EXPECT_TRUE(call()) << "served again";
     EXPECT_EQ(desk.getWorkerNo(), QStringLiteral("1000"));
 }
 
