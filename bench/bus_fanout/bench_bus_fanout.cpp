@@ -88,18 +88,7 @@ struct Cluster
 
 std::unique_ptr<Cluster> g_cluster;
 
-double cpuSecondsOf(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    // The fields after the command's closing parenthesis: state is field 3, utime 14, stime 15.
-    const QList<QByteArray> f = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (f.size() < 13)
-        return 0;
-    return double(f[11].toLongLong() + f[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
+using bench::processCpuSeconds;
 
 double ownCpuSeconds()
 {
@@ -208,7 +197,7 @@ void BM_Fanout(benchmark::State& state)
 
         std::vector<double> nodeBefore;
         for (const Node& node : g_cluster->nodes)
-            nodeBefore.push_back(cpuSecondsOf(node.pid));
+            nodeBefore.push_back(processCpuSeconds(node.pid));
         const double ownBefore = ownCpuSeconds();
         const auto begin = Clock::now();
         auto nextKeyframe = begin + kKeyframeEvery;
@@ -239,7 +228,7 @@ void BM_Fanout(benchmark::State& state)
 
         Figures f;
         for (size_t i = 0; i < g_cluster->nodes.size(); ++i)
-            f.nodeCpu.push_back((cpuSecondsOf(g_cluster->nodes[i].pid) - nodeBefore[i]) / wall);
+            f.nodeCpu.push_back((processCpuSeconds(g_cluster->nodes[i].pid) - nodeBefore[i]) / wall);
         f.ownCpu = (ownCpuSeconds() - ownBefore) / wall;
         f.joinSeconds = joinSeconds;
         f.joinCpu = joinCpu;

@@ -140,16 +140,7 @@ int runCentreChild(int argc, char** argv)
     return app.exec();
 }
 
-double processCpuSeconds(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray stat = f.readAll();
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 13 ? (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK))
-                              : 0;
-}
+using bench::processCpuSeconds;
 
 // The three bus nodes of scripts/bus-cluster.sh, in a folder of this run.
 class BusNodes final

@@ -191,6 +191,7 @@ bool SimCentreService::start()
         access->signer = std::make_shared<const BusAccountSigner>(std::move(*signer));
         access->readerLifetime = m_options.busReaderLifetime;
         m_busAccess = access;
+        m_busEndpoint = *endpoint;
         m_trust->bus = m_busAccess;
     }
     if (SimCtiSwitch* cti = m_centre->cti())
@@ -245,8 +246,7 @@ bool SimCentreService::startBus()
     }
     m_busSeed = user->seed;
     platform::BusPublisher::Options o;
-    QString why;
-    o.endpoint = *platform::BusEndpoint::parse(m_options.busUrls, m_options.busCaFile, &why);
+    o.endpoint = m_busEndpoint;
     o.credentials = {user->jwt, user->seed};
     o.centreId = m_busAccess->centreId;
     CentrePush* push = &m_server->push();

@@ -90,7 +90,7 @@ public:
 
     struct TrustSettings
     {
-        QString ownerDbUrl; // the seeded database
+        QString ownerDbUrl;  // the seeded database
         QString viewerDbUrl; // empty: the owner's URL (refused on PostgreSQL when a superuser's)
         quint16 configuredSupervisor = 1000;
         HashCost hashCost = HashCost::Interactive;
@@ -114,6 +114,7 @@ private:
     QString m_error;
     QString m_fingerprint;
     std::shared_ptr<const CentreBus> m_busAccess;
+    platform::BusEndpoint m_busEndpoint;
     std::unique_ptr<platform::BusPublisher> m_bus; // before the server: its sessions' frames stop first
     QByteArray m_busSeed;                          // the publisher's user, for its renewals
     QTimer m_busRenewal;

@@ -73,9 +73,6 @@ public:
     void setDeniedRights(const QStringList& rights, quint16 who = 0);
     bool rightGranted(const QString& actionName, quint16 who) const;
 
-    // The moment the model's figures belong to: it changes whenever a figure can.
-    using Stamp = std::pair<qint64, quint64>; // model time, version
-    Stamp stamp() const;
     // Everything a desktop's data pass reads, at one moment of the model (seconds in status left
     // zero: each status's start is given).
     void picture(host::centre::CentrePicture& out);

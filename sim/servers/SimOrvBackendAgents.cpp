@@ -75,12 +75,6 @@ bool SimOrvBackend::queryAgentStatusEx2(const QList<quint16>& workNos, std::vect
     return true;
 }
 
-SimOrvBackend::Stamp SimOrvBackend::stamp() const
-{
-    std::lock_guard lock(m_mutex);
-    return {m_model->nowMs(), m_model->version()};
-}
-
 QString SimOrvBackend::queryAgentIPAddress(int workNo)
 {
     std::lock_guard lock(m_mutex);
